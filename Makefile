@@ -1,0 +1,45 @@
+# Front door for builds: `make`, `make run`, `make test`, `make sanitize`, `make bench`.
+#   make CXX=clang++ ARCH=x86-64-v2 EXE=/path/to/engine
+
+CXX ?= g++
+ARCH ?= native
+WERROR ?= OFF
+EXE ?=
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+RELEASE := build/release
+SANITIZE := build/sanitize
+BENCH := build/bench
+
+CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR)
+
+.PHONY: all build run test sanitize benchmark clean
+
+all: build
+
+build:
+	@$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=ON > /dev/null
+	@cmake --build $(RELEASE) --target velkoro -j $(JOBS)
+ifneq ($(EXE),)
+	@cp $(RELEASE)/velkoro $(EXE)
+endif
+
+run: build
+	@$(RELEASE)/velkoro
+
+test: build
+	@cmake --build $(RELEASE) -j $(JOBS)
+	@ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
+
+sanitize:
+	@$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_SANITIZE=address,undefined > /dev/null
+	@cmake --build $(SANITIZE) -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+
+benchmark:
+	@$(CONFIGURE) -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=OFF -DVELKORO_BENCHMARKS=ON > /dev/null
+	@cmake --build $(BENCH) -j $(JOBS)
+	@$(BENCH)/tools/benchmarks/velkoro_benchmarks
+
+clean:
+	@rm -rf build

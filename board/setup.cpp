@@ -1,0 +1,8 @@
+// Position set-up.
+#include "board/setup.h"
+
+namespace velkoro {
+
+void bitboard_initialization() {}
+
+}  // namespace velkoro

@@ -1,0 +1,17 @@
+// What the engine says about itself in its banner and its uci block.
+#pragma once
+
+namespace velkoro {
+
+#ifndef VELKORO_VERSION
+#define VELKORO_VERSION "dev"
+#endif
+
+inline constexpr const char* velkoro_version = VELKORO_VERSION;
+inline constexpr const char* velkoro_authors = "the Velkoro developers";
+inline constexpr const char* velkoro_rights_holder = "the Velkoro project";
+inline constexpr const char* velkoro_date = "December 2026";
+inline constexpr const char* velkoro_owners = "free to use, study and share";
+inline constexpr const char* velkoro_dedication = "to everyone who plays, analyses and tests";
+
+}  // namespace velkoro

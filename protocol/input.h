@@ -1,0 +1,24 @@
+// Line input from standard input through the engine's own buffer on descriptor 0.
+#pragma once
+
+#include <cstddef>
+
+namespace velkoro {
+
+// Room for the longest line handled at once: 65535 characters and the terminating NUL.
+constexpr size_t input_line_size = 65536;
+
+// Reads the next line into `line` (input_line_size bytes), without its line end; blocks until a
+// whole line, a full piece of 65535 characters, or end of input arrives. A line longer than that
+// is handed out in pieces of 65535 characters, each losing its last character as if it were the
+// line feed. Returns false at end of input once every buffered character has been handed out.
+bool read_line(char* line);
+
+// True when a call of read_line would not block: a whole line is buffered, or descriptor 0 is
+// readable (more data or end of input).
+bool input_waiting();
+
+// True once descriptor 0 has reported end of input and the buffer holds nothing more.
+bool input_exhausted();
+
+}  // namespace velkoro

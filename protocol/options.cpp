@@ -1,0 +1,107 @@
+// Option registry: one entry per UCI option, with its declaration and what a new value does.
+#include "protocol/options.h"
+
+#include <sys/sysinfo.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "protocol/polling.h"
+
+namespace velkoro {
+
+int32_t HASH;
+uint8_t PONDER;
+int32_t MPH;
+int32_t numCPU;
+
+namespace {
+
+bool is_one_of(const char* value, const char* const* words) {
+    for (; *words; ++words)
+        if (strcmp(value, *words) == 0) return true;
+    return false;
+}
+
+void set_ponder(const char* value) {
+    static const char* const yes[] = {"true", "yes", "1", nullptr};
+    static const char* const no[] = {"false", "no", "0", nullptr};
+    if (is_one_of(value, yes)) PONDER = 1;
+    if (is_one_of(value, no)) PONDER = 0;
+}
+
+void set_move_on_ponderhit(const char* value) {
+    if (strcmp(value, "Never") == 0) MPH = 1;
+    if (strcmp(value, "Sometimes") == 0) MPH = 2;
+    if (strcmp(value, "Always") == 0) MPH = 3;
+}
+
+// A decimal number with nothing after it but blanks; anything else is refused.
+bool parse_megabytes(const char* value, long* megabytes) {
+    char* end = nullptr;
+    errno = 0;
+    long number = strtol(value, &end, 10);
+    if (end == value || errno == ERANGE) return false;
+    while (*end == ' ') ++end;
+    if (*end != '\0') return false;
+    *megabytes = number;
+    return true;
+}
+
+void set_hash(const char* value) {
+    long megabytes = 0;
+    if (!parse_megabytes(value, &megabytes)) return;
+    if (megabytes < hash_minimum || megabytes > hash_maximum || megabytes == HASH) return;
+    HASH = static_cast<int32_t>(megabytes);  // the transposition table is sized from HASH
+}
+
+void declare_hash() {
+    printf("option name Hash type spin default %d min %d max %d\n", HASH, hash_minimum, hash_maximum);
+}
+void declare_ponder() { printf("option name Ponder type check default false\n"); }
+void declare_move_on_ponderhit() {
+    printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
+}
+
+struct uci_option {
+    const char* name;
+    void (*declare)();
+    void (*apply)(const char* value);
+};
+
+constexpr uci_option registry[] = {
+    {"Hash", declare_hash, set_hash},
+    {"Ponder", declare_ponder, set_ponder},
+    {"Move on Ponderhit", declare_move_on_ponderhit, set_move_on_ponderhit},
+};
+
+}  // namespace
+
+void options_initialization() {
+    numCPU = get_nprocs_conf();
+    if (numCPU < 1) numCPU = 1;
+    PONDER = 0;
+    MPH = 2;
+    HASH = hash_default;
+}
+
+void print_option_declarations() {
+    for (const uci_option& option : registry) option.declare();
+}
+
+void setoption(char* line) {
+    search_halt(0);
+    char* name = strstr(line, "name ");
+    char* value = strstr(line, "value ");
+    if (!name || !value || name >= value) return;
+    value[-1] = '\0';
+    char* name_text = name + 5;
+    if (name_text >= value) return;  // "name " and "value " share the blank: the name is empty
+    value += 6;
+    for (const uci_option& option : registry)
+        if (strcmp(name_text, option.name) == 0) option.apply(value);
+}
+
+}  // namespace velkoro

@@ -1,0 +1,25 @@
+// The UCI options: their globals, their declarations and the setoption command.
+#pragma once
+
+#include <cstdint>
+
+namespace velkoro {
+
+extern int32_t HASH;    // main transposition table size in megabytes
+extern uint8_t PONDER;  // Ponder option, 1 = true
+extern int32_t MPH;     // Move on Ponderhit: 1 Never, 2 Sometimes, 3 Always
+extern int32_t numCPU;  // configured processors, divides the CPU load figure
+
+constexpr int32_t hash_minimum = 4;
+constexpr int32_t hash_maximum = 16384;
+constexpr int32_t hash_default = 256;
+
+void options_initialization();
+
+// Prints the "option name ..." lines of the uci block (no flush).
+void print_option_declarations();
+
+// The "setoption" line, whole; the line may be modified.
+void setoption(char* line);
+
+}  // namespace velkoro

@@ -1,0 +1,95 @@
+// Dispatch of input lines, the identification block and the new-game reset.
+#include "protocol/uci.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/position.h"
+#include "board/setup.h"
+#include "protocol/commands.h"
+#include "protocol/identity.h"
+#include "protocol/options.h"
+#include "protocol/polling.h"
+
+namespace velkoro {
+
+uint8_t GAME_NEW;
+int32_t hole_previous;
+int32_t root_rapid;
+
+namespace {
+
+bool is(const char* line, const char* word) { return strcmp(line, word) == 0; }
+bool starts(const char* line, const char* word) { return strncmp(line, word, strlen(word)) == 0; }
+
+void put_start_position() {
+    static constexpr uint8_t back_rank[8] = {white_rook, white_knight, white_bishop_dark, white_queen,
+                                             white_king, white_bishop_light, white_knight, white_rook};
+    for (int file = 0; file < 8; ++file) {
+        POSITION.board[make_square(file, 0)] = back_rank[file];
+        POSITION.board[make_square(file, 1)] = white_pawn;
+        POSITION.board[make_square(file, 6)] = black_pawn;
+    }
+    // Black's back rank: the c8 bishop stands on a light square, the f8 bishop on a dark one.
+    static constexpr uint8_t black_back_rank[8] = {black_rook, black_knight, black_bishop_light, black_queen,
+                                                   black_king, black_bishop_dark, black_knight, black_rook};
+    for (int file = 0; file < 8; ++file) POSITION.board[make_square(file, 7)] = black_back_rank[file];
+}
+
+}  // namespace
+
+void new_game_reset() {
+    memset(POSITION.board, 0, sizeof POSITION.board);
+    memset(dynamic_initial, 0, 256 * sizeof(dynamic_record));
+    DYNAMIC = dynamic_initial;
+    POSITION.white_to_move = 1;
+    DYNAMIC->castle = 15;
+    DYNAMIC->reversible = 0;
+    DYNAMIC->en_passant = 0;
+    put_start_position();
+    hole_previous = 1000;
+    root_rapid = 0;
+    GAME_NEW = 1;
+    stack_height = 0;
+    bitboard_initialization();
+    // The transposition tables, the evaluation cache and the ordering tables join the reset as they land.
+}
+
+void uci() {
+    printf("id name Velkoro %s x86_64\n", velkoro_version);
+    printf("id author %s\n", velkoro_authors);
+    printf("id copyright %s\n", velkoro_rights_holder);
+    printf("id date %s\n", velkoro_date);
+    printf("id owners %s\n", velkoro_owners);
+    printf("id dedication %s\n", velkoro_dedication);
+    print_option_declarations();
+    printf("uciok\n");
+    fflush(stdout);
+}
+
+void quit() {
+    fflush(stdout);
+    exit(0);
+}
+
+void parse(char* line) {
+    if (is(line, "ponderhit")) ponderhit();
+    if (is(line, "quit")) quit();
+    if (is(line, "stop")) search_halt(0);
+    if (is(line, "isready")) {
+        printf("readyok\n");
+        fflush(stdout);
+    }
+    if (is(line, "ucinewgame")) {
+        search_halt(0);
+        new_game_reset();
+    }
+    if (jump_ok) return;  // while searching, nothing below applies
+    if (starts(line, "setoption")) setoption(line);
+    if (starts(line, "go")) go(line);
+    if (starts(line, "position")) position(line + 8 + (line[8] != '\0'));
+    if (is(line, "uci")) uci();
+}
+
+}  // namespace velkoro
