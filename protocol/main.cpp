@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "board/position.h"
+#include "eval/king_pawn_table.h"
+#include "eval/material.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
@@ -27,6 +29,8 @@ int main() {
     print_banner();
     options_initialization();
     // The table builders join here in start-up order as they land.
+    initialization_value();
+    king_pawn_initialization();
     new_game_reset();
     while (read_line(line)) parse(line);
     quit();
