@@ -1,7 +1,9 @@
 // Process entry: banner, tables, the start position, then the command loop.
 #include <cstdio>
 
+#include "board/geometry.h"
 #include "board/position.h"
+#include "eval/psqt.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
@@ -27,6 +29,8 @@ int main() {
     print_banner();
     options_initialization();
     // The table builders join here in start-up order as they land.
+    pile_initialization();  // geometry, then the Zobrist keys
+    static_initialization();
     new_game_reset();
     while (read_line(line)) parse(line);
     quit();
