@@ -109,7 +109,7 @@ struct solver {
         const squares guarded = geometry.king[a] | geometry.pawn_attack[p];
         const squares to = geometry.king[d] & ~guarded;
         if (!to) return (geometry.pawn_attack[p] & bit(d)) != 0;  // mate, else stalemate
-        if (to & bit(p)) return false;                             // takes the undefended pawn
+        if (to & bit(p)) return false;                            // takes the undefended pawn
         for (squares t = to; t; t &= t - 1)
             if (attacker_to_move[position_index(a, std::countr_zero(t), p)] != won) return false;
         return true;

@@ -122,8 +122,10 @@ int no_pawn_six(const side_counts& s, const side_counts& t, int wt) {
 int no_pawn_factor(const side_counts& s, const side_counts& t) {
     const int ws = weight(s), wt = weight(t);
     switch (ws) {
-        case 0: return 10;
-        case 1: return 0;
+        case 0:
+            return 10;
+        case 1:
+            return 0;
         case 2:
             if (wt == 0) return s.knights == 2 ? (t.pawns ? 3 : 0) : 10;
             if (wt == 1) {
@@ -131,10 +133,14 @@ int no_pawn_factor(const side_counts& s, const side_counts& t) {
                 return s.bishops == 2 && t.knights == 1 ? 8 : 1;
             }
             return wt == 2 ? 1 : 10;
-        case 3: return no_pawn_three(s, t, wt);
-        case 4: return no_pawn_four(s, t, wt);
-        case 5: return no_pawn_five(s, t, wt);
-        case 6: return no_pawn_six(s, t, wt);
+        case 3:
+            return no_pawn_three(s, t, wt);
+        case 4:
+            return no_pawn_four(s, t, wt);
+        case 5:
+            return no_pawn_five(s, t, wt);
+        case 6:
+            return no_pawn_six(s, t, wt);
         default: {
             const int d = units(s) - units(t);
             return d > 4 ? 9 : d == 4 ? 7 : d == 3 ? 4 : d == 2 ? 2 : 1;
@@ -187,14 +193,16 @@ int interpolate(const material_points& m, int p) {
 }  // namespace
 
 material_points value_value(const side_counts& white, const side_counts& black) {
-    return {lane_value(lanes[0], white, black), lane_value(lanes[1], white, black),
-            lane_value(lanes[2], white, black), lane_value(lanes[3], white, black)};
+    return {lane_value(lanes[0], white, black), lane_value(lanes[1], white, black), lane_value(lanes[2], white, black),
+            lane_value(lanes[3], white, black)};
 }
 
 template <Color Strong>
 int load(const side_counts& white, const side_counts& black) {
-    if constexpr (Strong == White) return scale_factor(white, black);
-    else return scale_factor(black, white);
+    if constexpr (Strong == White)
+        return scale_factor(white, black);
+    else
+        return scale_factor(black, white);
 }
 template int load<White>(const side_counts&, const side_counts&);
 template int load<Black>(const side_counts&, const side_counts&);
@@ -224,11 +232,14 @@ uint8_t flags_initialization(const side_counts& white, const side_counts& black)
     auto both = [&](int knights, int bishops, int rooks, int queens) {
         return pieces_are(white, knights, bishops, rooks, queens) && pieces_are(black, knights, bishops, rooks, queens);
     };
-    if (both(0, 0, 0, 1)) flags |= ending_queens;
-    else if (both(0, 0, 1, 0)) flags |= ending_rooks;
-    else if (both(0, 1, 0, 0)) flags |= white.bishops_light == black.bishops_light ? ending_bishops_same
-                                                                                   : ending_bishops_opposite;
-    else if (both(1, 0, 0, 0)) flags |= ending_knights;
+    if (both(0, 0, 0, 1))
+        flags |= ending_queens;
+    else if (both(0, 0, 1, 0))
+        flags |= ending_rooks;
+    else if (both(0, 1, 0, 0))
+        flags |= white.bishops_light == black.bishops_light ? ending_bishops_same : ending_bishops_opposite;
+    else if (both(1, 0, 0, 0))
+        flags |= ending_knights;
     else if ((lone_knight(white) && lone_bishop(black)) || (lone_bishop(white) && lone_knight(black)))
         flags |= ending_knight_bishop;
     else if (pieces(white) == 0 && black.knights + black.bishops + black.queens == 0 && white.pawns + black.pawns == 1)

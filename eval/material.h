@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "eval/material_weights.h"
 
 namespace velkoro {
 
@@ -21,12 +22,11 @@ constexpr int material_signature_initial = material_table_size - 1;
 // Signature held in bits 8-26 of the per-ply `material` word; bit 31 marks a position outside the table.
 constexpr int material_signature(uint32_t material) { return (material >> 8) & 0x7FFFF; }
 constexpr int material_phase(uint32_t material) { return material & 0xFF; }
-constexpr uint32_t material_outside_table = 0x80000000u;
 
 // Flag bits of `material_entry::flags`.
-constexpr uint8_t flag_black_pieces = 0x01;   // Black has a piece that can still win
+constexpr uint8_t flag_black_pieces = 0x01;  // Black has a piece that can still win
 constexpr uint8_t flag_white_pieces = 0x02;
-constexpr uint8_t flag_ending_mask = 0x1C;     // three-bit ending code, read as a whole
+constexpr uint8_t flag_ending_mask = 0x1C;  // three-bit ending code, read as a whole
 constexpr uint8_t flag_white_lone_minor = 0x20;
 constexpr uint8_t flag_black_lone_minor = 0x40;
 constexpr uint8_t flag_bishop_knight_mate = 0x80;

@@ -1,4 +1,6 @@
 // King and pawn against king results: known positions and a full comparison with a backward solver.
+#include "eval/king_pawn_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +8,6 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include "eval/king_pawn_table.h"
 
 using namespace velkoro;
 
@@ -21,7 +21,7 @@ bool on_board(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
 bool pawn_checks(int pawn, int s) { return rank(s) == rank(pawn) + 1 && std::abs(file(s) - file(pawn)) == 1; }
 
 class KingPawnTable : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { king_pawn_initialization(); }
 };
 
@@ -31,14 +31,11 @@ TEST_F(KingPawnTable, KnownPositions) {
         const char *attacker, *defender, *pawn;
         char to_move, defender_to_move;
     } cases[] = {
-        {"c7", "a1", "b6", 'w', 'w'},
-        {"d6", "d8", "d7", 'w', 'd'},  // the defender is stalemated
-        {"e1", "e4", "e2", 'd', '?'},
-        {"e1", "c3", "e2", 'w', '?'},
-        {"a1", "a8", "a2", 'd', 'd'},
-        {"d6", "d8", "d5", 'w', 'w'},  // the king on the sixth in front of its pawn
-        {"h6", "h8", "h5", 'd', 'd'},
-        {"g6", "g8", "g7", 'w', 'd'},  // Kh6 and Kh7 wins; to move, the defender is stalemated
+        {"c7", "a1", "b6", 'w', 'w'}, {"d6", "d8", "d7", 'w', 'd'},  // the defender is stalemated
+        {"e1", "e4", "e2", 'd', '?'}, {"e1", "c3", "e2", 'w', '?'}, {"a1", "a8", "a2", 'd', 'd'},
+        {"d6", "d8", "d5", 'w', 'w'},                                // the king on the sixth in front of its pawn
+        {"h6", "h8", "h5", 'd', 'd'}, {"g6", "g8", "g7", 'w', 'd'},  // Kh6 and Kh7 wins; to move, the defender is
+                                                                     // stalemated
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.attacker) + c.defender + c.pawn);
@@ -55,11 +52,10 @@ TEST_F(KingPawnTable, KnownPositions) {
 // An independent solver working backward from the decided positions, with a counter of the defender's
 // undecided replies per position.
 class backward_solver {
-public:
+  public:
     std::vector<char> win_white, win_black, legal_white, legal_black;
 
-    backward_solver()
-        : win_white(count), win_black(count), legal_white(count), legal_black(count), replies(count) {
+    backward_solver() : win_white(count), win_black(count), legal_white(count), legal_black(count), replies(count) {
         std::vector<int> queue;
         for (int a = 0; a < 64; ++a)
             for (int d = 0; d < 64; ++d)
@@ -79,11 +75,13 @@ public:
                         if (t == p) takes = true;
                         ++moves;
                     }
-                    if (takes || (moves == 0 && !pawn_checks(p, d))) replies[i] = -1;  // drawn for good
+                    if (takes || (moves == 0 && !pawn_checks(p, d)))
+                        replies[i] = -1;  // drawn for good
                     else if (moves == 0) {
                         win_black[i] = 1;  // mate
                         queue.push_back(count + i);
-                    } else replies[i] = moves;
+                    } else
+                        replies[i] = moves;
                 }
         while (!queue.empty()) {
             const int item = queue.back();
@@ -121,7 +119,7 @@ public:
     static int index(int a, int d, int p) { return (a * 64 + d) * 64 + p; }
     static constexpr int count = 64 * 64 * 64;
 
-private:
+  private:
     std::vector<int> replies;
 
     static std::vector<int> neighbours(int s) {

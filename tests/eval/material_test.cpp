@@ -1,4 +1,6 @@
 // Material table: worked entries, scale factors, ending flags, colour symmetry and the direct count.
+#include "eval/material.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <utility>
 
 #include "board/position.h"
-#include "eval/material.h"
 
 using namespace velkoro;
 
@@ -24,7 +25,7 @@ int signature_of(const counts& w, const counts& b) {
 }
 
 class MaterialTable : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { initialization_value(); }
     static const material_entry& entry(const counts& w, const counts& b) { return MATERIAL[signature_of(w, b)]; }
 };
@@ -177,7 +178,8 @@ TEST(MaterialScale, FactorRules) {
     }
 }
 
-// Exchanging the colours negates the value and swaps the colour flag bits of every entry.
+// Every signature: the incremental weights encode it, and exchanging the colours negates the value and
+// swaps the colour flag bits.
 TEST_F(MaterialTable, ColourSymmetry) {
     auto swap_bits = [](int flags) {
         return ((flags & 1) << 1) | ((flags & 2) >> 1) | ((flags & 0x20) << 1) | ((flags & 0x40) >> 1) | (flags & 0x80);
@@ -189,11 +191,23 @@ TEST_F(MaterialTable, ColourSymmetry) {
         const counts cw{w.pawns, w.knights, w.bishops_light, w.bishops_dark, w.rooks, w.queens};
         const counts cb{b.pawns, b.knights, b.bishops_light, b.bishops_dark, b.rooks, b.queens};
         ASSERT_EQ(signature_of(cw, cb), i);
+        // The incremental weights that make and unmake add produce the same signature and the phase.
+        const uint32_t word = w.pawns * value_material_[white_pawn] + w.knights * value_material_[white_knight] +
+                              w.bishops_light * value_material_[white_bishop_light] +
+                              w.bishops_dark * value_material_[white_bishop_dark] +
+                              w.rooks * value_material_[white_rook] + w.queens * value_material_[white_queen] +
+                              b.pawns * value_material_[black_pawn] + b.knights * value_material_[black_knight] +
+                              b.bishops_light * value_material_[black_bishop_light] +
+                              b.bishops_dark * value_material_[black_bishop_dark] +
+                              b.rooks * value_material_[black_rook] + b.queens * value_material_[black_queen];
+        ASSERT_EQ(material_signature(word), i);
+        ASSERT_EQ(material_phase(word),
+                  w.knights + w.bishops + b.knights + b.bishops + 3 * (w.rooks + b.rooks) + 6 * (w.queens + b.queens));
         const material_entry& e = MATERIAL[i];
         const material_entry& m = entry(cb, cw);
         // The king-and-pawn code lets Black keep rooks, so it alone is not symmetric.
-        const bool asymmetric = (e.flags & flag_ending_mask) == ending_king_pawn ||
-                                (m.flags & flag_ending_mask) == ending_king_pawn;
+        const bool asymmetric =
+            (e.flags & flag_ending_mask) == ending_king_pawn || (m.flags & flag_ending_mask) == ending_king_pawn;
         if (e.value != -m.value || e.sengo != m.sengo ||
             (!asymmetric && (swap_bits(e.flags) != (m.flags & ~flag_ending_mask) ||
                              (e.flags & flag_ending_mask) != (m.flags & flag_ending_mask)))) {
@@ -214,12 +228,26 @@ void put(std::initializer_list<std::pair<int, int>> pieces) {
 
 TEST(MaterialCount, DirectCountOutsideTable) {
     // Two White queens after a promotion against a rook and a bishop pair.
-    put({{white_king, 4}, {white_queen, 3}, {white_queen, 59}, {white_pawn, 8}, {white_bishop_dark, 2},
-         {black_king, 60}, {black_rook, 56}, {black_bishop_light, 61}, {black_bishop_dark, 58}, {black_pawn, 48}});
+    put({{white_king, 4},
+         {white_queen, 3},
+         {white_queen, 59},
+         {white_pawn, 8},
+         {white_bishop_dark, 2},
+         {black_king, 60},
+         {black_rook, 56},
+         {black_bishop_light, 61},
+         {black_bishop_dark, 58},
+         {black_pawn, 48}});
     EXPECT_EQ(value_material(), 2 * 975 + 325 + 100 - (500 + 2 * 325 + 100 + 50));
     // Three knights and both bishops for White.
-    put({{white_king, 4}, {white_knight, 1}, {white_knight, 6}, {white_knight, 20}, {white_bishop_light, 5},
-         {white_bishop_dark, 2}, {black_king, 60}, {black_queen, 59}});
+    put({{white_king, 4},
+         {white_knight, 1},
+         {white_knight, 6},
+         {white_knight, 20},
+         {white_bishop_light, 5},
+         {white_bishop_dark, 2},
+         {black_king, 60},
+         {black_queen, 59}});
     EXPECT_EQ(value_material(), 5 * 325 + 50 - 975);
     put({{white_king, 4}, {black_king, 60}});
     EXPECT_EQ(value_material(), 0);
