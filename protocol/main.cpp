@@ -3,6 +3,8 @@
 
 #include "board/geometry.h"
 #include "board/position.h"
+#include "eval/king_pawn_table.h"
+#include "eval/material.h"
 #include "eval/psqt.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
@@ -30,6 +32,8 @@ int main() {
     options_initialization();
     // The table builders join here in start-up order as they land.
     pile_initialization();  // geometry, then the Zobrist keys
+    initialization_value();
+    king_pawn_initialization();
     static_initialization();
     new_game_reset();
     while (read_line(line)) parse(line);
