@@ -128,15 +128,16 @@ inline std::string mirror_fen(const std::string& fen) {
     }
     std::string mirrored;
     for (int i = 7; i >= 0; --i) mirrored += ranks[i] + (i ? "/" : "");
+    // White's rights become Black's and the reverse.
     std::string rights;
-    for (char c : castling) rights += c == '-' ? '-' : static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
-    std::string swapped_rights;
-    for (char c : std::string("KQkq"))
-        if (rights.find(c) != std::string::npos) swapped_rights += c;
-    if (swapped_rights.empty()) swapped_rights = "-";
+    for (char c : std::string("KQkq")) {
+        const char before = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+        if (castling.find(before) != std::string::npos) rights.push_back(c);
+    }
+    if (rights.empty()) rights.push_back('-');
     std::string square = passant;
     if (passant != "-") square[1] = static_cast<char>('1' + ('8' - passant[1]));
-    return mirrored + " " + (side == "w" ? "b" : "w") + " " + swapped_rights + " " + square + rest;
+    return mirrored + " " + (side == "w" ? "b" : "w") + " " + rights + " " + square + rest;
 }
 
 }  // namespace velkoro::testing
