@@ -58,18 +58,18 @@ TEST(PawnStructure, CountsWithoutPawnsAndWithBlockedPawns) {
     EXPECT_EQ(e.white_draw_weight, 36);
     EXPECT_EQ(e.black_draw_weight, 36);
 
-    // e4 (dark) and e5 (light) block each other: each counts its stuck value twice.
+    // e4 (light) and e5 (dark) block each other: each counts its stuck value twice.
     e = entry_of("4k3/8/8/4p3/4P3/8/8/4K3 w - -");
-    EXPECT_EQ(e.white_dark_stuck, 10);
-    EXPECT_EQ(e.white_light_stuck, 0);
-    EXPECT_EQ(e.black_light_stuck, 10);
+    EXPECT_EQ(e.white_light_stuck, 10);
+    EXPECT_EQ(e.white_dark_stuck, 0);
+    EXPECT_EQ(e.black_dark_stuck, 10);
     EXPECT_EQ(e.open_files, 7);
     EXPECT_EQ(e.white_draw_weight, 5 * 6);  // one file with White pawns, none of them free of Black pawns
 }
 
 TEST(PawnStructure, ShelterDanger) {
-    // All three shelter pawns unmoved: 10, not 0.
-    put_fen("6k1/8/8/8/8/8/5PPP/6K1 w - -");
+    // All three shelter pawns unmoved: 10, not 0 (the enemy pawns at home storm nothing).
+    put_fen("6k1/5ppp/8/8/8/8/5PPP/6K1 w - -");
     EXPECT_EQ(king_white_periglio(6), 10);
     // A storming pawn rammed against the shelter pawn counts half: g3 against g4.
     put_fen("6k1/8/8/8/6p1/6P1/5P1P/6K1 w - -");
@@ -78,7 +78,7 @@ TEST(PawnStructure, ShelterDanger) {
     // A bare g1 king with the long right takes the c1 danger plus 5 when it is smaller.
     pawn_zobrist_entry e = entry_of("4k3/8/8/8/8/8/1PPP4/6K1 w Q -");
     EXPECT_EQ(king_white_periglio(6), 115 + 8 + 25);
-    EXPECT_EQ(packed_opening(e.white_king_danger), 10 + 2 + 25 + 5);
+    EXPECT_EQ(packed_opening(e.white_king_danger), 10 + 0 + 25 + 5);
     EXPECT_EQ(packed_endgame(e.white_king_danger), 0);
     e = entry_of("4k3/8/8/8/8/8/1PPP4/6K1 w - -");
     EXPECT_EQ(packed_opening(e.white_king_danger), 148);
