@@ -116,12 +116,21 @@ struct solver {
     }
 
     // Wins only ever get added, so sweeping until nothing changes reaches the exact set of won positions.
-    void solve() {
+    // Each sweep visits only the positions still undecided on either side.
+    void solve(int* open) {
         classify();
+        int count = 0;
+        // Results flow back from the promotion: the most advanced pawns first makes the sweeps few.
+        for (int p = 55; p >= 8; --p)
+            for (int ad = 0; ad < 64 * 64; ++ad) {
+                const int i = ad * 64 + p;
+                if (attacker_to_move[i] == undecided || defender_to_move[i] == undecided) open[count++] = i;
+            }
         for (bool changed = true; changed;) {
             changed = false;
-            for (int i = 0; i < position_count; ++i) {
-                const int a = i >> 12, d = (i >> 6) & 63, p = i & 63;
+            int kept = 0;
+            for (int k = 0; k < count; ++k) {
+                const int i = open[k], a = i >> 12, d = (i >> 6) & 63, p = i & 63;
                 if (defender_to_move[i] == undecided && defender_loses(a, d, p)) {
                     defender_to_move[i] = won;
                     changed = true;
@@ -130,7 +139,9 @@ struct solver {
                     attacker_to_move[i] = won;
                     changed = true;
                 }
+                if (attacker_to_move[i] == undecided || defender_to_move[i] == undecided) open[kept++] = i;
             }
+            count = kept;
         }
     }
 };
@@ -147,10 +158,12 @@ void pack(const uint8_t* results, uint8_t* table) {
 }  // namespace
 
 void king_pawn_initialization() {
-    // Half a megabyte of working state, needed once.
+    // About 1.5 MB of working state, needed once.
     auto* work = static_cast<solver*>(malloc(sizeof(solver)));
-    if (!work) abort();
-    work->solve();
+    auto* open = static_cast<int*>(malloc(position_count * sizeof(int)));
+    if (!work || !open) abort();
+    work->solve(open);
+    free(open);
     pack(work->attacker_to_move, Korvel_white);
     pack(work->defender_to_move, Korvel_black);
     free(work);
