@@ -7,7 +7,9 @@
 
 #include "board/position.h"
 #include "board/setup.h"
+#include "eval/evaluation.h"
 #include "protocol/commands.h"
+#include "protocol/eval_command.h"
 #include "protocol/identity.h"
 #include "protocol/options.h"
 #include "protocol/polling.h"
@@ -53,6 +55,8 @@ void new_game_reset() {
     GAME_NEW = 1;
     stack_height = 0;
     bitboard_initialization();
+    value_zobrist_clear();
+    maximum_positional_gain_clear();
     // The transposition tables, the evaluation cache and the ordering tables join the reset as they land.
 }
 
@@ -90,6 +94,7 @@ void parse(char* line) {
     if (starts(line, "go")) go(line);
     if (starts(line, "position")) position(line + 8 + (line[8] != '\0'));
     if (is(line, "uci")) uci();
+    if (is(line, "eval")) eval_command();
 }
 
 }  // namespace velkoro
