@@ -10,10 +10,7 @@
 #include "board/position.h"
 #include "eval/attacks.h"
 #include "eval/colour_tables.h"
-#if __has_include("eval/king_pawn.h")
 #include "eval/king_pawn.h"
-#define VELKORO_KING_PAWN_ENDINGS 1
-#endif
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/psqt.h"
@@ -170,13 +167,11 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
     }
 
     const int phase = material_phase(d->material);
-#ifdef VELKORO_KING_PAWN_ENDINGS
     if (phase == 0) {
         if (POSITION.white_to_move) king_pawn_white(material.value, material.sengo, e);
         else king_pawn_black(material.value, material.sengo, e);
         return;
     }
-#endif
 
     const uint8_t flags = d->material_flags;
     if ((flags & (flag_white_lone_minor | flag_black_lone_minor)) && e->key != d->pawn_key) valuation_pawn(e);

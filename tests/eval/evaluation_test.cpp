@@ -21,6 +21,7 @@ constexpr const char* rook_fen = "7k/8/8/8/8/8/8/K5R1 w - -";
 int square_of(const char* name) { return make_square(name[0] - 'a', name[1] - '1'); }
 
 TEST(Valuation, WholePositionValues) {
+    constexpr int no_positional = -99999;
     struct {
         const char* fen;
         int score;
@@ -32,10 +33,15 @@ TEST(Valuation, WholePositionValues) {
         {"8/8/8/4k3/8/8/8/1B2K1N1 w - -", 511, -169},  // the lone king is far from a light corner
         {"4k3/Bpp5/1p6/8/8/8/8/4K3 w - -", -28, -20},  // the a7 bishop is shut in by b6 and c7
         {rook_fen, 613, 22},
+        // Kings and pawns only: handed to the king-and-pawn evaluation, which leaves positional_score alone.
+        {"8/5k2/8/P7/8/8/5p2/1K6 w - -", -600, no_positional},
+        {"8/8/8/8/4k3/8/4P3/4K3 w - -", 0, no_positional},
+        {"8/8/8/8/8/2k5/4P3/4K3 w - -", 272, no_positional},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         EXPECT_EQ(evaluate_fen(c.fen), c.score);
+        if (c.positional == no_positional) continue;
         EXPECT_EQ(DYNAMIC->positional_score, c.positional);
         EXPECT_EQ(DYNAMIC->lazy_count, 0);
     }
@@ -134,8 +140,11 @@ TEST(Valuation, LoneMinorPieceDraws) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         const int score = evaluate_fen(c.fen);
-        if (c.drawn) EXPECT_EQ(score, 0);
-        else EXPECT_GT(score, 0);
+        if (c.drawn) {
+            EXPECT_EQ(score, 0);
+        } else {
+            EXPECT_GT(score, 0);
+        }
         EXPECT_EQ(evaluate_fen(testing::mirrored_fen(c.fen)), score);
     }
 }
