@@ -37,13 +37,15 @@ struct material_view {
 };
 
 // Material value and multiplier; writes material_flags and clears bit 31 once the table covers the position again.
+// More than eight pawns of a colour (only a hand-made position has them) would carry into the next digit of the
+// signature and past the table, so such a position is counted directly as well.
 material_view material_lookup(dynamic_record* d) {
-    if (d->material & material_outside_table) {
-        const bitboard* b = POSITION.bitboard;
+    const bitboard* b = POSITION.bitboard;
+    if ((d->material & material_outside_table) || count(b[white_pawn]) > 8 || count(b[black_pawn]) > 8) {
         auto fits = [b](int own) {
             return count(b[own + white_queen]) <= 1 && count(b[own + white_rook]) <= 2 &&
                    count(b[own + white_bishop_light]) <= 1 && count(b[own + white_bishop_dark]) <= 1 &&
-                   count(b[own + white_knight]) <= 2;
+                   count(b[own + white_knight]) <= 2 && count(b[own + white_pawn]) <= 8;
         };
         if (fits(0) && fits(8)) {
             d->material &= ~material_outside_table;

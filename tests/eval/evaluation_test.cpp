@@ -156,6 +156,10 @@ TEST(Valuation, OutOfTableMaterialIsCountedAndLeftWhenBackInRange) {
     EXPECT_EQ(DYNAMIC->material_flags, flag_white_pieces);
     EXPECT_GT(DYNAMIC->valuation_score, 1800);
 
+    // Nine Black pawns would index past the end of the table; they are counted instead.
+    evaluate_fen("4k3/pppppppp/p7/8/8/8/PPPPPPPP/4K3 w - -");
+    EXPECT_EQ(DYNAMIC->material_flags, 0);
+
     // A stale mark on a position the table covers is cleared and the entry used.
     put_fen(rook_fen);
     DYNAMIC->material |= material_outside_table;
