@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "board/position.h"
+#include "movegen/generators.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
@@ -26,6 +27,8 @@ char line[input_line_size];
 int main() {
     print_banner();
     options_initialization();
+    history_reset();
+    initialization_capture();
     // The table builders join here in start-up order as they land.
     new_game_reset();
     while (read_line(line)) parse(line);
