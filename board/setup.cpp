@@ -1,8 +1,159 @@
-// Position set-up.
+// Position set-up and its plausibility checks.
 #include "board/setup.h"
+
+#include <bit>
+#include <cstdio>
+
+#include "board/geometry.h"
+#include "board/position.h"
+#include "board/zobrist.h"
+#include "eval/attacks.h"
+#include "eval/material_weights.h"
+#include "eval/psqt.h"
 
 namespace velkoro {
 
-void bitboard_initialization() {}
+uint8_t border_legitimate;
+
+void ERROR_pos(const char* message) {
+    printf("error positional: %s\n", message);
+    fflush(stdout);
+}
+
+namespace {
+
+int count(int code) { return std::popcount(POSITION.bitboard[code]); }
+
+// Counts the material table covers per side: one queen, two rooks, one bishop of each kind, two knights.
+bool outside_material_table() {
+    for (int own : {0, 8})
+        if (count(own + white_queen) > 1 || count(own + white_rook) > 2 || count(own + white_bishop_light) > 1 ||
+            count(own + white_bishop_dark) > 1 || count(own + white_knight) > 2)
+            return true;
+    return false;
+}
+
+// Returns false when a king count is wrong.
+bool run_count_checks() {
+    struct check {
+        bool failed;
+        const char* message;
+    };
+    const bitboard pawns = POSITION.bitboard[white_pawn] | POSITION.bitboard[black_pawn];
+    const check checks[] = {
+        {count(white_king) != 1, "king white != 1"},
+        {count(black_king) != 1, "king black != 1"},
+        {count(white_queen) > 9, "queen white > 9"},
+        {count(black_queen) > 9, "queen black > 9"},
+        {count(white_rook) > 10, "rook white > 10"},
+        {count(black_rook) > 10, "rook black > 10"},
+        {count(white_bishop_light) > 9, "chiaro white > 9"},
+        {count(black_bishop_light) > 9, "chiaro black > 9"},
+        {count(white_bishop_dark) > 9, "dark white > 9"},
+        {count(black_bishop_dark) > 9, "dark black > 9"},
+        {count(white_bishop_light) + count(white_bishop_dark) > 10, "bishop white > 10"},
+        {count(black_bishop_light) + count(black_bishop_dark) > 10, "bishop black > 10"},
+        {count(white_knight) > 10, "knight white > 10"},
+        {count(black_knight) > 10, "knight black > 10"},
+        {count(white_pawn) > 8, "pawn white > 8"},
+        {count(black_pawn) > 8, "pawn black > 8"},
+        {count(white_occupancy) > 16, "piece white > 16"},
+        {count(black_occupancy) > 16, "piece black > 16"},
+        {(pawns & (pile_rank[0] | pile_rank[7])) != 0, "pawn rank one or eight"},
+    };
+    for (const check& c : checks)
+        if (c.failed) ERROR_pos(c.message);
+    return !checks[0].failed && !checks[1].failed;
+}
+
+// Castling needs the king and the rook on their original squares; a right the board contradicts would let
+// castling move a piece that is not there, so it is reported and dropped.
+void check_castling(dynamic_record& record) {
+    const uint8_t* board = POSITION.board;
+    const bool white_king_home = board[4] == white_king, black_king_home = board[60] == black_king;
+    uint8_t contradicted = 0;
+    if (!white_king_home || board[7] != white_rook) contradicted |= 1;
+    if (!white_king_home || board[0] != white_rook) contradicted |= 2;
+    if (!black_king_home || board[63] != black_rook) contradicted |= 4;
+    if (!black_king_home || board[56] != black_rook) contradicted |= 8;
+    contradicted &= record.castle;
+    if (contradicted) {
+        ERROR_pos("castle illegale");
+        record.castle &= static_cast<uint8_t>(~contradicted);
+    }
+}
+
+// The lowest king of a colour; a1 when there is none, so that no table is read out of range.
+uint8_t king_square(int code) {
+    bitboard kings = POSITION.bitboard[code];
+    return static_cast<uint8_t>(kings ? std::countr_zero(kings) : 0);
+}
+
+}  // namespace
+
+void bitboard_initialization() {
+    border_legitimate = 0;
+    dynamic_record& record = *DYNAMIC;
+    for (bitboard& b : POSITION.bitboard) b = 0;
+
+    packed_score static_score = 0;
+    uint64_t key = 0, pawn_key = 0;
+    record.material = 0;
+    for (int s = 0; s < 64; ++s) {
+        int piece = POSITION.board[s];
+        if (piece == empty_square) continue;
+        static_score += static_value[piece][s];
+        key ^= ZOBRIST[piece][s];
+        if (piece == white_pawn || piece == black_pawn) pawn_key ^= ZOBRIST[piece][s];
+        record.material += value_material_[piece];
+        POSITION.bitboard[piece] |= square_fixed[s];
+    }
+    for (int code = 1; code < 8; ++code) {
+        POSITION.bitboard[white_occupancy] |= POSITION.bitboard[code];
+        POSITION.bitboard[black_occupancy] |= POSITION.bitboard[code + 8];
+    }
+    POSITION.occupied = POSITION.bitboard[white_occupancy] | POSITION.bitboard[black_occupancy];
+    POSITION.occupied_left90 = POSITION.occupied_left45 = POSITION.occupied_straight45 = 0;
+    if (outside_material_table()) record.material |= material_outside_table;
+
+    const bool kings_ok = run_count_checks();
+
+    for (bitboard b = POSITION.occupied; b; b &= b - 1) {
+        int s = std::countr_zero(b);
+        POSITION.occupied_left90 |= square_fixed[left90[s]];
+        POSITION.occupied_left45 |= square_fixed[left45[s]];
+        POSITION.occupied_straight45 |= square_fixed[straight45[s]];
+    }
+    POSITION.white_king_square = king_square(white_king);
+    POSITION.black_king_square = king_square(black_king);
+
+    check_castling(record);
+
+    key ^= zobrist_oo[record.castle];
+    if (record.en_passant) key ^= zobrist_ep[record.en_passant & 7];
+    record.pawn_key = pawn_key ^ zobrist_oo[record.castle] ^ pawn_key_constant ^
+                      ZOBRIST[white_king][POSITION.white_king_square] ^ ZOBRIST[black_king][POSITION.black_king_square];
+    if (POSITION.white_to_move) key ^= zobrist_move_white;
+    record.key = key;
+    record.static_score = static_score;
+
+    // The attack maps; the full evaluation takes this place once it exists.
+    mobility();
+
+    bool side_not_to_move_safe = true;
+    // A missing king has no square to attack.
+    if (POSITION.white_to_move && POSITION.bitboard[black_king] &&
+        (record.white_attack & square_fixed[POSITION.black_king_square])) {
+        ERROR_pos("white capture re");
+        side_not_to_move_safe = false;
+    }
+    if (!POSITION.white_to_move && POSITION.bitboard[white_king] &&
+        (record.black_attack & square_fixed[POSITION.white_king_square])) {
+        ERROR_pos("black catture re");
+        side_not_to_move_safe = false;
+    }
+    // A search needs one king per side and no king en prise to the side to move.
+    border_legitimate = kings_ok && side_not_to_move_safe ? 1 : 0;
+}
 
 }  // namespace velkoro

@@ -1,7 +1,11 @@
 // Process entry: banner, tables, the start position, then the command loop.
 #include <cstdio>
 
+#include "board/geometry.h"
 #include "board/position.h"
+#include "eval/king_pawn_table.h"
+#include "eval/material.h"
+#include "eval/psqt.h"
 #include "movegen/generators.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
@@ -30,6 +34,10 @@ int main() {
     history_reset();
     initialization_capture();
     // The table builders join here in start-up order as they land.
+    pile_initialization();  // geometry, then the Zobrist keys
+    initialization_value();
+    king_pawn_initialization();
+    static_initialization();
     new_game_reset();
     while (read_line(line)) parse(line);
     quit();

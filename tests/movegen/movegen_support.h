@@ -12,6 +12,9 @@
 #include "board/geometry.h"
 #include "board/position.h"
 #include "eval/attacks.h"
+#include "eval/king_pawn_table.h"
+#include "eval/material.h"
+#include "eval/psqt.h"
 #include "movegen/generators.h"
 #include "protocol/fen.h"
 #include "protocol/notation.h"
@@ -24,9 +27,12 @@ inline void start_engine() {
     static bool started = false;
     if (started) return;
     started = true;
-    pile_initialization();
-    initialization_capture();
     history_reset();
+    initialization_capture();
+    pile_initialization();
+    initialization_value();
+    king_pawn_initialization();
+    static_initialization();
     new_game_reset();
 }
 

@@ -1,0 +1,223 @@
+// Make and unmake, written once for both colours.
+#include "board/make.h"
+
+#include "board/geometry.h"
+#include "board/position.h"
+#include "board/zobrist.h"
+#include "eval/material_weights.h"
+#include "eval/psqt.h"
+
+namespace velkoro {
+
+uint64_t move_white_number;
+uint64_t move_black_number;
+
+namespace {
+
+inline void occupy(int s) {
+    POSITION.occupied |= square_fixed[s];
+    POSITION.occupied_left90 |= left90_fixed[s];
+    POSITION.occupied_left45 |= left45_fixed[s];
+    POSITION.occupied_straight45 |= straight45_fixed[s];
+}
+
+inline void vacate(int s) {
+    POSITION.occupied &= square_free[s];
+    POSITION.occupied_left90 &= left90_reset[s];
+    POSITION.occupied_left45 &= left45_reset[s];
+    POSITION.occupied_straight45 &= straight45_reset[s];
+}
+
+// Moves the castling rook on the board and in every occupancy; the same toggle takes it back.
+template <Color Us>
+inline void shift_rook(int from, int to) {
+    using T = colour_traits<Us>;
+    const bitboard both = square_fixed[from] | square_fixed[to];
+    POSITION.bitboard[T::own] ^= both;
+    POSITION.bitboard[T::rook] ^= both;
+    POSITION.occupied ^= both;
+    POSITION.occupied_left90 ^= left90_fixed[from] | left90_fixed[to];
+    POSITION.occupied_left45 ^= left45_fixed[from] | left45_fixed[to];
+    POSITION.occupied_straight45 ^= straight45_fixed[from] | straight45_fixed[to];
+    POSITION.board[to] = T::rook;
+    POSITION.board[from] = empty_square;
+}
+
+// The rook's squares of a castling move by the king's destination; false for any other destination.
+template <Color Us>
+inline bool castling_rook(int king_to, int& rook_from, int& rook_to) {
+    using T = colour_traits<Us>;
+    if (king_to == T::relative_square(6)) {
+        rook_from = T::relative_square(7), rook_to = T::relative_square(5);
+        return true;
+    }
+    if (king_to == T::relative_square(2)) {
+        rook_from = T::relative_square(0), rook_to = T::relative_square(3);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+template <Color Us>
+void do_move(uint16_t move) {
+    using T = colour_traits<Us>;
+    constexpr Color Them = T::them;
+    constexpr int their_pawn = colour_traits<Them>::pawn;
+    const auto& promotion = Us == White ? promotion_white : promotion_black;
+    const auto& en_passant_beside = Us == White ? en_passant_white : en_passant_black;
+
+    if constexpr (Us == White) {
+        ++move_white_number;
+        // ---- input and clock poll of a running search: every 4096th White move, before anything changes ----
+    } else {
+        ++move_black_number;
+    }
+
+    dynamic_record* const current = DYNAMIC;
+    dynamic_record* const next = current + 1;
+    next->key = current->key;
+    next->pawn_key = current->pawn_key;
+    next->material = current->material;
+    next->static_score = current->static_score;
+    next->castle = current->castle;
+    next->reversible = static_cast<uint8_t>(current->reversible + 1);
+    next->en_passant = current->en_passant;
+    next->captured = current->captured;
+
+    const int from = move_from(move), to = move_to(move);
+    const int piece = POSITION.board[from];
+    DYNAMIC = next;
+    next->move = move;
+
+    const uint8_t rights = next->castle & oo_castling[from] & oo_castling[to];
+    next->key ^= zobrist_oo[next->castle ^ rights];
+    next->pawn_key ^= zobrist_oo[next->castle ^ rights];
+    next->castle = rights;
+    if (next->en_passant) {
+        next->key ^= zobrist_ep[next->en_passant & 7];
+        next->en_passant = 0;
+    }
+
+    POSITION.board[from] = empty_square;
+    POSITION.bitboard[T::own] &= square_free[from];
+    POSITION.bitboard[piece] &= square_free[from];
+    vacate(from);
+    next->static_score += static_value[piece][to] - static_value[piece][from];
+    next->key ^= ZOBRIST[piece][from] ^ ZOBRIST[piece][to] ^ zobrist_move_white;
+    if (piece == T::pawn || piece == T::king) next->pawn_key ^= ZOBRIST[piece][from] ^ ZOBRIST[piece][to];
+    POSITION.white_to_move ^= 1;
+    if (piece == T::king) (Us == White ? POSITION.white_king_square : POSITION.black_king_square) = to;
+
+    const int taken = POSITION.board[to];
+    next->captured = static_cast<uint8_t>(taken);
+    if (taken) {
+        next->material -= value_material_[taken];
+        POSITION.bitboard[T::enemy] &= square_free[to];
+        POSITION.bitboard[taken] &= square_free[to];
+        next->static_score -= static_value[taken][to];
+        next->key ^= ZOBRIST[taken][to];
+        if (taken == their_pawn) next->pawn_key ^= ZOBRIST[taken][to];
+        next->reversible = 0;
+    } else {
+        occupy(to);
+        int rook_from, rook_to;
+        if (move_special_of(move) == special_castling) {
+            next->reversible = 0;
+            if (castling_rook<Us>(to, rook_from, rook_to)) {
+                shift_rook<Us>(rook_from, rook_to);
+                next->static_score += static_value[T::rook][rook_to] - static_value[T::rook][rook_from];
+                next->key ^= ZOBRIST[T::rook][rook_to] ^ ZOBRIST[T::rook][rook_from];
+            }
+        }
+    }
+
+    POSITION.board[to] = static_cast<uint8_t>(piece);
+    POSITION.bitboard[T::own] |= square_fixed[to];
+    POSITION.bitboard[piece] |= square_fixed[to];
+
+    if (piece != T::pawn) {
+        ++stack_height;
+        STACK[stack_height] = next->key;
+        return;
+    }
+    next->reversible = 0;
+    if (move_special_of(move) == special_en_passant) {
+        const int victim = to ^ 8;  // the pawn that stepped past
+        next->material -= value_material_[their_pawn];
+        next->static_score -= static_value[their_pawn][victim];
+        POSITION.bitboard[T::enemy] &= square_free[victim];
+        POSITION.bitboard[their_pawn] &= square_free[victim];
+        vacate(victim);
+        next->key ^= ZOBRIST[their_pawn][victim];
+        next->pawn_key ^= ZOBRIST[their_pawn][victim];
+        POSITION.board[victim] = empty_square;
+    } else if (move_is_promotion(move)) {
+        int promoted = promotion[move_special_of(move)];
+        if (promoted == T::bishop_light && (dark_squares & square_fixed[to])) promoted = T::bishop_dark;
+        POSITION.board[to] = static_cast<uint8_t>(promoted);
+        if (POSITION.bitboard[promoted]) next->material |= material_outside_table;
+        next->material += value_material_[promoted] - value_material_[T::pawn];
+        next->static_score += static_value[promoted][to] - static_value[T::pawn][to];
+        POSITION.bitboard[T::pawn] &= square_free[to];
+        POSITION.bitboard[promoted] |= square_fixed[to];
+        next->key ^= ZOBRIST[T::pawn][to] ^ ZOBRIST[promoted][to];
+        next->pawn_key ^= ZOBRIST[T::pawn][to];
+    } else if (to - from == 2 * T::forward && (en_passant_beside[to & 7] & POSITION.bitboard[their_pawn])) {
+        // Only a double step that an enemy pawn can answer en passant marks the square.
+        next->en_passant = static_cast<uint8_t>((from + to) / 2);
+        next->key ^= zobrist_ep[to & 7];
+    }
+    ++stack_height;
+    STACK[stack_height] = next->key;
+}
+
+template <Color Us>
+void cancel_move(uint16_t move) {
+    using T = colour_traits<Us>;
+    constexpr int their_pawn = colour_traits<T::them>::pawn;
+    const int from = move_from(move), to = move_to(move);
+    int piece = POSITION.board[to];
+    POSITION.white_to_move ^= 1;
+    if (move_is_promotion(move)) {
+        POSITION.bitboard[piece] &= square_free[to];
+        piece = T::pawn;
+    }
+    const int captured = DYNAMIC->captured;
+    POSITION.board[from] = static_cast<uint8_t>(piece);
+    POSITION.board[to] = static_cast<uint8_t>(captured);
+    if (piece == T::king) (Us == White ? POSITION.white_king_square : POSITION.black_king_square) = from;
+
+    POSITION.bitboard[T::own] |= square_fixed[from];
+    POSITION.bitboard[piece] |= square_fixed[from];
+    occupy(from);
+    POSITION.bitboard[T::own] &= square_free[to];
+    POSITION.bitboard[piece] &= square_free[to];
+
+    if (captured) {
+        POSITION.bitboard[T::enemy] |= square_fixed[to];
+        POSITION.bitboard[captured] |= square_fixed[to];
+    } else {
+        vacate(to);
+        int rook_from, rook_to;
+        if (move_special_of(move) == special_castling && castling_rook<Us>(to, rook_from, rook_to))
+            shift_rook<Us>(rook_to, rook_from);
+        if (move_special_of(move) == special_en_passant) {
+            const int victim = to ^ 8;
+            POSITION.board[victim] = their_pawn;
+            POSITION.bitboard[T::enemy] |= square_fixed[victim];
+            POSITION.bitboard[their_pawn] |= square_fixed[victim];
+            occupy(victim);
+        }
+    }
+    --stack_height;
+    --DYNAMIC;
+}
+
+template void do_move<White>(uint16_t);
+template void do_move<Black>(uint16_t);
+template void cancel_move<White>(uint16_t);
+template void cancel_move<Black>(uint16_t);
+
+}  // namespace velkoro

@@ -1,0 +1,61 @@
+// Making and taking back a move: incremental update of the position, the per-ply record and the key stack.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace velkoro {
+
+// Calls of do_white and do_black since the counters were last zeroed.
+extern uint64_t move_white_number;
+extern uint64_t move_black_number;
+
+// Castling rights that survive a move from or to each square.
+inline constexpr std::array<uint8_t, 64> oo_castling = [] {
+    std::array<uint8_t, 64> rights{};
+    for (uint8_t& r : rights) r = 15;
+    rights[0] = 13, rights[4] = 12, rights[7] = 14;
+    rights[56] = 7, rights[60] = 3, rights[63] = 11;
+    return rights;
+}();
+
+// Promoted piece by the move's special value (4 knight .. 7 queen); a bishop is the light one until placed.
+inline constexpr uint8_t promotion_white[8] = {0, 0, 0, 0, white_knight, white_bishop_light, white_rook, white_queen};
+inline constexpr uint8_t promotion_black[8] = {0, 0, 0, 0, black_knight, black_bishop_light, black_rook, black_queen};
+
+namespace make_detail {
+constexpr std::array<bitboard, 8> beside(int rank) {
+    std::array<bitboard, 8> squares{};
+    for (int f = 0; f < 8; ++f) {
+        if (f > 0) squares[f] |= 1ULL << make_square(f - 1, rank);
+        if (f < 7) squares[f] |= 1ULL << make_square(f + 1, rank);
+    }
+    return squares;
+}
+}  // namespace make_detail
+
+// Squares beside a double-stepped pawn's destination, by file, from which an enemy pawn could take it.
+inline constexpr std::array<bitboard, 8> en_passant_white = make_detail::beside(3);
+inline constexpr std::array<bitboard, 8> en_passant_black = make_detail::beside(4);
+
+// The move must be pseudo-legal for Us, the side to move. Whether it leaves the own king attacked is the
+// caller's test (through the attack maps of the new position).
+template <Color Us>
+void do_move(uint16_t move);
+// Takes back a move of Us; called with the other side to move.
+template <Color Us>
+void cancel_move(uint16_t move);
+
+extern template void do_move<White>(uint16_t);
+extern template void do_move<Black>(uint16_t);
+extern template void cancel_move<White>(uint16_t);
+extern template void cancel_move<Black>(uint16_t);
+
+inline void do_white(uint16_t move) { do_move<White>(move); }
+inline void do_black(uint16_t move) { do_move<Black>(move); }
+inline void cancel_white(uint16_t move) { cancel_move<White>(move); }
+inline void cancel_black(uint16_t move) { cancel_move<Black>(move); }
+
+}  // namespace velkoro

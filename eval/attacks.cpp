@@ -1,0 +1,102 @@
+// Attack maps and x-ray lists without any score.
+#include "eval/attacks.h"
+
+#include <bit>
+
+#include "board/geometry.h"
+#include "board/position.h"
+
+namespace velkoro {
+
+uint8_t xray_white_list[64];
+uint8_t xray_black_list[64];
+
+namespace {
+
+// Knights, bishops, rooks and queens of one side, against the enemy king.
+template <Color Us>
+void piece_attacks(dynamic_record& record) {
+    using T = colour_traits<Us>;
+    const int king = Us == White ? POSITION.black_king_square : POSITION.white_king_square;
+    const bitboard king_bit = square_fixed[king];
+    bitboard& attack = Us == White ? record.white_attack : record.black_attack;
+    bitboard& checkers = Us == White ? record.black_in_check : record.white_in_check;
+    bitboard& xray = Us == White ? record.white_xray : record.black_xray;
+    uint8_t* list = Us == White ? xray_white_list : xray_black_list;
+    const bitboard* board = POSITION.bitboard;
+
+    // A slider that sees the king's line without reaching it: the one piece in between, if only one.
+    auto pinned = [&](bitboard reach, bitboard from_king, int from) {
+        bitboard between = reach & from_king;
+        xray |= between;
+        if (between) list[std::countr_zero(between)] = static_cast<uint8_t>(from);
+    };
+
+    for (bitboard b = board[T::knight]; b; b &= b - 1) {
+        int s = std::countr_zero(b);
+        attack |= attack_knight[s];
+        if (attack_knight[s] & king_bit) checkers |= square_fixed[s];
+    }
+    for (bitboard b = board[T::bishop_light] | board[T::bishop_dark]; b; b &= b - 1) {
+        int s = std::countr_zero(b);
+        bitboard reach = attack_bishop(s);
+        attack |= reach;
+        if (reach & king_bit)
+            checkers |= square_fixed[s];
+        else if (diagonal[s] & king_bit)
+            pinned(reach, attack_bishop(king), s);
+    }
+    for (bitboard b = board[T::rook]; b; b &= b - 1) {
+        int s = std::countr_zero(b);
+        bitboard reach = attack_rook(s);
+        attack |= reach;
+        if (reach & king_bit)
+            checkers |= square_fixed[s];
+        else if (perpendicular[s] & king_bit)
+            pinned(reach, attack_rook(king), s);
+    }
+    for (bitboard b = board[T::queen]; b; b &= b - 1) {
+        int s = std::countr_zero(b);
+        bitboard diagonal_reach = attack_bishop(s), straight_reach = attack_rook(s);
+        attack |= diagonal_reach | straight_reach;
+        if ((diagonal_reach | straight_reach) & king_bit)
+            checkers |= square_fixed[s];
+        else if (diagonal[s] & king_bit)
+            pinned(diagonal_reach, attack_bishop(king), s);
+        else if (perpendicular[s] & king_bit)
+            pinned(straight_reach, attack_rook(king), s);
+    }
+}
+
+template <Color Us>
+void pawn_attacks(dynamic_record& record) {
+    using T = colour_traits<Us>;
+    constexpr bitboard not_a_file = ~0x0101010101010101ULL, not_h_file = ~0x8080808080808080ULL;
+    const bitboard pawns = POSITION.bitboard[T::pawn];
+    if constexpr (Us == White) {
+        record.white_attack |= ((pawns & not_a_file) << 7) | ((pawns & not_h_file) << 9);
+        record.black_in_check |= attack_pawn_white[POSITION.black_king_square] & pawns;
+    } else {
+        record.black_attack |= ((pawns & not_a_file) >> 9) | ((pawns & not_h_file) >> 7);
+        record.white_in_check |= attack_pawn_black[POSITION.white_king_square] & pawns;
+    }
+}
+
+}  // namespace
+
+bitboard mobility() {
+    dynamic_record& record = *DYNAMIC;
+    const int white_king = POSITION.white_king_square, black_king = POSITION.black_king_square;
+    record.white_attack = attack_king[white_king];
+    record.black_in_check = (record.white_attack & square_fixed[black_king]) ? square_fixed[white_king] : 0;
+    record.white_xray = record.black_xray = 0;
+    record.black_attack = attack_king[black_king];
+    record.white_in_check = (record.black_attack & square_fixed[white_king]) ? square_fixed[black_king] : 0;
+    piece_attacks<White>(record);
+    piece_attacks<Black>(record);
+    pawn_attacks<White>(record);
+    pawn_attacks<Black>(record);
+    return record.white_in_check;
+}
+
+}  // namespace velkoro

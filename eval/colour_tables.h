@@ -1,0 +1,94 @@
+// Colour-relative views of the square tables, so that one template serves both sides of the evaluation.
+#pragma once
+
+#include <bit>
+
+#include "board/geometry.h"
+#include "board/position.h"
+#include "board/types.h"
+
+namespace velkoro::eval_detail {
+
+constexpr bitboard file_a = 0x0101010101010101ULL;
+constexpr bitboard file_h = file_a << 7;
+constexpr bitboard light_squares = 0x55AA55AA55AA55AAULL;
+
+// Squares above s on its file (toward the enemy), for Us.
+template <Color Us>
+inline bitboard ahead(int s) {
+    return Us == White ? file_open_white[s] : file_open_black[s];
+}
+// The span a passed pawn of Us on s must find free of enemy pawns.
+template <Color Us>
+inline bitboard passed_span(int s) {
+    return Us == White ? pawn_free_white[s] : pawn_free_black[s];
+}
+// Adjacent files on the rank of s and behind it.
+template <Color Us>
+inline bitboard support_span(int s) {
+    return Us == White ? pawn_protected_white[s] : pawn_protected_black[s];
+}
+// Every rank strictly in front of rank r.
+template <Color Us>
+inline bitboard ranks_ahead(int r) {
+    return Us == White ? infront_white[r] : infront_black[r];
+}
+// Every rank strictly behind rank r.
+template <Color Us>
+inline bitboard ranks_behind(int r) {
+    return Us == White ? infront_black[r] : infront_white[r];
+}
+// Squares that a pawn of Us standing on s attacks.
+template <Color Us>
+inline bitboard pawn_targets(int s) {
+    return Us == White ? attack_pawn_black[s] : attack_pawn_white[s];
+}
+// Squares from which a pawn of Us attacks s.
+template <Color Us>
+inline bitboard pawn_sources(int s) {
+    return Us == White ? attack_pawn_white[s] : attack_pawn_black[s];
+}
+// Every square attacked by the given pawns of Us.
+template <Color Us>
+constexpr bitboard pawn_attack_set(bitboard pawns) {
+    if constexpr (Us == White) return ((pawns & ~file_a) << 7) | ((pawns & ~file_h) << 9);
+    else return ((pawns & ~file_a) >> 9) | ((pawns & ~file_h) >> 7);
+}
+// One step toward the enemy for every square of the set.
+template <Color Us>
+constexpr bitboard step_forward(bitboard squares) {
+    return Us == White ? squares << 8 : squares >> 8;
+}
+// The square of the set nearest to Us's back rank (lowest for White, highest for Black); the set is not empty.
+template <Color Us>
+constexpr int nearest_own_side(bitboard squares) {
+    return Us == White ? std::countr_zero(squares) : 63 - std::countl_zero(squares);
+}
+// The square of the set nearest to the enemy's back rank; the set is not empty.
+template <Color Us>
+constexpr int nearest_enemy_side(bitboard squares) {
+    return Us == White ? 63 - std::countl_zero(squares) : std::countr_zero(squares);
+}
+constexpr int lowest(bitboard squares) { return std::countr_zero(squares); }
+constexpr int count(bitboard squares) { return std::popcount(squares); }
+// Removes the lowest square and returns it.
+constexpr int pop_lowest(bitboard& squares) {
+    int s = std::countr_zero(squares);
+    squares &= squares - 1;
+    return s;
+}
+
+template <Color Us>
+inline bitboard pieces_of(int white_code) {
+    return POSITION.bitboard[colour_traits<Us>::own + white_code];
+}
+template <Color Us>
+inline bitboard all_of() {
+    return POSITION.bitboard[colour_traits<Us>::own];
+}
+template <Color Us>
+inline int king_square_of() {
+    return Us == White ? POSITION.white_king_square : POSITION.black_king_square;
+}
+
+}  // namespace velkoro::eval_detail

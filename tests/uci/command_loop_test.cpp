@@ -1,0 +1,150 @@
+// The command loop end to end: identification, readiness, options, end of input and hostile lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "uci/engine_process.h"
+
+namespace {
+
+using velkoro::testing::engine_process;
+using namespace std::chrono_literals;
+
+std::vector<std::string> uci_block(int hash) {
+    return {"id name Velkoro " VELKORO_VERSION " x86_64",
+            "id author the Velkoro developers",
+            "id copyright the Velkoro project",
+            "id date December 2026",
+            "id owners free to use, study and share",
+            "id dedication to everyone who plays, analyses and tests",
+            "option name Hash type spin default " + std::to_string(hash) + " min 4 max 16384",
+            "option name Ponder type check default false",
+            "option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes",
+            "uciok"};
+}
+
+// Sends "uci" and returns the block it answers with.
+std::vector<std::string> ask_uci(engine_process& engine) {
+    engine.send("uci");
+    return engine.read_until("uciok");
+}
+
+// After everything sent so far, the next line the engine prints must be the answer to this isready.
+void expect_ready_next(engine_process& engine) {
+    engine.send("isready");
+    EXPECT_EQ(engine.read_line(), "readyok");
+}
+
+TEST(CommandLoop, BannerThenUciBlockExactly) {
+    engine_process engine;
+    auto first = engine.read_line();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, "Velkoro " VELKORO_VERSION " x86_64");
+    ASSERT_TRUE(engine.skip_banner());
+    EXPECT_EQ(ask_uci(engine), uci_block(256));
+    expect_ready_next(engine);
+}
+
+TEST(CommandLoop, HashOptionAcceptsOnlyNumbersInRange) {
+    struct case_t {
+        const char* line;
+        int hash_after;
+    };
+    const case_t cases[] = {
+        {"setoption name Hash value 64", 64},
+        {"setoption name Hash value 3", 64},        // below the range
+        {"setoption name Hash value 16385", 64},    // above the range
+        {"setoption name Hash value abc", 64},      // not a number
+        {"setoption name Hash value 32abc", 64},    // not a number either
+        {"setoption name Hash value ", 64},         // empty
+        {"setoption name hash value 8", 64},        // names are case-sensitive
+        {"setoption value 8 name Hash", 64},        // "name " must come before "value "
+        {"setoption name Hash", 64},                // no value
+        {"setoption name Hash value 4", 4},         // the lower end
+        {"setoption name Hash value 99999999999999999999", 4},
+        {"setoptionname Hash value 16", 16},        // a prefix match: the words are found anywhere
+        {"setoption name Hash value 128", 128},
+    };
+    engine_process engine;
+    ASSERT_TRUE(engine.skip_banner());
+    for (const case_t& c : cases) {
+        engine.send(c.line);
+        EXPECT_EQ(ask_uci(engine), uci_block(c.hash_after)) << c.line;
+    }
+}
+
+TEST(CommandLoop, QuitEndsWithStatusZero) {
+    engine_process engine;
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(CommandLoop, EndOfInputEndsWithStatusZeroAtOnce) {
+    engine_process engine;
+    ASSERT_TRUE(engine.skip_banner());
+    engine.send("isready");
+    engine.close_input();
+    EXPECT_EQ(engine.read_line(), "readyok");
+    EXPECT_EQ(engine.wait_exit(2000ms), 0);
+}
+
+TEST(CommandLoop, LastLineWithoutLineFeedIsStillHandled) {
+    engine_process engine;
+    ASSERT_TRUE(engine.skip_banner());
+    engine.send_raw("isready");
+    engine.close_input();
+    EXPECT_EQ(engine.read_line(), "readyok");
+    EXPECT_EQ(engine.wait_exit(2000ms), 0);
+}
+
+TEST(CommandLoop, UnknownEmptyAndNearMissLinesGetNoReply) {
+    engine_process engine;
+    ASSERT_TRUE(engine.skip_banner());
+    for (const char* line : {"", " ", "hello", "isready now", " isready", "Isready", "uci x", "ucinewgam", "\t",
+                             "position", "position fen", "go", "go perft", "stop", "ponderhit", "setoption",
+                             "\x01\x02\xff\xfe"})
+        engine.send(line);
+    expect_ready_next(engine);
+    EXPECT_EQ(ask_uci(engine), uci_block(256));
+}
+
+TEST(CommandLoop, CarriageReturnLineEndsAreAccepted) {
+    engine_process engine;
+    ASSERT_TRUE(engine.skip_banner());
+    engine.send_raw("isready\r\n");
+    EXPECT_EQ(engine.read_line(), "readyok");
+}
+
+TEST(CommandLoop, VeryLongLineIsSurvived) {
+    engine_process engine;
+    ASSERT_TRUE(engine.skip_banner());
+    engine.send(std::string(200000, 'x'));
+    engine.send("setoption name Hash value " + std::string(200000, '9'));
+    expect_ready_next(engine);
+    EXPECT_EQ(ask_uci(engine), uci_block(256));
+}
+
+TEST(CommandLoop, LongLinesAreHandledInPiecesOf65535Characters) {
+    engine_process engine;
+    ASSERT_TRUE(engine.skip_banner());
+    // The first piece is the junk and "isrea" (65535 characters, its last one dropped); "dy" is a line of its own.
+    engine.send(std::string(65530, 'x') + "isready");
+    // Here the piece boundary falls right after the junk and a spare character: "isready" stands alone.
+    engine.send(std::string(65535, 'y') + "isready");
+    EXPECT_EQ(engine.read_line(), "readyok");
+    expect_ready_next(engine);
+}
+
+TEST(CommandLoop, BurstOfLinesIsAnsweredInOrder) {
+    engine_process engine;
+    ASSERT_TRUE(engine.skip_banner());
+    std::string burst;
+    for (int i = 0; i < 200; ++i) burst += "isready\nnonsense\n\n";
+    burst += "uci\n";
+    engine.send_raw(burst);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(engine.read_line(), "readyok") << i;
+    EXPECT_EQ(engine.read_until("uciok"), uci_block(256));
+}
+
+}  // namespace
