@@ -109,6 +109,7 @@ void positional_initialization(const char* text) {
         law_fen(position_original);
         text = rest;
     } else if (strcmp(word, "fen") == 0) {
+        if (!*rest) return;  // no position given: the board stays as it was
         text = law_fen(rest);
     }
     if (*text) {

@@ -116,7 +116,10 @@ inline std::string mirror_fen(const std::string& fen) {
     }
     std::reverse(ranks.begin(), ranks.end());
     std::string placement;
-    for (size_t i = 0; i < ranks.size(); ++i) placement += (i ? "/" : "") + swap_case(ranks[i]);
+    for (size_t i = 0; i < ranks.size(); ++i) {
+        if (i) placement.push_back('/');
+        placement.append(swap_case(ranks[i]));
+    }
     std::string side = fields.size() > 1 && fields[1] == "w" ? "b" : "w";
     std::string castling = fields.size() > 2 ? fields[2] : "-";
     if (castling != "-") {
