@@ -6,6 +6,7 @@
 #include "eval/king_pawn_table.h"
 #include "eval/material.h"
 #include "eval/psqt.h"
+#include "movegen/generators.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
@@ -30,6 +31,8 @@ char line[input_line_size];
 int main() {
     print_banner();
     options_initialization();
+    history_reset();
+    initialization_capture();
     // The table builders join here in start-up order as they land.
     pile_initialization();  // geometry, then the Zobrist keys
     initialization_value();
