@@ -7,6 +7,7 @@
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/psqt.h"
+#include "movegen/generators.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
 #include "protocol/options.h"
@@ -32,6 +33,8 @@ int main() {
     print_banner();
     pawn_zobrist_initialization();
     options_initialization();
+    history_reset();
+    initialization_capture();
     // The table builders join here in start-up order as they land.
     pile_initialization();  // geometry, then the Zobrist keys
     pawn_initialization();  // king shelter tables
