@@ -1,9 +1,49 @@
-// The go and ponderhit commands.
+// The go and ponderhit commands; for now "go perft N", the search joins later.
+#include "protocol/go.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "board/setup.h"
+#include "movegen/perft.h"
 #include "protocol/commands.h"
+#include "protocol/fen.h"
+#include "protocol/notation.h"
 
 namespace velkoro {
 
-void go(char*) {}
+int perft_depth_limit = perft_depth_maximum;
+
+namespace {
+
+void print_divide_line(uint16_t move, uint64_t nodes, void*) {
+    char text[8];
+    printf("%s: %" PRIu64 "\n", move_notation(move, text), nodes);
+}
+
+}  // namespace
+
+bool go_perft(const char* line) {
+    char word[word_size];
+    const char* text = read_word(line, word, sizeof word);  // "go"
+    text = read_word(text, word, sizeof word);
+    if (strcmp(word, "perft") != 0) return false;
+    read_word(text, word, sizeof word);
+    int depth = 0;
+    const char* digit = word;
+    for (; *digit >= '0' && *digit <= '9' && depth <= perft_depth_maximum; ++digit) depth = depth * 10 + (*digit - '0');
+    if (digit == word || *digit != '\0' || depth > perft_depth_limit) return true;  // a malformed or too deep request
+    // A position without one king of each colour has no moves to count.
+    const uint64_t total = border_legitimate ? perft_divide(depth, print_divide_line, nullptr) : 0;
+    printf("Nodes searched: %" PRIu64 "\n", total);
+    fflush(stdout);
+    return true;
+}
+
+void go(char* line) {
+    if (go_perft(line)) return;
+}
 
 void ponderhit() {}
 

@@ -1,8 +1,124 @@
-// The position command.
+// The position command and the playing of its move list.
+#include "protocol/position_command.h"
+
+#include <cstring>
+
+#include "board/make.h"
+#include "board/position.h"
+#include "board/setup.h"
+#include "eval/attacks.h"
+#include "movegen/generators.h"
 #include "protocol/commands.h"
+#include "protocol/fen.h"
+#include "protocol/uci.h"
 
 namespace velkoro {
 
-void position(char*) {}
+namespace {
+
+// Drops the oldest history once the game is long, keeping the per-ply records and the keys in step.
+void make_history_room() {
+    const long index = DYNAMIC - dynamic_initial;
+    if (index < history_limit) return;
+    const long first = index - (history_kept - 1);
+    memmove(dynamic_initial, dynamic_initial + first, history_kept * sizeof(dynamic_record));
+    DYNAMIC = dynamic_initial + history_kept - 1;
+    for (int i = 0; i < history_kept; ++i) STACK[i] = dynamic_initial[i].key;
+    stack_height = history_kept - 1;
+}
+
+// Move code of a token such as e2e4 or e7e8q in the current position; 0 when it names no squares.
+uint32_t token_move(const char* token) {
+    auto square = [](const char* at) {
+        if (at[0] < 'a' || at[0] > 'h' || at[1] < '1' || at[1] > '8') return -1;
+        return make_square(at[0] - 'a', at[1] - '1');
+    };
+    if (strlen(token) < 4) return 0;
+    const int from = square(token), to = square(token + 2);
+    if (from < 0 || to < 0) return 0;
+    uint32_t move = make_move(from, to);
+    const int piece = POSITION.board[from];
+    if ((piece == white_king || piece == black_king) && (from - to == 2 || to - from == 2))
+        move |= special_castling << 12;
+    if (to != 0 && to == DYNAMIC->en_passant && (piece == white_pawn || piece == black_pawn))
+        move |= special_en_passant << 12;
+    if (strlen(token) == 5) {
+        if (const char* promotion = strchr("nbrq", token[4]); promotion && token[4])
+            move |= static_cast<uint32_t>(special_promote_knight + (promotion - "nbrq")) << 12;
+    }
+    return move;
+}
+
+template <Color Us>
+bool listed(uint32_t move) {
+    move_entry list[move_list_any_size];
+    if (Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) {
+        evasion_moves<Us>(list, ~bitboard{0});
+    } else {
+        move_entry* end = capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]);
+        ordinary_moves<Us>(end);
+    }
+    for (const move_entry* entry = list; *entry; ++entry)
+        if ((*entry & move_code_mask) == move) return true;
+    return false;
+}
+
+// Makes a listed move unless it would leave the mover's king attacked; node counters stay as they were.
+template <Color Us>
+void play(uint32_t move) {
+    const int victim = POSITION.board[move_to(move)];
+    if (victim == white_king || victim == black_king) return;
+    make_history_room();
+    const uint64_t white_number = move_white_number, black_number = move_black_number;
+    const uint16_t code = static_cast<uint16_t>(move);
+    if constexpr (Us == White) do_white(code); else do_black(code);
+    move_white_number = white_number;
+    move_black_number = black_number;
+    mobility();
+    if (Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) {
+        if constexpr (Us == White) cancel_white(code); else cancel_black(code);
+        return;
+    }
+    ++fen_plies;
+}
+
+}  // namespace
+
+void legal_moves(const char* text) {
+    char token[move_token_size];
+    while (*text) {
+        text = read_word(text, token, sizeof token);
+        if (!border_legitimate) continue;  // no kings to speak of: nothing can be played
+        mobility();
+        const uint32_t move = token_move(token);
+        if (move == 0) continue;
+        if (POSITION.white_to_move) {
+            if (listed<White>(move)) play<White>(move);
+        } else {
+            if (listed<Black>(move)) play<Black>(move);
+        }
+    }
+}
+
+void positional_initialization(const char* text) {
+    move_white_number = 0;
+    move_black_number = 0;
+    char word[word_size];
+    const char* rest = read_word(text, word, sizeof word);
+    if (strcmp(word, "startpos") == 0) {
+        law_fen(position_original);
+        text = rest;
+    } else if (strcmp(word, "fen") == 0) {
+        if (!*rest) return;  // no position given: the board stays as it was
+        text = law_fen(rest);
+    }
+    if (*text) {
+        const char* list = read_word(text, word, sizeof word);
+        if (strcmp(word, "moves") == 0) legal_moves(list);
+    }
+    // The positional-gain table is cleared here for a new game once the evaluation provides it.
+}
+
+void position(char* text) { positional_initialization(text); }
 
 }  // namespace velkoro

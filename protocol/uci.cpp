@@ -7,7 +7,12 @@
 
 #include "board/position.h"
 #include "board/setup.h"
+#include "eval/evaluation.h"
+#include "movegen/generators.h"
 #include "protocol/commands.h"
+#include "protocol/display.h"
+#include "protocol/eval_command.h"
+#include "protocol/fen.h"
 #include "protocol/identity.h"
 #include "protocol/options.h"
 #include "protocol/polling.h"
@@ -52,7 +57,11 @@ void new_game_reset() {
     root_rapid = 0;
     GAME_NEW = 1;
     stack_height = 0;
+    fen_clock_reset();
     bitboard_initialization();
+    value_zobrist_clear();
+    history_reset();
+    maximum_positional_gain_clear();
     // The transposition tables, the evaluation cache and the ordering tables join the reset as they land.
 }
 
@@ -90,6 +99,8 @@ void parse(char* line) {
     if (starts(line, "go")) go(line);
     if (starts(line, "position")) position(line + 8 + (line[8] != '\0'));
     if (is(line, "uci")) uci();
+    if (is(line, "d")) display_board();
+    if (is(line, "eval")) eval_command();
 }
 
 }  // namespace velkoro

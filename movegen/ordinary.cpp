@@ -1,0 +1,121 @@
+// Quiet move generation: castling, pawn steps, moves to empty squares and under-promotions.
+#include "board/geometry.h"
+#include "board/position.h"
+#include "movegen/bits.h"
+#include "movegen/generators.h"
+
+namespace velkoro {
+
+using namespace movegen_bits;
+
+uint16_t history_value[16][64];
+
+void history_reset() {
+    for (auto& row : history_value)
+        for (uint16_t& entry : row) entry = history_initial;
+}
+
+namespace {
+
+inline move_entry history_word(int piece, int from, int to, int special, bool checks) {
+    return static_cast<move_entry>(history_value[piece][to]) << 16 | (checks ? move_flag : 0) |
+           make_move(from, to, special);
+}
+
+// Appends the moves to empty squares of one kind, flagged when the destination is in `checking`.
+template <typename Reach>
+move_entry* piece_quiets(move_entry* list, bitboard pieces, bitboard empty, bitboard checking, Reach reach) {
+    while (pieces) {
+        int from = pop_lowest(pieces);
+        int piece = POSITION.board[from];
+        bitboard destinations = reach(from) & empty;
+        while (destinations) {
+            int to = pop_lowest(destinations);
+            *list++ = history_word(piece, from, to, special_ordinary, (checking >> to) & 1);
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+template <Color Us>
+move_entry* ordinary_moves(move_entry* list) {
+    using T = colour_traits<Us>;
+    using P = pawn_steps<Us>;
+    constexpr Color Them = T::them;
+    using E = colour_traits<Them>;
+    const position_record& pos = POSITION;
+    const bitboard occupied = pos.occupied;
+    const bitboard empty = ~occupied;
+    const bitboard their_attack = Us == White ? DYNAMIC->black_attack : DYNAMIC->white_attack;
+    const int their_king = Us == White ? pos.black_king_square : pos.white_king_square;
+    const bitboard* pawn_checks = Us == White ? attack_pawn_white : attack_pawn_black;
+
+    // Squares from which each kind would attack the enemy king.
+    const bitboard rook_checks =
+        (pos.bitboard[T::queen] | pos.bitboard[T::rook]) ? attack_rook(their_king) : 0;
+    const bitboard bishop_checks =
+        (pos.bitboard[T::queen] | pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark])
+            ? attack_bishop(their_king)
+            : 0;
+    const bitboard pawn_check_squares = pawn_checks[their_king];
+    const bitboard knight_checks = attack_knight[their_king];
+
+    // Castling: king from e1/e8 to g or c, rook squares empty, king's path not attacked.
+    constexpr int king_home = T::relative_square(4);
+    constexpr int short_bit = Us == White ? 1 : 4;
+    constexpr int long_bit = Us == White ? 2 : 8;
+    const int castle = DYNAMIC->castle;
+    if ((castle & short_bit) && !(occupied & (bit(king_home + 1) | bit(king_home + 2))) &&
+        !(their_attack & (bit(king_home + 1) | bit(king_home + 2))))
+        *list++ = history_word(T::king, king_home, king_home + 2, special_castling, false);
+    if ((castle & long_bit) && !(occupied & (bit(king_home - 1) | bit(king_home - 2) | bit(king_home - 3))) &&
+        !(their_attack & (bit(king_home - 1) | bit(king_home - 2))))
+        *list++ = history_word(T::king, king_home, king_home - 2, special_castling, false);
+
+    const bitboard pawns = pos.bitboard[T::pawn];
+    bitboard steps = shift<P::push>(pawns & P::stepping) & empty;
+    while (steps) {
+        int to = pop_lowest(steps);
+        int from = to - P::push;
+        if ((bit(to) & P::third) && pos.board[to + P::push] == empty_square)
+            *list++ = history_word(T::pawn, from, to + P::push, special_ordinary,
+                                   (pawn_check_squares >> (to + P::push)) & 1);
+        *list++ = history_word(T::pawn, from, to, special_ordinary, (pawn_check_squares >> to) & 1);
+    }
+
+    list = piece_quiets(list, pos.bitboard[T::queen], empty, rook_checks | bishop_checks,
+                        [](int from) { return attack_queen(from); });
+    list = piece_quiets(list, pos.bitboard[T::rook], empty, rook_checks, [](int from) { return attack_rook(from); });
+    list = piece_quiets(list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], empty, bishop_checks,
+                        [](int from) { return attack_bishop(from); });
+    list = piece_quiets(list, pos.bitboard[T::king], empty & ~their_attack, 0,
+                        [](int from) { return attack_king[from]; });
+    list = piece_quiets(list, pos.bitboard[T::knight], empty, knight_checks,
+                        [](int from) { return attack_knight[from]; });
+
+    // Under-promotions; a knight promotion that checks is in the capture list.
+    const bitboard their_pieces = pos.bitboard[E::own];
+    const bitboard knight_promotion_checks = knight_checks;
+    bitboard promoting = pawns & P::seventh;
+    while (promoting) {
+        int from = pop_lowest(promoting);
+        auto promote_to = [&](int to) {
+            if (!((knight_promotion_checks >> to) & 1))
+                *list++ = history_word(T::pawn, from, to, special_promote_knight, false);
+            *list++ = history_word(T::pawn, from, to, special_promote_rook, false);
+            *list++ = history_word(T::pawn, from, to, special_promote_bishop, false);
+        };
+        if (pos.board[from + P::push] == empty_square) promote_to(from + P::push);
+        if (file_of(from) != 0 && (their_pieces & bit(from + P::a_side))) promote_to(from + P::a_side);
+        if (file_of(from) != 7 && (their_pieces & bit(from + P::h_side))) promote_to(from + P::h_side);
+    }
+    *list = 0;
+    return list;
+}
+
+template move_entry* ordinary_moves<White>(move_entry*);
+template move_entry* ordinary_moves<Black>(move_entry*);
+
+}  // namespace velkoro

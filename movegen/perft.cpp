@@ -1,0 +1,88 @@
+// Move-path counting: generate, make, refresh the attack maps, drop moves that leave the king attacked.
+#include "movegen/perft.h"
+
+#include "board/make.h"
+#include "board/position.h"
+#include "eval/attacks.h"
+#include "movegen/generators.h"
+
+namespace velkoro {
+
+namespace {
+
+// Pseudo-legal moves of the side to move, as the search takes them: evasions in check, else captures then quiets.
+template <Color Us>
+move_entry* generate_all(move_entry* list) {
+    const bitboard checkers = Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check;
+    if (checkers) return evasion_moves<Us>(list, ~bitboard{0});
+    list = capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]);
+    return ordinary_moves<Us>(list);
+}
+
+template <Color Us>
+void make(uint16_t move) {
+    if constexpr (Us == White)
+        do_white(move);
+    else
+        do_black(move);
+}
+
+template <Color Us>
+void unmake(uint16_t move) {
+    if constexpr (Us == White)
+        cancel_white(move);
+    else
+        cancel_black(move);
+}
+
+// Makes the move and refreshes the attack maps; false (and the move taken back) when it left the king attacked.
+template <Color Us>
+bool make_legal(uint16_t move) {
+    make<Us>(move);
+    mobility();
+    if ((Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0) return true;
+    unmake<Us>(move);
+    return false;
+}
+
+template <Color Us>
+uint64_t count(int depth) {
+    move_entry list[move_list_any_size];
+    generate_all<Us>(list);
+    uint64_t nodes = 0;
+    for (const move_entry* entry = list; *entry; ++entry) {
+        const uint16_t move = *entry & move_code_mask;
+        if (!make_legal<Us>(move)) continue;
+        nodes += depth > 1 ? count<colour_traits<Us>::them>(depth - 1) : 1;
+        unmake<Us>(move);
+    }
+    return nodes;
+}
+
+template <Color Us>
+uint64_t divide(int depth, void (*report)(uint16_t, uint64_t, void*), void* context) {
+    move_entry list[move_list_any_size];
+    generate_all<Us>(list);
+    uint64_t total = 0;
+    for (const move_entry* entry = list; *entry; ++entry) {
+        const uint16_t move = *entry & move_code_mask;
+        if (!make_legal<Us>(move)) continue;
+        const uint64_t nodes = depth > 1 ? count<colour_traits<Us>::them>(depth - 1) : 1;
+        unmake<Us>(move);
+        if (report) report(move, nodes, context);
+        total += nodes;
+    }
+    return total;
+}
+
+}  // namespace
+
+uint64_t perft_divide(int depth, void (*report)(uint16_t, uint64_t, void*), void* context) {
+    if (depth <= 0) return 1;
+    mobility();
+    return POSITION.white_to_move ? divide<White>(depth, report, context) : divide<Black>(depth, report, context);
+}
+
+uint64_t perft(int depth) { return perft_divide(depth, nullptr, nullptr); }
+
+}  // namespace velkoro

@@ -1,0 +1,191 @@
+// The FEN reader and writer.
+#include "protocol/fen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/position.h"
+#include "board/setup.h"
+
+namespace velkoro {
+
+int fen_fullmove = 1;
+int fen_plies = 0;
+namespace {
+bool fen_black_started = false;
+}
+
+void fen_clock_reset() {
+    fen_fullmove = 1;
+    fen_plies = 0;
+    fen_black_started = false;
+}
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+const char* skip_blanks(const char* text) {
+    while (is_blank(*text)) ++text;
+    return text;
+}
+
+// Castling fields and the rights they give, in the order they are compared.
+struct castling_field {
+    const char* text;
+    uint8_t rights;
+};
+constexpr castling_field castling_fields[] = {
+    {"KQkq", 15}, {"Qkq", 14}, {"Kkq", 13}, {"kq", 12}, {"KQq", 11}, {"Qq", 10}, {"Kq", 9}, {"q", 8},
+    {"KQk", 7},   {"Qk", 6},   {"Kk", 5},   {"k", 4},   {"KQ", 3},   {"Q", 2},   {"K", 1},  {"-", 0},
+};
+
+// Any field outside the table gives no rights.
+uint8_t castling_rights(const char* field) {
+    for (const castling_field& entry : castling_fields)
+        if (strcmp(field, entry.text) == 0) return entry.rights;
+    return 0;
+}
+
+uint8_t piece_of_letter(char letter, int square) {
+    const bool dark = (dark_squares >> square) & 1;
+    switch (letter) {
+        case 'P': return white_pawn;
+        case 'N': return white_knight;
+        case 'B': return dark ? white_bishop_dark : white_bishop_light;
+        case 'R': return white_rook;
+        case 'Q': return white_queen;
+        case 'K': return white_king;
+        case 'p': return black_pawn;
+        case 'n': return black_knight;
+        case 'b': return dark ? black_bishop_dark : black_bishop_light;
+        case 'r': return black_rook;
+        case 'q': return black_queen;
+        case 'k': return black_king;
+        default: return empty_square;
+    }
+}
+
+// Characters past the eighth file of a rank or below the first rank are ignored: they fall off the board.
+void read_placement(const char* field) {
+    memset(POSITION.board, 0, sizeof POSITION.board);
+    int rank = 7, file = 0;
+    for (const char* c = field; *c; ++c) {
+        if (rank == 0 && file >= 8) break;
+        if (*c == '/') {
+            --rank;
+            file = 0;
+            if (rank < 0) break;
+        } else if (*c >= '1' && *c <= '8') {
+            file += *c - '0';
+        } else if (uint8_t piece = piece_of_letter(*c, make_square(file & 7, rank)); piece != empty_square) {
+            if (file < 8) POSITION.board[make_square(file, rank)] = piece;
+            ++file;
+        }
+    }
+}
+
+// A square only if a double step just passed over it and a pawn of the side to move can take there.
+uint8_t en_passant_square(const char* field) {
+    if (field[0] < 'a' || field[0] > 'h' || field[1] < '1' || field[1] > '8' || field[2] != '\0') return 0;
+    const int e = make_square(field[0] - 'a', field[1] - '1');
+    const uint8_t* board = POSITION.board;
+    if (POSITION.white_to_move) {
+        if (rank_of(e) != 5 || board[e] || board[e + 8] || board[e - 8] != black_pawn) return 0;
+        const bool taker = (file_of(e) > 0 && board[e - 9] == white_pawn) || (file_of(e) < 7 && board[e - 7] == white_pawn);
+        return taker ? static_cast<uint8_t>(e) : 0;
+    }
+    if (rank_of(e) != 2 || board[e] || board[e - 8] || board[e + 8] != white_pawn) return 0;
+    const bool taker = (file_of(e) > 0 && board[e + 7] == black_pawn) || (file_of(e) < 7 && board[e + 9] == black_pawn);
+    return taker ? static_cast<uint8_t>(e) : 0;
+}
+
+uint8_t half_moves(const char* field) {
+    unsigned value = 0;
+    for (const char* c = field; *c >= '0' && *c <= '9'; ++c) value = (value * 10 + (*c - '0')) & 0xff;
+    return static_cast<uint8_t>(value);
+}
+
+int full_moves(const char* field) {
+    int value = 0;
+    for (const char* c = field; *c >= '0' && *c <= '9' && value < 100000; ++c) value = value * 10 + (*c - '0');
+    return value > 0 ? value : 1;
+}
+
+}  // namespace
+
+const char* read_word(const char* text, char* word, size_t size) {
+    text = skip_blanks(text);
+    size_t length = 0;
+    for (; *text && !is_blank(*text); ++text)
+        if (length + 1 < size) word[length++] = *text;
+    word[length] = '\0';
+    return skip_blanks(text);
+}
+
+const char* law_fen(const char* text) {
+    char field[6][word_size] = {};
+    for (int i = 0; i < 6 && *skip_blanks(text); ++i) {
+        char word[word_size];
+        const char* after = read_word(text, word, sizeof word);
+        if (strcmp(word, "moves") == 0) break;  // a short FEN followed by its moves
+        memcpy(field[i], word, sizeof word);
+        text = after;
+    }
+
+    read_placement(field[0]);
+    memset(dynamic_initial, 0, 256 * sizeof(dynamic_record));
+    DYNAMIC = dynamic_initial;
+    stack_height = 0;
+    if (field[1][0] == 'w') POSITION.white_to_move = 1;
+    if (field[1][0] == 'b') POSITION.white_to_move = 0;
+    DYNAMIC->castle = castling_rights(field[2]);
+    DYNAMIC->en_passant = en_passant_square(field[3]);
+    DYNAMIC->reversible = half_moves(field[4]);
+    fen_fullmove = full_moves(field[5]);
+    fen_plies = 0;
+    fen_black_started = !POSITION.white_to_move;
+    bitboard_initialization();
+    return text;
+}
+
+char* fen_text(char* buffer) {
+    static constexpr char letters[] = ".PNKBBRQ.pnkbbrq";
+    char* out = buffer;
+    for (int rank = 7; rank >= 0; --rank) {
+        int gap = 0;
+        for (int file = 0; file < 8; ++file) {
+            const uint8_t piece = POSITION.board[make_square(file, rank)];
+            if (piece == empty_square || piece > black_queen) {
+                ++gap;
+                continue;
+            }
+            if (gap) *out++ = static_cast<char>('0' + gap);
+            gap = 0;
+            *out++ = letters[piece];
+        }
+        if (gap) *out++ = static_cast<char>('0' + gap);
+        if (rank) *out++ = '/';
+    }
+    *out++ = ' ';
+    *out++ = POSITION.white_to_move ? 'w' : 'b';
+    *out++ = ' ';
+    const int castle = DYNAMIC->castle;
+    if (!(castle & 15)) *out++ = '-';
+    if (castle & 1) *out++ = 'K';
+    if (castle & 2) *out++ = 'Q';
+    if (castle & 4) *out++ = 'k';
+    if (castle & 8) *out++ = 'q';
+    *out++ = ' ';
+    if (const int e = DYNAMIC->en_passant) {
+        *out++ = static_cast<char>('a' + file_of(e));
+        *out++ = static_cast<char>('1' + rank_of(e));
+    } else {
+        *out++ = '-';
+    }
+    const int fullmove = fen_fullmove + (fen_plies + (fen_black_started ? 1 : 0)) / 2;
+    snprintf(out, 32, " %d %d", DYNAMIC->reversible, fullmove);
+    return buffer;
+}
+
+}  // namespace velkoro

@@ -1,0 +1,17 @@
+// The position command: set-up from startpos or a FEN, then the listed moves.
+#pragma once
+
+namespace velkoro {
+
+// `text` is the command line after "position" and one blank.
+void positional_initialization(const char* text);
+
+// Plays each move token of `text` that is a legal move of the position it meets; skips the others.
+void legal_moves(const char* text);
+
+// Game history kept in the per-ply records: once a game reaches history_limit plies, only its last
+// history_kept positions stay, enough for the fifty-move and repetition rules, so a search always has room.
+constexpr int history_limit = 512;
+constexpr int history_kept = 256;
+
+}  // namespace velkoro
