@@ -11,11 +11,9 @@ namespace velkoro {
 
 namespace {
 
-inline int remembered_gain(int piece, uint16_t move) { return maximum_positional_gain[piece * 4095 + (move & 0xfff)]; }
-
 inline move_entry* offer(move_entry* list, int piece, int from, int to, int threshold) {
     const uint16_t move = make_move(from, to);
-    const int entry = remembered_gain(piece, move);
+    const int entry = positional_gain_slot(piece, move);
     if (entry >= threshold) *list++ = move | static_cast<uint32_t>(static_cast<uint16_t>(entry)) << 16;
     return list;
 }

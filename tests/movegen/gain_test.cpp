@@ -14,9 +14,6 @@ namespace {
 
 using namespace order_fixture;
 
-int16_t& slot(int piece, uint32_t move) { return maximum_positional_gain[piece * 4095 + (move & 0xfff)]; }
-void clear_gains() { std::fill(maximum_positional_gain, maximum_positional_gain + 16 * 4095, int16_t{0}); }
-
 std::vector<move_entry> gain_list(int threshold) {
     move_entry list[move_list_any_size];
     move_entry* end = POSITION.white_to_move ? gain_white(list, threshold) : gain_black(list, threshold);
@@ -27,7 +24,7 @@ std::vector<move_entry> gain_list(int threshold) {
 // With every entry 0 the list at threshold 0 is exactly the quiet moves that are neither castling nor
 // promotion, and at threshold 1 it is empty; both colours.
 TEST(GainMoves, ThresholdZeroListsEveryPlainQuietMove) {
-    clear_gains();
+    maximum_positional_gain_clear();
     int positions = 0;
     for (const board_state& s : random_positions(400, 13)) {
         load(s);
@@ -51,23 +48,23 @@ TEST(GainMoves, ThresholdZeroListsEveryPlainQuietMove) {
 }
 
 TEST(GainMoves, ThresholdBishopRowsAndOrder) {
-    clear_gains();
+    maximum_positional_gain_clear();
     // Bishop f1 stands on a light square (code 4), knight b1, pawn a2.
     load_fen("4k3/8/8/8/8/8/P7/1N2KB2 w - -");
     const uint32_t bishop = make_move(5, 12), knight = make_move(1, 18), pawn = make_move(8, 16);
-    slot(white_bishop_dark, bishop) = 50;  // the other bishop row does not count
-    slot(white_knight, knight) = 7;
-    slot(white_pawn, pawn) = -3;
+    positional_gain_slot(white_bishop_dark, bishop) = 50;  // the other bishop row does not count
+    positional_gain_slot(white_knight, knight) = 7;
+    positional_gain_slot(white_pawn, pawn) = -3;
     EXPECT_EQ(gain_list(8), std::vector<move_entry>{});
     EXPECT_EQ(gain_list(7), std::vector<move_entry>{knight | 7u << 16});
-    slot(white_bishop_light, bishop) = 9;
+    positional_gain_slot(white_bishop_light, bishop) = 9;
     EXPECT_EQ(gain_list(7), (std::vector<move_entry>{bishop | 9u << 16, knight | 7u << 16}));
     // A negative gain sorts above the rest once the threshold lets it in.
     const std::vector<move_entry> all = gain_list(-3);
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all.front(), pawn | 0xfffdu << 16);
     EXPECT_TRUE(std::is_sorted(all.rbegin(), all.rend()));
-    clear_gains();
+    maximum_positional_gain_clear();
 }
 
 }  // namespace

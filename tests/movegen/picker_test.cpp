@@ -231,13 +231,12 @@ TEST(Picker, LosingCaptureIsDeferredToTheEnd) {
     }
 }
 
-int16_t& gain_slot(int piece, uint32_t move) { return maximum_positional_gain[piece * 4095 + (move & 0xfff)]; }
-
 // Low-depth program: all captures, then the quiet checks in list order, then the gain moves at or above the
 // threshold, best first.
 TEST(Picker, LowDepthProgramEndsWithGainMovesAtOrAboveThreshold) {
     std::mt19937 random(9);
-    for (int i = 0; i < 16 * 4095; ++i) maximum_positional_gain[i] = static_cast<int16_t>(int(random() % 81) - 40);
+    for (int i = 0; i < positional_gain_size; ++i)
+        maximum_positional_gain[i] = static_cast<int16_t>(int(random() % 81) - 40);
     int gained = 0;
     for (const board_state& s : random_positions(600, 41)) {
         load(s);
@@ -262,14 +261,14 @@ TEST(Picker, LowDepthProgramEndsWithGainMovesAtOrAboveThreshold) {
             const move_entry w = out[i].word;
             const int entry = static_cast<int16_t>(w >> 16);
             EXPECT_GE(entry, threshold);
-            EXPECT_EQ(entry, gain_slot(s.board[move_from(w)], w));
+            EXPECT_EQ(entry, positional_gain_slot(s.board[move_from(w)], w));
             EXPECT_EQ(s.board[move_to(w)], 0);
             EXPECT_LE(w, last);
             last = w;
             ++gained;
         }
     }
-    std::fill(maximum_positional_gain, maximum_positional_gain + 16 * 4095, int16_t{0});
+    maximum_positional_gain_clear();
     EXPECT_GT(gained, 1000);
 }
 
