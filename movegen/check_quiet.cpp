@@ -66,13 +66,15 @@ move_entry* check_quiet(move_entry* list, bitboard targets) {
         const int s = std::countr_zero(movers);
         switch (piece_kind(POSITION.board[s])) {
             case white_pawn: {
+                // From the seventh rank every move would promote (and a pawn on the last rank has none).
+                if (T::relative_rank(rank_of(s)) >= 6) break;
                 const int step = s + up;
-                if (file_of(s) != file_of(k) && rank_of(step) != T::promotion_rank && POSITION.board[step] == 0) {
+                if (file_of(s) != file_of(k) && POSITION.board[step] == 0) {
                     list = emit(list, s, step);
                     if (rank_of(s) == T::double_step_rank && POSITION.board[step + up] == 0)
                         list = emit(list, s, step + up);
                 }
-                const bitboard prey = theirs & quiet & ~last_rank;
+                const bitboard prey = theirs & quiet;
                 if (file_of(s) != 7 && (prey & bit(s + h_side))) list = emit(list, s, s + h_side);
                 if (file_of(s) != 0 && (prey & bit(s + a_side))) list = emit(list, s, s + a_side);
                 break;

@@ -121,4 +121,19 @@ TEST(QuietChecks, EveryListedMoveChecksOnRandomPositions) {
     EXPECT_GT(listed, 200);
 }
 
+// Boards a position command accepts though no game reaches them: pawns on the last and first ranks, one of them
+// standing between a rook and the king. Nothing is read off the board and no pawn move is invented.
+TEST(QuietChecks, PawnsOnTheEdgeRanksStayOnTheBoard) {
+    for (const char* fen : {"R1P1k3/8/8/8/8/8/8/p3K3 w - -", "4k3/8/8/8/8/8/8/r1p1K3 b - -"}) {
+        for (const bool mirrored : {false, true}) {
+            const board_state s = parse_fen(fen);
+            load(mirrored ? mirror(s) : s);
+            for (uint32_t m : quiet_checks()) {
+                const int pawn = POSITION.white_to_move ? white_pawn : black_pawn;
+                EXPECT_NE(POSITION.board[move_from(m)], pawn) << fen;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -231,6 +231,37 @@ TEST(Picker, LosingCaptureIsDeferredToTheEnd) {
     }
 }
 
+// Queens on every light square next to pawns on the dark ones, each pawn backed by two more: far more losing
+// captures than a node usually sees, and every one of them still comes back, after the quiet moves.
+TEST(Picker, EveryDeferredCaptureComesBackFromACrowdedBoard) {
+    board_state s;
+    for (int sq = 0; sq < 64; ++sq) {
+        const bool dark = (dark_squares >> sq) & 1;
+        if (!dark)
+            s.board[sq] = white_queen;
+        else if (rank_of(sq) >= 1 && rank_of(sq) <= 6)
+            s.board[sq] = black_pawn;
+    }
+    s.board[make_square(1, 0)] = white_king;
+    s.board[make_square(7, 7)] = black_king;
+    load(s);
+    DYNAMIC->killer_1 = DYNAMIC->killer_2 = 0;
+    std::multiset<uint32_t> expected;
+    for (move_entry w : generate(true, their_pieces())) expected.insert(w & move_code_mask);
+    for (move_entry w : generate(false, 0)) expected.insert(w & move_code_mask);
+    next_record record;
+    start(record, picker_full, 0);
+    const std::vector<handed> out = run(record);
+    std::multiset<uint32_t> returned;
+    size_t deferred = 0;
+    for (const handed& h : out) {
+        returned.insert(h.word & move_code_mask);
+        deferred += h.stage == picker_deferred;
+    }
+    EXPECT_EQ(returned, expected);
+    EXPECT_GT(deferred, 64u);
+}
+
 // Low-depth program: all captures, then the quiet checks in list order, then the gain moves at or above the
 // threshold, best first.
 TEST(Picker, LowDepthProgramEndsWithGainMovesAtOrAboveThreshold) {
