@@ -7,7 +7,7 @@
 #include "board/geometry.h"
 #include "board/position.h"
 #include "board/zobrist.h"
-#include "eval/attacks.h"
+#include "eval/evaluation.h"
 #include "eval/material_weights.h"
 #include "eval/psqt.h"
 
@@ -137,8 +137,8 @@ void bitboard_initialization() {
     record.key = key;
     record.static_score = static_score;
 
-    // The attack maps; the full evaluation takes this place once it exists.
-    mobility();
+    // The full evaluation also leaves the attack maps that the checks below read.
+    valuation(valuation_lowest, valuation_highest, 0);
 
     bool side_not_to_move_safe = true;
     // A missing king has no square to attack.

@@ -8,7 +8,7 @@
 
 namespace velkoro {
 
-material_entry MATERIAL[material_table_size];
+material_entry MATERIAL[material_table_room];
 
 namespace {
 
@@ -279,6 +279,8 @@ void initialization_value() {
         MATERIAL[i] = {static_cast<int16_t>(w * f / 10), sengo_initialization(white, black),
                        flags_initialization(white, black)};
     }
+    for (int i = material_table_size; i < material_table_room; ++i)
+        MATERIAL[i] = {0, 128, flag_white_pieces | flag_black_pieces};
 }
 
 int value_material() {

@@ -40,7 +40,10 @@ constexpr uint8_t ending_knights = 20;
 constexpr uint8_t ending_knight_bishop = 24;
 constexpr uint8_t ending_king_pawn = 28;
 
-extern material_entry MATERIAL[material_table_size];
+// Room for every 19-bit signature: a position set up with more than eight pawns of a side carries into the
+// next digit and may point past the last real entry; those slots read as an ordinary unscaled balance of 0.
+constexpr int material_table_room = 1 << 19;
+extern material_entry MATERIAL[material_table_room];
 
 // The piece counts of one side; a signature is the counts of White and of Black.
 struct side_counts {

@@ -11,7 +11,12 @@
 
 namespace velkoro {
 
-pawn_zobrist_entry* pawn_zobrist = nullptr;
+namespace {
+// The hash lives in static storage, so that it is zero and usable even before start-up has run.
+pawn_zobrist_entry pawn_zobrist_storage[pawn_zobrist_size];
+}  // namespace
+
+pawn_zobrist_entry* pawn_zobrist = pawn_zobrist_storage;
 shelter_record RIF_URA[8];
 
 namespace {
@@ -210,12 +215,8 @@ template int king_periglio<White>(int);
 template int king_periglio<Black>(int);
 
 void pawn_zobrist_initialization() {
-    if (!pawn_zobrist) {
-        pawn_zobrist = static_cast<pawn_zobrist_entry*>(calloc(pawn_zobrist_size, sizeof(pawn_zobrist_entry)));
-        if (!pawn_zobrist) abort();
-    } else {
-        memset(pawn_zobrist, 0, pawn_zobrist_size * sizeof(pawn_zobrist_entry));
-    }
+    pawn_zobrist = pawn_zobrist_storage;
+    memset(pawn_zobrist_storage, 0, sizeof pawn_zobrist_storage);
 }
 
 void pawn_initialization() {

@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "eval/king_pawn_table.h"
 #include "eval/material.h"
+#include "eval/pawn.h"
 #include "eval/psqt.h"
 #include "movegen/generators.h"
 #include "protocol/identity.h"
@@ -30,11 +31,13 @@ char line[input_line_size];
 
 int main() {
     print_banner();
+    pawn_zobrist_initialization();
     options_initialization();
     history_reset();
     initialization_capture();
     // The table builders join here in start-up order as they land.
     pile_initialization();  // geometry, then the Zobrist keys
+    pawn_initialization();  // king shelter tables
     initialization_value();
     king_pawn_initialization();
     static_initialization();

@@ -7,9 +7,11 @@
 
 #include "board/position.h"
 #include "board/setup.h"
+#include "eval/evaluation.h"
 #include "movegen/generators.h"
 #include "protocol/commands.h"
 #include "protocol/display.h"
+#include "protocol/eval_command.h"
 #include "protocol/fen.h"
 #include "protocol/identity.h"
 #include "protocol/options.h"
@@ -57,7 +59,9 @@ void new_game_reset() {
     stack_height = 0;
     fen_clock_reset();
     bitboard_initialization();
+    value_zobrist_clear();
     history_reset();
+    maximum_positional_gain_clear();
     // The transposition tables, the evaluation cache and the ordering tables join the reset as they land.
 }
 
@@ -96,6 +100,7 @@ void parse(char* line) {
     if (starts(line, "position")) position(line + 8 + (line[8] != '\0'));
     if (is(line, "uci")) uci();
     if (is(line, "d")) display_board();
+    if (is(line, "eval")) eval_command();
 }
 
 }  // namespace velkoro

@@ -110,6 +110,7 @@ TEST(Mobility, XrayCasesForBothColours) {
     for (const xray_case& c : cases)
         for (bool mirrored : {false, true}) {
             load_fen(mirrored ? mirror_fen(c.fen) : c.fen);
+            mobility();  // set-up's full evaluation also marks the empty squares between a checking slider and the king
             const dynamic_record& d = *DYNAMIC;
             bitboard xray = squares(c.xray), checkers = squares(c.checkers);
             EXPECT_EQ(mirrored ? d.black_xray : d.white_xray, mirrored ? flip(xray) : xray) << c.fen << mirrored;

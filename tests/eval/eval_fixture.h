@@ -115,7 +115,7 @@ inline void put_fen(const std::string& fen) {
 }
 
 // Ranks reversed, colours exchanged, side to move exchanged, castling rights and en passant mirrored.
-inline std::string mirror_fen(const std::string& fen) {
+inline std::string mirrored_fen(const std::string& fen) {
     std::istringstream in(fen);
     std::string placement, side = "w", castling = "-", passant = "-", rest;
     in >> placement >> side >> castling >> passant;

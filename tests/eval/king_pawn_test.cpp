@@ -138,6 +138,17 @@ TEST_F(KingPawn, SinglePawnResults) {
     }
 }
 
+// A lone pawn left on the last rank by a faulty set-up has no stored result: the ordinary score stands.
+TEST_F(KingPawn, PawnOnTheLastRankSkipsTheStoredResult) {
+    const int with_code = score("4P3/8/8/8/8/2k5/8/4K3 w - - 0 1");
+    ASSERT_EQ(DYNAMIC->material_flags & flag_ending_mask, ending_king_pawn);
+    DYNAMIC->material_flags = 0;
+    const material_entry& m = MATERIAL[material_signature(DYNAMIC->material)];
+    pawn_zobrist_entry entry{};
+    king_pawn_white(m.value, m.sengo, &entry);
+    EXPECT_EQ(with_code, DYNAMIC->valuation_score);
+}
+
 TEST_F(KingPawn, RookPawnsAgainstTheCornerDraw) {
     for (const char* fen :
          {"6k1/8/8/8/7P/7P/8/K7 w - - 0 1", "6k1/8/8/8/7P/7P/8/K7 b - - 0 1", "7k/8/8/p7/p7/8/1K6/8 w - - 0 1"}) {

@@ -217,6 +217,22 @@ TEST_F(MaterialTable, ColourSymmetry) {
     }
 }
 
+// Nine pawns of a side (which set-up reports but keeps) carry into the next digit of the signature; the
+// slots past the last real entry exist and read as a plain, unscaled balance.
+TEST_F(MaterialTable, SignaturesPastTheTableStayInBounds) {
+    uint32_t word = 9 * value_material_[white_pawn] + 8 * value_material_[black_pawn];
+    for (int code :
+         {white_knight, white_knight, white_bishop_light, white_bishop_dark, white_rook, white_rook, white_queen})
+        word += value_material_[code] + value_material_[code + 8];
+    const int signature = material_signature(word);
+    ASSERT_GE(signature, material_table_size);
+    ASSERT_LT(signature, material_table_room);
+    EXPECT_EQ(MATERIAL[signature].value, 0);
+    EXPECT_EQ(MATERIAL[signature].sengo, 128);
+    EXPECT_EQ(MATERIAL[signature].flags, flag_white_pieces | flag_black_pieces);
+    EXPECT_EQ(MATERIAL[material_table_room - 1].sengo, 128);
+}
+
 // Pieces for a direct count: the board and the piece bitboards only.
 void put(std::initializer_list<std::pair<int, int>> pieces) {
     memset(&POSITION, 0, sizeof POSITION);

@@ -1,0 +1,45 @@
+// The "eval" command: the full-window evaluation of the current position and the parts it is made of.
+#include "protocol/eval_command.h"
+
+#include <cstdio>
+
+#include "board/position.h"
+#include "eval/evaluation.h"
+#include "eval/material.h"
+#include "eval/pawn.h"
+#include "eval/terms.h"
+
+namespace velkoro {
+
+namespace {
+
+void print_packed(const char* name, packed_score score) {
+    printf("info string %s %d/%d\n", name, packed_opening(score), packed_endgame(score));
+}
+
+}  // namespace
+
+void eval_command() {
+    valuation(valuation_lowest, valuation_highest, 0);
+    dynamic_record* d = DYNAMIC;
+    const int phase = material_phase(d->material);
+    printf("info string phase %d material flags %d\n", phase, d->material_flags);
+    const pawn_zobrist_entry* e = &pawn_zobrist[d->pawn_key & pawn_zobrist_mask];
+    if (e->key == d->pawn_key) {
+        print_packed("pawns", e->score);
+        print_packed("white shelter", e->white_king_danger);
+        print_packed("black shelter", e->black_king_danger);
+    }
+    print_packed("piece-square", d->static_score);
+    if (phase != 0 && e->key == d->pawn_key) {
+        // The piece terms rewrite the record's attack fields; the evaluation's own ones are put back.
+        const dynamic_record saved = *d;
+        print_packed("pieces", piece_terms(e));
+        *d = saved;
+    }
+    printf("info string positional %d (White's view)\n", d->positional_score);
+    printf("info string eval %d\n", d->valuation_score);
+    fflush(stdout);
+}
+
+}  // namespace velkoro
