@@ -6,6 +6,7 @@
 #include "eval/attacks.h"
 #include "eval/king_pawn_table.h"
 #include "eval/material.h"
+#include "eval/pawn.h"
 #include "eval/psqt.h"
 #include "movegen/generators.h"
 #include "movegen/perft.h"
@@ -30,9 +31,11 @@ constexpr const char* checks[] = {
 
 void set_up(const char* fen) {
     static bool started = [] {
+        pawn_zobrist_initialization();
         history_reset();
         initialization_capture();
         pile_initialization();
+        pawn_initialization();
         initialization_value();
         king_pawn_initialization();
         static_initialization();

@@ -6,6 +6,7 @@
 #include "board/geometry.h"
 #include "eval/king_pawn_table.h"
 #include "eval/material.h"
+#include "eval/pawn.h"
 #include "eval/psqt.h"
 #include "movegen/generators.h"
 #include "protocol/go.h"
@@ -35,10 +36,12 @@ bool handed_on(const char* text) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!freopen("/dev/null", "w", stdout)) return 0;
     // The start-up sequence of the engine's main.
+    pawn_zobrist_initialization();
     options_initialization();
     history_reset();
     initialization_capture();
     pile_initialization();
+    pawn_initialization();
     initialization_value();
     king_pawn_initialization();
     static_initialization();
