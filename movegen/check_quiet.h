@@ -1,0 +1,22 @@
+// Quiet checking moves: pieces that uncover a slider's check, and safe direct checks.
+#pragma once
+
+#include "board/types.h"
+#include "movegen/generators.h"
+
+namespace velkoro {
+
+// Appends the checks that do not capture a target to list, terminates it and returns the terminator's address.
+// Words hold the move code alone. A move can come twice (uncovering and direct), and an uncovering move that
+// slides along the very line it blocks is listed although it gives no check: callers read check from the
+// evaluation of the new position, never from this list.
+template <Color Us>
+move_entry* check_quiet(move_entry* list, bitboard targets);
+
+extern template move_entry* check_quiet<White>(move_entry* list, bitboard targets);
+extern template move_entry* check_quiet<Black>(move_entry* list, bitboard targets);
+
+inline move_entry* check_quiet_white(move_entry* list, bitboard targets) { return check_quiet<White>(list, targets); }
+inline move_entry* check_quiet_black(move_entry* list, bitboard targets) { return check_quiet<Black>(list, targets); }
+
+}  // namespace velkoro

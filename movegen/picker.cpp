@@ -1,0 +1,187 @@
+// The staged move picker: lazy selection of captures, killers, one sort of the quiet moves, deferred captures.
+#include "movegen/picker.h"
+
+#include "board/position.h"
+#include "movegen/check_quiet.h"
+#include "movegen/gain.h"
+#include "movegen/see.h"
+
+namespace velkoro {
+
+namespace {
+
+constexpr move_entry move_bits = 0x7fff;
+// Set in a capture's key when the victim is worth at least the attacker: no exchange test needed.
+constexpr move_entry safe_capture = 0x300000;
+
+template <Color Us>
+inline bool valid(uint32_t move) {
+    if constexpr (Us == White)
+        return ensure_white(move);
+    else
+        return ensure_black(move);
+}
+template <Color Us>
+inline move_entry* captures(move_entry* list, bitboard targets) {
+    if constexpr (Us == White)
+        return capture_white(list, targets);
+    else
+        return capture_black(list, targets);
+}
+template <Color Us>
+inline move_entry* quiet_moves(move_entry* list) {
+    if constexpr (Us == White)
+        return ordinary_white(list);
+    else
+        return ordinary_black(list);
+}
+
+// Takes the greatest remaining word, leaving the others behind it in the list; 0 at the terminator.
+inline move_entry select_best(next_record& r) {
+    move_entry w = r.list[r.index];
+    if (!w) return 0;
+    for (uint32_t i = ++r.index; r.list[i]; ++i) {
+        if (r.list[i] > w) {
+            const move_entry greater = r.list[i];
+            r.list[i] = w;
+            w = greater;
+        }
+    }
+    return w;
+}
+
+// Hands out a terminated list in order without stepping past its terminator.
+inline move_entry in_order(const move_entry* list, uint32_t& index) {
+    const move_entry w = list[index];
+    if (w) ++index;
+    return w;
+}
+
+inline bool is_hash(const next_record& r, move_entry w) {
+    return (w & move_bits) == static_cast<move_entry>(r.hash_move);
+}
+
+template <Color Us>
+inline bool killer_fits(const next_record& r, uint16_t killer) {
+    return killer != r.hash_move && POSITION.board[killer & 63] == 0 && valid<Us>(killer);
+}
+
+// Removes the hash move and the killers, and sorts the rest in descending order, in one pass from the back.
+void drop_and_sort(move_entry* list, int32_t hash_move, uint16_t killer_1, uint16_t killer_2) {
+    int end = 0;
+    while (list[end]) ++end;
+    for (int i = end - 1; i >= 0; --i) {
+        const move_entry w = list[i];
+        const move_entry m = w & move_bits;
+        if (m == static_cast<move_entry>(hash_move) || m == killer_1 || m == killer_2) {
+            for (int j = i; j < end; ++j) list[j] = list[j + 1];  // the terminator follows
+            --end;
+            continue;
+        }
+        int j = i;
+        for (; j + 1 < end && list[j + 1] > w; ++j) list[j] = list[j + 1];
+        list[j] = w;
+    }
+}
+
+}  // namespace
+
+template <Color Us>
+move_entry next(next_record& r) {
+    const bitboard theirs = POSITION.bitboard[colour_traits<Us>::enemy];
+    for (;;) {
+        switch (r.stage) {
+            case 0:
+            case 7:
+            case 12:
+                ++r.stage;
+                if (r.hash_move && valid<Us>(static_cast<uint32_t>(r.hash_move)))
+                    return static_cast<move_entry>(r.hash_move);
+                continue;
+
+            case 1:
+                r.stage = 2;
+                r.index = 0;
+                captures<Us>(r.list, theirs);
+                [[fallthrough]];
+            case 2:
+                while (const move_entry w = select_best(r)) {
+                    if (is_hash(r, w)) continue;
+                    if ((w & safe_capture) || see<Us>(w)) return w;
+                    r.bad_list[r.bad_count++] = w;
+                }
+                if (const uint16_t k1 = DYNAMIC->killer_1) {
+                    r.stage = 3;
+                    if (killer_fits<Us>(r, k1)) return k1;
+                }
+                [[fallthrough]];
+            case 3:
+                if (const uint16_t k2 = DYNAMIC->killer_2) {
+                    r.stage = 4;
+                    // The killers never match each other when the search keeps them apart; if they ever do,
+                    // the move has already been handed out.
+                    if (k2 != DYNAMIC->killer_1 && killer_fits<Us>(r, k2)) return k2;
+                }
+                [[fallthrough]];
+            case 4:
+                r.stage = 5;
+                r.index = 0;
+                quiet_moves<Us>(r.list);
+                drop_and_sort(r.list, r.hash_move, DYNAMIC->killer_1, DYNAMIC->killer_2);
+                [[fallthrough]];
+            case 5:
+                if (const move_entry w = in_order(r.list, r.index)) return w;
+                r.bad_list[r.bad_count] = 0;
+                r.index = 0;
+                r.stage = 6;
+                [[fallthrough]];
+            case 6:
+                return in_order(r.bad_list, r.index);
+
+            case 8:
+                r.stage = 9;
+                r.index = 0;
+                captures<Us>(r.list, r.targets);
+                [[fallthrough]];
+            case 9:
+                while (const move_entry w = select_best(r))
+                    if (!is_hash(r, w)) return w;
+                r.index = 0;
+                r.stage = 10;
+                check_quiet<Us>(r.list, r.targets);
+                [[fallthrough]];
+            case 10:
+            case 11:
+                return in_order(r.list, r.index);
+
+            case 13:
+                r.stage = 14;
+                r.index = 0;
+                captures<Us>(r.list, theirs);
+                [[fallthrough]];
+            case 14:
+                while (const move_entry w = select_best(r))
+                    if (!is_hash(r, w)) return w;
+                r.index = 0;
+                r.stage = 15;
+                check_quiet<Us>(r.list, theirs);
+                [[fallthrough]];
+            case 15:
+                if (const move_entry w = in_order(r.list, r.index)) return w;
+                r.index = 0;
+                r.stage = 16;
+                gain<Us>(r.list, r.gain_threshold);
+                [[fallthrough]];
+            case 16:
+                return in_order(r.list, r.index);
+
+            default:
+                return 0;
+        }
+    }
+}
+
+template move_entry next<White>(next_record& record);
+template move_entry next<Black>(next_record& record);
+
+}  // namespace velkoro

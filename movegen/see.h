@@ -1,0 +1,26 @@
+// Static exchange test: does a move keep the mover at -60 or better once both sides have traded on its square?
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace velkoro {
+
+// Material of a piece code for the first capture; the king's figure makes any king move into an attacked square fail.
+constexpr int32_t value[16] = {0, 100, 325, 12345678, 325, 325, 500, 975, 0, 100, 325, 12345678, 325, 325, 500, 975};
+
+// The worst balance the mover accepts.
+constexpr int see_margin = -60;
+
+// Reads only origin and destination of the move word. Meant for moves that lose by piece value when recaptured.
+template <Color Us>
+bool see(uint32_t move);
+
+extern template bool see<White>(uint32_t move);
+extern template bool see<Black>(uint32_t move);
+
+inline bool see_white(uint32_t move) { return see<White>(move); }
+inline bool see_black(uint32_t move) { return see<Black>(move); }
+
+}  // namespace velkoro

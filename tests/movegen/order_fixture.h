@@ -1,0 +1,264 @@
+// Test support for move ordering: a board built straight from FEN, mirrored boards, moves played on the board
+// array alone, and positions from random games.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/geometry.h"
+#include "board/position.h"
+#include "eval/attacks.h"
+#include "movegen/generators.h"
+
+namespace order_fixture {
+
+using namespace velkoro;
+
+struct board_state {
+    uint8_t board[64] = {};
+    bool white_to_move = true;
+    uint8_t castle = 0;
+    uint8_t en_passant = 0;
+};
+
+inline void tables_once() {
+    static bool done = false;
+    if (done) return;
+    pile_initialization();
+    initialization_capture();
+    done = true;
+}
+
+inline int bishop_code(int colour_offset, int square) {
+    return colour_offset + (((dark_squares >> square) & 1) ? white_bishop_dark : white_bishop_light);
+}
+
+// Board, side to move, castling rights and en passant square of a FEN (clocks ignored).
+inline board_state parse_fen(const std::string& fen) {
+    board_state s;
+    size_t i = 0;
+    int rank = 7, file = 0;
+    for (; i < fen.size() && fen[i] != ' '; ++i) {
+        const char c = fen[i];
+        if (c == '/') {
+            --rank;
+            file = 0;
+            continue;
+        }
+        if (c >= '1' && c <= '8') {
+            file += c - '0';
+            continue;
+        }
+        const int square = make_square(file++, rank);
+        const int offset = (c >= 'a') ? 8 : 0;
+        int code = 0;
+        switch (c | 0x20) {
+            case 'p':
+                code = offset + white_pawn;
+                break;
+            case 'n':
+                code = offset + white_knight;
+                break;
+            case 'b':
+                code = bishop_code(offset, square);
+                break;
+            case 'r':
+                code = offset + white_rook;
+                break;
+            case 'q':
+                code = offset + white_queen;
+                break;
+            case 'k':
+                code = offset + white_king;
+                break;
+        }
+        s.board[square] = static_cast<uint8_t>(code);
+    }
+    ++i;
+    s.white_to_move = i >= fen.size() || fen[i] != 'b';
+    i += 2;
+    for (; i < fen.size() && fen[i] != ' '; ++i) {
+        if (fen[i] == 'K') s.castle |= 1;
+        if (fen[i] == 'Q') s.castle |= 2;
+        if (fen[i] == 'k') s.castle |= 4;
+        if (fen[i] == 'q') s.castle |= 8;
+    }
+    ++i;
+    if (i + 1 < fen.size() && fen[i] != '-')
+        s.en_passant = static_cast<uint8_t>(make_square(fen[i] - 'a', fen[i + 1] - '1'));
+    return s;
+}
+
+// Placement and side to move, for failure messages.
+inline std::string to_fen(const board_state& s) {
+    static constexpr char letters[] = ".PNKBBRQ.pnkbbrq";
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int gap = 0;
+        for (int file = 0; file < 8; ++file) {
+            const int p = s.board[make_square(file, rank)];
+            if (!p) {
+                ++gap;
+                continue;
+            }
+            if (gap) fen += static_cast<char>('0' + gap), gap = 0;
+            fen += letters[p];
+        }
+        if (gap) fen += static_cast<char>('0' + gap);
+        if (rank) fen += '/';
+    }
+    return fen + (s.white_to_move ? " w" : " b");
+}
+
+// Ranks reversed and colours exchanged.
+inline board_state mirror(const board_state& s) {
+    board_state m;
+    for (int sq = 0; sq < 64; ++sq) {
+        const int p = s.board[sq];
+        int code = p ? (p ^ 8) : 0;
+        if (piece_kind(p) == white_bishop_light || piece_kind(p) == white_bishop_dark)
+            code = bishop_code(piece_colour(code) * 8, sq ^ 56);
+        m.board[sq ^ 56] = static_cast<uint8_t>(code);
+    }
+    m.white_to_move = !s.white_to_move;
+    m.castle = static_cast<uint8_t>(((s.castle & 3) << 2) | ((s.castle >> 2) & 3));
+    m.en_passant = s.en_passant ? static_cast<uint8_t>(s.en_passant ^ 56) : 0;
+    return m;
+}
+inline uint32_t mirror_move(uint32_t move) { return move ^ ((56u << 6) | 56u); }
+
+// Puts the state into POSITION and a clean current record, then fills the attack maps.
+inline void load(const board_state& s) {
+    tables_once();
+    std::memset(&POSITION, 0, sizeof POSITION);
+    std::memset(dynamic_initial, 0, 4 * sizeof(dynamic_record));
+    DYNAMIC = &dynamic_initial[1];
+    for (int sq = 0; sq < 64; ++sq) {
+        const int p = s.board[sq];
+        POSITION.board[sq] = static_cast<uint8_t>(p);
+        if (!p) continue;
+        const bitboard b = bitboard{1} << sq;
+        POSITION.bitboard[p] |= b;
+        POSITION.bitboard[p & 8] |= b;
+        POSITION.occupied |= b;
+        POSITION.occupied_left90 |= bitboard{1} << left90[sq];
+        POSITION.occupied_left45 |= bitboard{1} << left45[sq];
+        POSITION.occupied_straight45 |= bitboard{1} << straight45[sq];
+        if (p == white_king) POSITION.white_king_square = static_cast<uint8_t>(sq);
+        if (p == black_king) POSITION.black_king_square = static_cast<uint8_t>(sq);
+    }
+    POSITION.white_to_move = s.white_to_move;
+    DYNAMIC->castle = s.castle;
+    DYNAMIC->en_passant = s.en_passant;
+    mobility();
+}
+
+inline board_state load_fen(const std::string& fen) {
+    const board_state s = parse_fen(fen);
+    load(s);
+    return s;
+}
+
+// The state after a pseudo-legal move, worked out on the board array alone.
+inline board_state play(const board_state& s, uint32_t move) {
+    board_state n = s;
+    const int from = move_from(move), to = move_to(move), special = move_special_of(move);
+    const int piece = s.board[from];
+    const int colour = piece & 8;
+    n.board[from] = 0;
+    n.board[to] = static_cast<uint8_t>(piece);
+    n.en_passant = 0;
+    if (special == special_en_passant) n.board[to ^ 8] = 0;
+    if (special >= special_promote_knight) {
+        static constexpr int kinds[8] = {0, 0, 0, 0, white_knight, 0, white_rook, white_queen};
+        n.board[to] =
+            static_cast<uint8_t>(special == special_promote_bishop ? bishop_code(colour, to) : colour + kinds[special]);
+    }
+    if (special == special_castling) {
+        const int base = to & 56;
+        if ((to & 7) == 6) {
+            n.board[base + 5] = n.board[base + 7];
+            n.board[base + 7] = 0;
+        }
+        if ((to & 7) == 2) {
+            n.board[base + 3] = n.board[base];
+            n.board[base] = 0;
+        }
+    }
+    if (piece_kind(piece) == white_pawn && (from ^ to) == 16) {
+        // Only set when a pawn of theirs can take, as the engine does.
+        const int pass = (from + to) / 2;
+        const int enemy_pawn = (colour ^ 8) + white_pawn;
+        if ((file_of(to) > 0 && s.board[to - 1] == enemy_pawn) || (file_of(to) < 7 && s.board[to + 1] == enemy_pawn))
+            n.en_passant = static_cast<uint8_t>(pass);
+    }
+    static constexpr uint8_t keeps[64] = {13, 15, 15, 15, 12, 15, 15, 14, 15, 15, 15, 15, 15, 15, 15, 15,
+                                          15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
+                                          15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
+                                          15, 15, 15, 15, 15, 15, 15, 15, 7,  15, 15, 15, 3,  15, 15, 11};
+    n.castle = static_cast<uint8_t>(s.castle & keeps[from] & keeps[to]);
+    n.white_to_move = !s.white_to_move;
+    return n;
+}
+
+// Whether the side to move in the loaded position is in check.
+inline bool in_check() { return POSITION.white_to_move ? DYNAMIC->white_in_check != 0 : DYNAMIC->black_in_check != 0; }
+
+// Whether the side that just moved left its king attacked (valid after load of the new state).
+inline bool mover_in_check() {
+    return POSITION.white_to_move ? DYNAMIC->black_in_check != 0 : DYNAMIC->white_in_check != 0;
+}
+
+// Pseudo-legal moves of the loaded position from the engine's generators.
+inline std::vector<uint32_t> generated_moves() {
+    move_entry list[move_list_any_size];
+    move_entry* end = list;
+    const bool white = POSITION.white_to_move;
+    if (in_check()) {
+        end = white ? evasion_white(list, ~bitboard{0}) : evasion_black(list, ~bitboard{0});
+    } else {
+        end = white ? capture_white(list, POSITION.bitboard[8]) : capture_black(list, POSITION.bitboard[0]);
+        end = white ? ordinary_white(end) : ordinary_black(end);
+    }
+    std::vector<uint32_t> moves;
+    for (move_entry* w = list; w != end; ++w) moves.push_back(*w & move_code_mask);
+    return moves;
+}
+
+inline std::vector<uint32_t> legal_moves(const board_state& s) {
+    load(s);
+    std::vector<uint32_t> legal;
+    for (uint32_t m : generated_moves()) {
+        load(play(s, m));
+        if (!mover_in_check()) legal.push_back(m);
+    }
+    load(s);
+    return legal;
+}
+
+// Positions met in random games from the start position, the start position included.
+inline std::vector<board_state> random_positions(int count, uint32_t seed) {
+    std::mt19937 random(seed);
+    const board_state start = parse_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    std::vector<board_state> positions;
+    board_state s = start;
+    int ply = 0;
+    while (static_cast<int>(positions.size()) < count) {
+        positions.push_back(s);
+        const std::vector<uint32_t> moves = legal_moves(s);
+        if (moves.empty() || ply > 160) {
+            s = start;
+            ply = 0;
+            continue;
+        }
+        s = play(s, moves[random() % moves.size()]);
+        ++ply;
+    }
+    return positions;
+}
+
+}  // namespace order_fixture
