@@ -3,7 +3,11 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
+#include "board/make.h"
+#include "movegen/generators.h"
+#include "protocol/fen.h"
 #include "tests/eval/evaluation_fixture.h"
 
 namespace velkoro {
@@ -92,6 +96,49 @@ TEST(Symmetry, MirroredPositionsEvaluateAlike) {
             EXPECT_EQ(m.positional_score, -original.positional_score);
         }
         if (::testing::Test::HasFailure()) break;  // one position is enough to see the fault
+    }
+}
+
+// Random legal games from the start position, evaluated move by move as the search does; returns the FEN of
+// every position reached with its in-game score.
+template <Color Us>
+bool random_move(std::mt19937& rng) {
+    move_entry list[move_list_any_size];
+    const bitboard checkers = Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check;
+    move_entry* end = checkers ? evasion_moves<Us>(list, ~bitboard{0})
+                               : ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
+    std::shuffle(list, end, rng);
+    for (move_entry* entry = list; entry != end; ++entry) {
+        const uint16_t move = *entry & move_code_mask;
+        do_move<Us>(move);
+        valuation(valuation_lowest, valuation_highest, move);
+        if ((Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0) return true;
+        cancel_move<Us>(move);
+    }
+    return false;
+}
+
+TEST(Symmetry, PositionsOfRandomGames) {
+    testing::ensure_eval_tables();
+    initialization_capture();
+    std::mt19937 rng(7);
+    std::vector<std::pair<std::string, int>> seen;
+    char text[128];
+    for (int game = 0; game < 12; ++game) {
+        law_fen(position_original);
+        for (int ply = 0; ply < 160 && DYNAMIC - dynamic_initial < 250; ++ply) {
+            if (!(POSITION.white_to_move ? random_move<White>(rng) : random_move<Black>(rng))) break;
+            seen.emplace_back(fen_text(text), DYNAMIC->valuation_score);
+        }
+    }
+    ASSERT_GT(seen.size(), 500u);
+    for (const auto& [fen, in_game] : seen) {
+        SCOPED_TRACE(fen);
+        // The record kept up by make scores as the position set up from scratch does.
+        const int score = evaluate_fen(fen);
+        EXPECT_EQ(score, in_game);
+        EXPECT_EQ(evaluate_fen(mirrored_fen(fen)), score);
+        if (::testing::Test::HasFailure()) break;
     }
 }
 
