@@ -1,9 +1,11 @@
-// Move-path counting: generate, make, refresh the attack maps, drop moves that leave the king attacked.
+// Move-path counting: generate, make, evaluate as the search does (which fills the check sets), drop moves
+// that leave the king attacked.
 #include "movegen/perft.h"
 
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/attacks.h"
+#include "eval/evaluation.h"
 #include "movegen/generators.h"
 
 namespace velkoro {
@@ -35,11 +37,11 @@ void unmake(uint16_t move) {
         cancel_black(move);
 }
 
-// Makes the move and refreshes the attack maps; false (and the move taken back) when it left the king attacked.
+// Makes the move and evaluates the new position, as a search node does; false (and the move taken back) when it left the king attacked.
 template <Color Us>
 bool make_legal(uint16_t move) {
     make<Us>(move);
-    mobility();
+    valuation(valuation_lowest, valuation_highest, move);
     if ((Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0) return true;
     unmake<Us>(move);
     return false;

@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "board/setup.h"
 #include "eval/attacks.h"
+#include "eval/evaluation.h"
 #include "movegen/generators.h"
 #include "protocol/commands.h"
 #include "protocol/fen.h"
@@ -116,7 +117,7 @@ void positional_initialization(const char* text) {
         const char* list = read_word(text, word, sizeof word);
         if (strcmp(word, "moves") == 0) legal_moves(list);
     }
-    // The positional-gain table is cleared here for a new game once the evaluation provides it.
+    if (GAME_NEW) maximum_positional_gain_clear();
 }
 
 void position(char* text) { positional_initialization(text); }

@@ -14,6 +14,7 @@
 #include "eval/attacks.h"
 #include "eval/king_pawn_table.h"
 #include "eval/material.h"
+#include "eval/pawn.h"
 #include "eval/psqt.h"
 #include "movegen/generators.h"
 #include "protocol/fen.h"
@@ -27,9 +28,11 @@ inline void start_engine() {
     static bool started = false;
     if (started) return;
     started = true;
+    pawn_zobrist_initialization();
     history_reset();
     initialization_capture();
     pile_initialization();
+    pawn_initialization();
     initialization_value();
     king_pawn_initialization();
     static_initialization();
