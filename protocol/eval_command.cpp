@@ -23,6 +23,12 @@ void eval_command() {
     valuation(valuation_lowest, valuation_highest, 0);
     dynamic_record* d = DYNAMIC;
     const int phase = material_phase(d->material);
+    if (d->material & material_outside_table) {
+        printf("info string material %d (counted)\n", value_material());
+    } else {
+        const material_entry& m = MATERIAL[material_signature(d->material)];
+        printf("info string material %d sengo %d\n", m.value, m.sengo);
+    }
     printf("info string phase %d material flags %d\n", phase, d->material_flags);
     const pawn_zobrist_entry* e = &pawn_zobrist[d->pawn_key & pawn_zobrist_mask];
     if (e->key == d->pawn_key) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uci/engine_process.h"
@@ -28,6 +29,22 @@ TEST(EvalCommand, StartPositionScoresZeroOnTheLastLine) {
         EXPECT_EQ(lines.back(), "info string eval 0");
         for (const std::string& line : lines) EXPECT_EQ(line.rfind("info string ", 0), 0u) << line;
         engine.send("ucinewgame");
+    }
+}
+
+TEST(EvalCommand, ScoresThePositionOfThePositionCommand) {
+    engine_process engine;
+    ASSERT_TRUE(engine.skip_banner());
+    const std::pair<const char*, const char*> cases[] = {
+        {"position startpos moves e2e4", "info string eval -34"},
+        {"position fen 7k/8/8/8/8/8/8/K5R1 w - - 0 1", "info string eval 613"},
+        {"position fen 8/8/8/8/8/2k5/4P3/4K3 w - - 0 1", "info string eval 272"},
+    };
+    for (const auto& [command, last] : cases) {
+        engine.send(command);
+        const std::vector<std::string> lines = ask_eval(engine);
+        ASSERT_FALSE(lines.empty()) << command;
+        EXPECT_EQ(lines.back(), last) << command;
     }
 }
 
