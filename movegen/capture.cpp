@@ -17,7 +17,7 @@ namespace {
 constexpr int class_of_kind[8] = {-1, 0, 1, 5, 2, 2, 3, 4};
 constexpr int worth_of_kind[8] = {0, 1, 3, 0, 3, 3, 5, 9};
 // Keys of a move to an empty square, by mover kind; all but the king's set the list flag.
-constexpr uint32_t quiet_key_of_kind[8] = {0, 0x06008000, 0x05008000, 0x07000000,
+constexpr uint32_t quiet_key_of_kind[8] = {0,          0x06008000, 0x05008000, 0x07000000,
                                            0x04008000, 0x04008000, 0x03008000, 0x02008000};
 
 uint32_t capture_key(int attacker_kind, int victim_kind) {
@@ -52,8 +52,8 @@ move_entry* piece_captures(move_entry* list, bitboard pieces, bitboard targets, 
 }  // namespace
 
 void initialization_capture() {
-    static constexpr int kinds[] = {white_pawn, white_knight, white_king, white_bishop_light,
-                                    white_bishop_dark, white_rook, white_queen};
+    static constexpr int kinds[] = {white_pawn,        white_knight, white_king, white_bishop_light,
+                                    white_bishop_dark, white_rook,   white_queen};
     for (int attacker : kinds) {
         for (int victim : kinds) {
             if (victim == white_king) continue;

@@ -70,13 +70,19 @@ bool ensure_move(uint32_t move) {
         return false;
 
     switch (kind) {
-        case piece_kind(white_pawn): return pawn_move_valid<Us>(from, to, special);
-        case piece_kind(white_knight): return (attack_knight[from] >> to) & 1;
+        case piece_kind(white_pawn):
+            return pawn_move_valid<Us>(from, to, special);
+        case piece_kind(white_knight):
+            return (attack_knight[from] >> to) & 1;
         case piece_kind(white_bishop_light):
-        case piece_kind(white_bishop_dark): return (attack_bishop(from) >> to) & 1;
-        case piece_kind(white_rook): return (attack_rook(from) >> to) & 1;
-        case piece_kind(white_queen): return (attack_queen(from) >> to) & 1;
-        default: return king_move_valid<Us>(from, to, special);
+        case piece_kind(white_bishop_dark):
+            return (attack_bishop(from) >> to) & 1;
+        case piece_kind(white_rook):
+            return (attack_rook(from) >> to) & 1;
+        case piece_kind(white_queen):
+            return (attack_queen(from) >> to) & 1;
+        default:
+            return king_move_valid<Us>(from, to, special);
     }
 }
 

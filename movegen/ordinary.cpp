@@ -53,8 +53,7 @@ move_entry* ordinary_moves(move_entry* list) {
     const bitboard* pawn_checks = Us == White ? attack_pawn_white : attack_pawn_black;
 
     // Squares from which each kind would attack the enemy king.
-    const bitboard rook_checks =
-        (pos.bitboard[T::queen] | pos.bitboard[T::rook]) ? attack_rook(their_king) : 0;
+    const bitboard rook_checks = (pos.bitboard[T::queen] | pos.bitboard[T::rook]) ? attack_rook(their_king) : 0;
     const bitboard bishop_checks =
         (pos.bitboard[T::queen] | pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark])
             ? attack_bishop(their_king)
@@ -80,8 +79,8 @@ move_entry* ordinary_moves(move_entry* list) {
         int to = pop_lowest(steps);
         int from = to - P::push;
         if ((bit(to) & P::third) && pos.board[to + P::push] == empty_square)
-            *list++ = history_word(T::pawn, from, to + P::push, special_ordinary,
-                                   (pawn_check_squares >> (to + P::push)) & 1);
+            *list++ =
+                history_word(T::pawn, from, to + P::push, special_ordinary, (pawn_check_squares >> (to + P::push)) & 1);
         *list++ = history_word(T::pawn, from, to, special_ordinary, (pawn_check_squares >> to) & 1);
     }
 
@@ -90,10 +89,10 @@ move_entry* ordinary_moves(move_entry* list) {
     list = piece_quiets(list, pos.bitboard[T::rook], empty, rook_checks, [](int from) { return attack_rook(from); });
     list = piece_quiets(list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], empty, bishop_checks,
                         [](int from) { return attack_bishop(from); });
-    list = piece_quiets(list, pos.bitboard[T::king], empty & ~their_attack, 0,
-                        [](int from) { return attack_king[from]; });
-    list = piece_quiets(list, pos.bitboard[T::knight], empty, knight_checks,
-                        [](int from) { return attack_knight[from]; });
+    list =
+        piece_quiets(list, pos.bitboard[T::king], empty & ~their_attack, 0, [](int from) { return attack_king[from]; });
+    list =
+        piece_quiets(list, pos.bitboard[T::knight], empty, knight_checks, [](int from) { return attack_knight[from]; });
 
     // Under-promotions; a knight promotion that checks is in the capture list.
     const bitboard their_pieces = pos.bitboard[E::own];

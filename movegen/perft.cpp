@@ -37,7 +37,8 @@ void unmake(uint16_t move) {
         cancel_black(move);
 }
 
-// Makes the move and evaluates the new position, as a search node does; false (and the move taken back) when it left the king attacked.
+// Makes the move and evaluates the new position, as a search node does; false (and the move taken back) when it left
+// the king attacked.
 template <Color Us>
 bool make_legal(uint16_t move) {
     make<Us>(move);

@@ -50,19 +50,32 @@ uint8_t castling_rights(const char* field) {
 uint8_t piece_of_letter(char letter, int square) {
     const bool dark = (dark_squares >> square) & 1;
     switch (letter) {
-        case 'P': return white_pawn;
-        case 'N': return white_knight;
-        case 'B': return dark ? white_bishop_dark : white_bishop_light;
-        case 'R': return white_rook;
-        case 'Q': return white_queen;
-        case 'K': return white_king;
-        case 'p': return black_pawn;
-        case 'n': return black_knight;
-        case 'b': return dark ? black_bishop_dark : black_bishop_light;
-        case 'r': return black_rook;
-        case 'q': return black_queen;
-        case 'k': return black_king;
-        default: return empty_square;
+        case 'P':
+            return white_pawn;
+        case 'N':
+            return white_knight;
+        case 'B':
+            return dark ? white_bishop_dark : white_bishop_light;
+        case 'R':
+            return white_rook;
+        case 'Q':
+            return white_queen;
+        case 'K':
+            return white_king;
+        case 'p':
+            return black_pawn;
+        case 'n':
+            return black_knight;
+        case 'b':
+            return dark ? black_bishop_dark : black_bishop_light;
+        case 'r':
+            return black_rook;
+        case 'q':
+            return black_queen;
+        case 'k':
+            return black_king;
+        default:
+            return empty_square;
     }
 }
 
@@ -92,7 +105,8 @@ uint8_t en_passant_square(const char* field) {
     const uint8_t* board = POSITION.board;
     if (POSITION.white_to_move) {
         if (rank_of(e) != 5 || board[e] || board[e + 8] || board[e - 8] != black_pawn) return 0;
-        const bool taker = (file_of(e) > 0 && board[e - 9] == white_pawn) || (file_of(e) < 7 && board[e - 7] == white_pawn);
+        const bool taker =
+            (file_of(e) > 0 && board[e - 9] == white_pawn) || (file_of(e) < 7 && board[e - 7] == white_pawn);
         return taker ? static_cast<uint8_t>(e) : 0;
     }
     if (rank_of(e) != 2 || board[e] || board[e - 8] || board[e + 8] != white_pawn) return 0;

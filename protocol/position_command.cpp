@@ -72,12 +72,18 @@ void play(uint32_t move) {
     make_history_room();
     const uint64_t white_number = move_white_number, black_number = move_black_number;
     const uint16_t code = static_cast<uint16_t>(move);
-    if constexpr (Us == White) do_white(code); else do_black(code);
+    if constexpr (Us == White)
+        do_white(code);
+    else
+        do_black(code);
     move_white_number = white_number;
     move_black_number = black_number;
     mobility();
     if (Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) {
-        if constexpr (Us == White) cancel_white(code); else cancel_black(code);
+        if constexpr (Us == White)
+            cancel_white(code);
+        else
+            cancel_black(code);
         return;
     }
     ++fen_plies;

@@ -59,10 +59,9 @@ TEST(capture_generation, nothing_to_take_leaves_only_the_terminator) {
 TEST(capture_generation, order_and_keys_of_a_full_list) {
     set_position("r5n1/1P3P2/4k3/2PpP3/1b4r1/1pN5/P2nB3/R3K3 w Q d6 0 1");
     const std::vector<move_entry> expected = {
-        0xb0100000 | code("e5d6e"), 0xb0100000 | code("c5d6e"), 0xb0100000 | code("a2b3"),
-        0xaf000000 | code("c3d5"),  0xc6200000 | code("e2g4"),  0xb3000000 | code("e1d2"),
-        0xd8000000 | code("b7b8q"), 0xf0200000 | code("b7a8q"), 0xd8000000 | code("f7f8q"),
-        0xc2000000 | code("f7f8n"), 0xe0200000 | code("f7g8q"),
+        0xb0100000 | code("e5d6e"), 0xb0100000 | code("c5d6e"), 0xb0100000 | code("a2b3"),  0xaf000000 | code("c3d5"),
+        0xc6200000 | code("e2g4"),  0xb3000000 | code("e1d2"),  0xd8000000 | code("b7b8q"), 0xf0200000 | code("b7a8q"),
+        0xd8000000 | code("f7f8q"), 0xc2000000 | code("f7f8n"), 0xe0200000 | code("f7g8q"),
     };
     EXPECT_EQ(captures(), expected);
 }
@@ -106,10 +105,14 @@ TEST(capture_generation, pawns_never_take_across_the_board_edge) {
         {"7k/P6r/8/8/8/8/8/K7 w - - 0 1", {0xd8000000 | code("a7a8q")}},
         {"k7/8/8/8/p6R/R4n1p/8/7K b - - 0 1", {0xc7200000 | code("f3h4")}},
         {"1k6/8/8/8/8/4K3/R6p/8 b - - 0 1", {0xd8000000 | code("h2h1q")}},
+        // En passant on h6: the square seven below is a6, on the far edge.
+        {"4k3/8/P7/6Pp/8/8/8/4K3 w - h6 0 1", {0xb0100000 | code("g5h6e")}},
     };
     for (const auto& entry : cases) {
         set_position(entry.fen);
         EXPECT_EQ(captures(), entry.expected) << entry.fen;
+        set_position(mirror_fen(entry.fen));
+        EXPECT_EQ(sorted(captures()), sorted(mirrored(entry.expected))) << "mirror of " << entry.fen;
     }
 }
 

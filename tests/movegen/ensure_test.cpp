@@ -24,7 +24,7 @@ TEST(ensure, accepts_and_rejects_on_both_colours) {
         {"k7/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", true},
         {position_original, "e2e3q", false},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1c", true},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w kq - 0 1", "e1g1c", false},  // the right is gone
+        {"r3k2r/8/8/8/8/8/8/R3K2R w kq - 0 1", "e1g1c", false},     // the right is gone
         {"r3k2r/8/8/8/8/8/1r6/R3K2R w KQkq - 0 1", "e1c1c", true},  // only b1 attacked
         {"r3k2r/8/8/8/8/8/3r4/R3K2R w KQkq - 0 1", "e1c1c", false},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1c", false},  // castling code on a king step
@@ -34,16 +34,16 @@ TEST(ensure, accepts_and_rejects_on_both_colours) {
         {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", true},  // pinned, still pseudo-legal
         {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3q", false},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6e", true},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", false},   // nothing to take on d6 without the code
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", false},     // nothing to take on d6 without the code
         {"4k3/8/8/3pP3/5p2/8/8/4K3 w - d6 0 1", "e5f6e", false},  // not the en passant square
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5e6e", false},  // a straight step with the code
-        {"4k3/8/8/8/P6p/8/8/4K3 w - - 0 1", "a4h4", false},     // from + 7 across the edge
-        {"4k3/8/p7/8/7P/8/8/4K3 w - - 0 1", "h4a6", false},     // from + 9 across the edge
-        {"4k3/8/8/pP6/7P/8/8/4K3 w - a6 0 1", "h4a6e", false},  // en passant across the edge
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5e6e", false},    // a straight step with the code
+        {"4k3/8/8/8/P6p/8/8/4K3 w - - 0 1", "a4h4", false},       // from + 7 across the edge
+        {"4k3/8/p7/8/7P/8/8/4K3 w - - 0 1", "h4a6", false},       // from + 9 across the edge
+        {"4k3/8/8/pP6/7P/8/8/4K3 w - a6 0 1", "h4a6e", false},    // en passant across the edge
         {"4k3/8/8/pP6/7P/8/8/4K3 w - a6 0 1", "b5a6e", true},
-        {"4k3/8/8/8/8/8/4K3/4q3 w - - 0 1", "e2e1", true},  // an undefended checker may be taken
+        {"4k3/8/8/8/8/8/4K3/4q3 w - - 0 1", "e2e1", true},    // an undefended checker may be taken
         {"4k3/8/8/8/8/8/4K3/3rq3 w - - 0 1", "e2e1", false},  // a defended one not
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e1e2", false},  // own piece on the destination
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e1e2", false},   // own piece on the destination
         {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", true},
         {"7k/8/8/8/8/8/8/R3K3 w - - 0 1", "a1h1", false},  // a rook cannot jump the king
     };

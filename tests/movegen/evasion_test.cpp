@@ -29,13 +29,17 @@ TEST(evasion_generation, lists_in_order_with_keys) {
           king_step | code("e4f5")}},
         // A block on the last rank promotes, queen first with the pawn's key and flag.
         {"r6K/4P3/8/8/8/8/8/7k w - - 0 1",
-         {king_step | code("h8g7"), king_step | code("h8h7"), 0x06008000 | code("e7e8q"), code("e7e8n"),
-          code("e7e8r"), code("e7e8b")}},
+         {king_step | code("h8g7"), king_step | code("h8h7"), 0x06008000 | code("e7e8q"), code("e7e8n"), code("e7e8r"),
+          code("e7e8b")}},
         // A pawn takes the checker, then pawn, knight and queen blocks; the rook has none.
         {"3Q4/k7/8/8/1b6/P7/2P5/RN2K3 w - - 0 1",
          {king_step | code("e1d1"), king_step | code("e1f1"), king_step | code("e1e2"), king_step | code("e1f2"),
           0xc0200000 | code("a3b4"), 0x06008000 | code("c2c3"), 0x05008000 | code("b1d2"), 0x05008000 | code("b1c3"),
           0x02008000 | code("d8d2")}},
+        // The checking pawn taken en passant from g5; a6 lies on the far edge and takes nothing.
+        {"4k3/8/P7/6Pp/6K1/8/8/8 w - h6 0 1",
+         {king_step | code("g4f3"), king_step | code("g4g3"), king_step | code("g4h3"), king_step | code("g4f4"),
+          king_step | code("g4h4"), king_step | code("g4f5"), 0xab000000 | code("g4h5"), 0xb0100000 | code("g5h6e")}},
         // A double step blocks a rank check.
         {"7k/8/8/8/K6r/8/2P5/8 w - - 0 1",
          {king_step | code("a4a3"), king_step | code("a4b3"), king_step | code("a4a5"), king_step | code("a4b5"),

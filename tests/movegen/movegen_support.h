@@ -50,12 +50,24 @@ inline uint32_t code(const std::string& text) {
     uint32_t move = ((text[0] - 'a') + 8 * (text[1] - '1')) << 6 | ((text[2] - 'a') + 8 * (text[3] - '1'));
     if (text.size() > 4) {
         switch (text[4]) {
-            case 'n': move |= 4 << 12; break;
-            case 'b': move |= 5 << 12; break;
-            case 'r': move |= 6 << 12; break;
-            case 'q': move |= 7 << 12; break;
-            case 'c': move |= 1 << 12; break;
-            case 'e': move |= 3 << 12; break;
+            case 'n':
+                move |= 4 << 12;
+                break;
+            case 'b':
+                move |= 5 << 12;
+                break;
+            case 'r':
+                move |= 6 << 12;
+                break;
+            case 'q':
+                move |= 7 << 12;
+                break;
+            case 'c':
+                move |= 1 << 12;
+                break;
+            case 'e':
+                move |= 3 << 12;
+                break;
         }
     }
     return move;
@@ -83,11 +95,13 @@ inline std::vector<uint32_t> codes_of(const std::vector<move_entry>& words) {
 
 inline std::vector<move_entry> captures() {
     return words_of([](move_entry* list) {
-        return POSITION.white_to_move ? capture_white(list, POSITION.bitboard[8]) : capture_black(list, POSITION.bitboard[0]);
+        return POSITION.white_to_move ? capture_white(list, POSITION.bitboard[8])
+                                      : capture_black(list, POSITION.bitboard[0]);
     });
 }
 inline std::vector<move_entry> quiets() {
-    return words_of([](move_entry* list) { return POSITION.white_to_move ? ordinary_white(list) : ordinary_black(list); });
+    return words_of(
+        [](move_entry* list) { return POSITION.white_to_move ? ordinary_white(list) : ordinary_black(list); });
 }
 inline std::vector<move_entry> evasions(bitboard targets = ~bitboard{0}) {
     return words_of([targets](move_entry* list) {

@@ -22,8 +22,8 @@ TEST(ordinary_generation, start_position_lists_pawn_steps_then_knights) {
     set_position(position_original);
     const auto words = quiets();
     const std::vector<std::string> expected = {
-        "a2a4", "a2a3", "b2b4", "b2b3", "c2c4", "c2c3", "d2d4", "d2d3", "e2e4", "e2e3", "f2f4",
-        "f2f3", "g2g4", "g2g3", "h2h4", "h2h3", "b1a3", "b1c3", "g1f3", "g1h3",
+        "a2a4", "a2a3", "b2b4", "b2b3", "c2c4", "c2c3", "d2d4", "d2d3", "e2e4", "e2e3",
+        "f2f4", "f2f3", "g2g4", "g2g3", "h2h4", "h2h3", "b1a3", "b1c3", "g1f3", "g1h3",
     };
     EXPECT_EQ(texts(words), expected);
     for (move_entry word : words) EXPECT_EQ(word >> 15, 0x0800u << 1) << text_of(word);  // key 0x0800, no flag
@@ -33,10 +33,10 @@ TEST(ordinary_generation, start_position_lists_pawn_steps_then_knights) {
 TEST(ordinary_generation, order_of_the_kinds) {
     set_position("2n5/3k2P1/8/8/8/8/5P1Q/R3K1NB w Q - 0 1");
     const std::vector<std::string> expected = {
-        "e1c1", "f2f4", "f2f3", "h2g2", "h2g3", "h2h3", "h2f4", "h2h4", "h2e5", "h2h5", "h2d6", "h2h6", "h2c7",
-        "h2h7", "h2b8", "h2h8", "a1b1", "a1c1", "a1d1", "a1a2", "a1a3", "a1a4", "a1a5", "a1a6", "a1a7", "a1a8",
-        "h1g2", "h1f3", "h1e4", "h1d5", "h1c6", "h1b7", "h1a8", "e1d1", "e1f1", "e1d2", "e1e2", "g1e2", "g1f3",
-        "g1h3", "g7g8n", "g7g8r", "g7g8b",
+        "e1c1", "f2f4", "f2f3", "h2g2", "h2g3", "h2h3", "h2f4", "h2h4",  "h2e5",  "h2h5",  "h2d6",
+        "h2h6", "h2c7", "h2h7", "h2b8", "h2h8", "a1b1", "a1c1", "a1d1",  "a1a2",  "a1a3",  "a1a4",
+        "a1a5", "a1a6", "a1a7", "a1a8", "h1g2", "h1f3", "h1e4", "h1d5",  "h1c6",  "h1b7",  "h1a8",
+        "e1d1", "e1f1", "e1d2", "e1e2", "g1e2", "g1f3", "g1h3", "g7g8n", "g7g8r", "g7g8b",
     };
     EXPECT_EQ(texts(quiets()), expected);
 }
@@ -47,11 +47,11 @@ TEST(ordinary_generation, castling_needs_empty_unattacked_squares_but_b1_may_be_
         bool short_castle, long_castle;
     } cases[] = {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, true},
-        {"r3k2r/8/8/8/8/8/6r1/R3K2R w KQkq - 0 1", false, true},  // g1 attacked
-        {"r3k2r/8/8/8/8/8/1r6/R3K2R w KQkq - 0 1", true, true},   // only b1 attacked
-        {"r3k2r/8/8/8/8/8/3r4/R3K2R w KQkq - 0 1", true, false},  // d1 attacked
-        {"r3k2r/8/8/8/8/8/8/RN2K1NR w KQkq - 0 1", false, false}, // b1 and g1 occupied
-        {"r3k2r/8/8/8/8/8/8/R3K2R w kq - 0 1", false, false},     // no rights
+        {"r3k2r/8/8/8/8/8/6r1/R3K2R w KQkq - 0 1", false, true},   // g1 attacked
+        {"r3k2r/8/8/8/8/8/1r6/R3K2R w KQkq - 0 1", true, true},    // only b1 attacked
+        {"r3k2r/8/8/8/8/8/3r4/R3K2R w KQkq - 0 1", true, false},   // d1 attacked
+        {"r3k2r/8/8/8/8/8/8/RN2K1NR w KQkq - 0 1", false, false},  // b1 and g1 occupied
+        {"r3k2r/8/8/8/8/8/8/R3K2R w kq - 0 1", false, false},      // no rights
     };
     for (const auto& entry : cases) {
         for (bool mirror : {false, true}) {
@@ -88,7 +88,7 @@ TEST(ordinary_generation, under_promotions_leave_the_checking_knight_to_the_capt
     words = quiets();
     const std::vector<move_entry> all(words.end() - 9, words.end());
     EXPECT_EQ(texts(all), (std::vector<std::string>{"g7g8n", "g7g8r", "g7g8b", "g7f8n", "g7f8r", "g7f8b", "g7h8n",
-                                                     "g7h8r", "g7h8b"}));
+                                                    "g7h8r", "g7h8b"}));
 }
 
 TEST(ordinary_generation, direct_checks_are_flagged_discovered_ones_are_not) {

@@ -1,9 +1,10 @@
 // Perft of the standard positions and of their mirror images against the published counts.
+#include "movegen/perft.h"
+
 #include <fstream>
 #include <sstream>
 
 #include "movegen/movegen_support.h"
-#include "movegen/perft.h"
 
 namespace velkoro {
 namespace {

@@ -27,10 +27,10 @@ TEST(go_perft, one_line_per_root_move_then_the_total) {
     EXPECT_EQ(lines.front(), "a2a4: 20");
     EXPECT_EQ(lines[19], "g1h3: 20");
     EXPECT_EQ(lines.back(), "Nodes searched: 400");
-    EXPECT_EQ(output_of({"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                         "go perft 3"})
-                  .back(),
-              "Nodes searched: 97862");
+    EXPECT_EQ(
+        output_of({"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go perft 3"})
+            .back(),
+        "Nodes searched: 97862");
 }
 
 TEST(go_perft, promotions_carry_their_letter) {

@@ -1,10 +1,11 @@
 // The position command: FEN fields, the move list, and input that must leave a defined position.
+#include "protocol/position_command.h"
+
 #include <cinttypes>
 
 #include "board/setup.h"
 #include "movegen/movegen_support.h"
 #include "movegen/perft.h"
-#include "protocol/position_command.h"
 
 namespace velkoro {
 namespace {
@@ -49,7 +50,7 @@ TEST(position_command, fen_fields) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w kq - 0 1", 1, 12, 0, 0},
         {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 1, 9, 0, 0},
         {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 1, 0, 0, 0},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w qk - 0 1", 1, 0, 0, 0},     // outside the table: no rights
+        {"r3k2r/8/8/8/8/8/8/R3K2R w qk - 0 1", 1, 0, 0, 0},  // outside the table: no rights
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkqK - 0 1", 1, 0, 0, 0},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 99 50", 0, 15, 0, 99},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 300 50", 0, 15, 0, 44},  // kept modulo 256
