@@ -1,4 +1,4 @@
-# Front door for builds: `make`, `make run`, `make test`, `make sanitize`, `make bench`.
+# Front door for builds: `make`, `make run`, `make test`, `make sanitize`, `make benchmark`, `make perft`, `make fuzz`.
 #   make CXX=clang++ ARCH=x86-64-v2 EXE=/path/to/engine
 
 CXX ?= g++
@@ -13,7 +13,7 @@ BENCH := build/bench
 
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR)
 
-.PHONY: all build run test sanitize benchmark clean
+.PHONY: all build run test sanitize benchmark perft fuzz clean
 
 all: build
 
@@ -40,6 +40,15 @@ benchmark:
 	@$(CONFIGURE) -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=OFF -DVELKORO_BENCHMARKS=ON > /dev/null
 	@cmake --build $(BENCH) -j $(JOBS)
 	@$(BENCH)/tools/benchmarks/velkoro_benchmarks
+
+# Every published perft depth of the standard positions (minutes, not part of `make test`).
+perft: test
+	@$(RELEASE)/tests/movegen_tests --gtest_also_run_disabled_tests --gtest_filter='*every_published_depth*'
+
+# The command dispatcher under libFuzzer with the sanitizers, for FUZZ_SECONDS seconds (clang++).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@tools/fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	@rm -rf build

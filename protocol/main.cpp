@@ -1,16 +1,9 @@
 // Process entry: banner, tables, the start position, then the command loop.
 #include <cstdio>
 
-#include "board/geometry.h"
-#include "board/position.h"
-#include "eval/king_pawn_table.h"
-#include "eval/material.h"
-#include "eval/pawn.h"
-#include "eval/psqt.h"
-#include "movegen/generators.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
-#include "protocol/options.h"
+#include "protocol/startup.h"
 #include "protocol/uci.h"
 
 using namespace velkoro;
@@ -31,17 +24,7 @@ char line[input_line_size];
 
 int main() {
     print_banner();
-    pawn_zobrist_initialization();
-    options_initialization();
-    history_reset();
-    initialization_capture();
-    // The table builders join here in start-up order as they land.
-    pile_initialization();  // geometry, then the Zobrist keys
-    pawn_initialization();  // king shelter tables
-    initialization_value();
-    king_pawn_initialization();
-    static_initialization();
-    new_game_reset();
+    engine_initialization();
     while (read_line(line)) parse(line);
     quit();
 }

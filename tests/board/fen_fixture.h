@@ -11,17 +11,12 @@
 #include "board/position.h"
 #include "board/setup.h"
 #include "eval/psqt.h"
+#include "protocol/startup.h"
+#include "support/fen_text.h"
 
 namespace velkoro::testing {
 
-inline void ensure_tables() {
-    static const bool done = [] {
-        pile_initialization();
-        static_initialization();
-        return true;
-    }();
-    (void)done;
-}
+inline void ensure_tables() { engine_initialization(); }
 
 // "e4" -> 28.
 inline int square(const char* name) { return make_square(name[0] - 'a', name[1] - '1'); }
@@ -115,38 +110,6 @@ inline void load_fen(const std::string& fen) {
     STACK[0] = 0;
     bitboard_initialization();
     STACK[0] = DYNAMIC->key;
-}
-
-// The same position with ranks reversed and colours exchanged.
-inline std::string mirror_fen(const std::string& fen) {
-    std::string placement = fen.substr(0, fen.find(' ')), rest = fen.substr(fen.find(' '));
-    std::string ranks[8], mirrored;
-    int count = 0;
-    for (char c : placement) {
-        if (c == '/') {
-            ++count;
-            continue;
-        }
-        ranks[count] += static_cast<char>(isalpha(c) ? (isupper(c) ? tolower(c) : toupper(c)) : c);
-    }
-    for (int r = count; r >= 0; --r) mirrored += ranks[r] + (r ? "/" : "");
-    // Side to move, castling letters, en passant rank.
-    std::string tail;
-    int field = 0;
-    for (size_t k = 0; k < rest.size(); ++k) {
-        char c = rest[k];
-        if (c == ' ') ++field;
-        if (field == 1 && c == 'w')
-            c = 'b';
-        else if (field == 1 && c == 'b')
-            c = 'w';
-        else if (field == 2 && isalpha(c))
-            c = static_cast<char>(isupper(c) ? tolower(c) : toupper(c));
-        else if (field == 3 && isdigit(c))
-            c = static_cast<char>('9' - c + '0');
-        tail += c;
-    }
-    return mirrored + tail;
 }
 
 // "e7e8q" in the current position -> move code with the right special.

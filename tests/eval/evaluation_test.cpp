@@ -145,7 +145,7 @@ TEST(Valuation, LoneMinorPieceDraws) {
         } else {
             EXPECT_GT(score, 0);
         }
-        EXPECT_EQ(evaluate_fen(testing::mirrored_fen(c.fen)), score);
+        EXPECT_EQ(evaluate_fen(testing::mirror_fen(c.fen)), score);
     }
 }
 

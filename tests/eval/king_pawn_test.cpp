@@ -14,6 +14,8 @@
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/psqt.h"
+#include "protocol/startup.h"
+#include "support/fen_text.h"
 
 using namespace velkoro;
 
@@ -48,35 +50,10 @@ void put(const std::string& fen) {
     bitboard_initialization();
 }
 
-// Ranks reversed, colours and the side to move exchanged.
-std::string mirror(const std::string& fen) {
-    const size_t space = fen.find(' ');
-    std::string ranks[8], out;
-    int r = 0;
-    for (size_t i = 0; i < space; ++i) {
-        const char c = fen[i];
-        if (c == '/')
-            ++r;
-        else
-            ranks[r] += static_cast<char>(isupper(c) ? tolower(c) : toupper(c));
-    }
-    for (int k = 7; k >= 0; --k) out += ranks[k] + (k ? "/" : "");
-    return out + (fen[space + 1] == 'w' ? " b" : " w") + fen.substr(space + 2);
-}
-
 class KingPawn : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static const bool built = [] {
-            pile_initialization();
-            static_initialization();
-            pawn_zobrist_initialization();
-            pawn_initialization();
-            initialization_value();
-            king_pawn_initialization();
-            return true;
-        }();
-        (void)built;
+        engine_initialization();
     }
 
     // Sets up the position and runs the king-and-pawn evaluation on a fresh pawn entry.
@@ -108,7 +85,7 @@ TEST_F(KingPawn, WorkedScores) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         EXPECT_EQ(score(c.fen), c.expected);
-        EXPECT_EQ(score(mirror(c.fen)), c.expected);
+        EXPECT_EQ(score(velkoro::testing::mirror_fen(c.fen)), c.expected);
     }
 }
 
@@ -122,7 +99,7 @@ TEST_F(KingPawn, SinglePawnResults) {
         {"k7/8/8/8/8/8/P7/K7 w - - 0 1", -1},   {"k7/8/8/8/8/8/P7/K7 b - - 0 1", -1},
     };
     for (const auto& c : cases) {
-        for (const std::string& fen : {std::string(c.fen), mirror(c.fen)}) {
+        for (const std::string& fen : {std::string(c.fen), velkoro::testing::mirror_fen(c.fen)}) {
             SCOPED_TRACE(fen);
             const int got = score(fen);
             // The stored score is the piece-square endgame half plus the win bonus, from the pawn's side.
@@ -154,7 +131,7 @@ TEST_F(KingPawn, RookPawnsAgainstTheCornerDraw) {
          {"6k1/8/8/8/7P/7P/8/K7 w - - 0 1", "6k1/8/8/8/7P/7P/8/K7 b - - 0 1", "7k/8/8/p7/p7/8/1K6/8 w - - 0 1"}) {
         SCOPED_TRACE(fen);
         EXPECT_EQ(score(fen), 0);
-        EXPECT_EQ(score(mirror(fen)), 0);
+        EXPECT_EQ(score(velkoro::testing::mirror_fen(fen)), 0);
     }
     // The same pawns with the defending king away from the corner keep their value.
     EXPECT_GT(score("4k3/8/8/8/7P/7P/8/K7 w - - 0 1"), 100);
@@ -218,7 +195,7 @@ TEST_F(KingPawn, MirrorSymmetryOnRandomPositions) {
         fen += next(2) ? " w - - 0 1" : " b - - 0 1";
         SCOPED_TRACE(fen);
         const int direct = score(fen);
-        ASSERT_EQ(score(mirror(fen)), direct);
+        ASSERT_EQ(score(velkoro::testing::mirror_fen(fen)), direct);
         ++tested;
     }
 }

@@ -8,7 +8,7 @@
 namespace velkoro {
 namespace {
 
-using testing::mirrored_fen;
+using testing::mirror_fen;
 using testing::put_fen;
 
 pawn_zobrist_entry entry_of(const std::string& fen) {
@@ -95,7 +95,7 @@ TEST(PawnStructure, MirroredPositionsGiveMirroredEntries) {
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
         const pawn_zobrist_entry e = entry_of(fen);
-        const pawn_zobrist_entry m = entry_of(mirrored_fen(fen));
+        const pawn_zobrist_entry m = entry_of(mirror_fen(fen));
         EXPECT_EQ(m.score, -e.score);
         EXPECT_EQ(m.white_king_danger, e.black_king_danger);
         EXPECT_EQ(m.white_passed_files, e.black_passed_files);

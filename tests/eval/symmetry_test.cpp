@@ -14,7 +14,7 @@ namespace velkoro {
 namespace {
 
 using testing::evaluate_fen;
-using testing::mirrored_fen;
+using testing::mirror_fen;
 
 bitboard flip(bitboard b) {
     bitboard result = 0;
@@ -84,7 +84,7 @@ TEST(Symmetry, MirroredPositionsEvaluateAlike) {
         SCOPED_TRACE(fen);
         const int score = evaluate_fen(fen);
         const dynamic_record original = *DYNAMIC;
-        EXPECT_EQ(evaluate_fen(mirrored_fen(fen)), score);
+        EXPECT_EQ(evaluate_fen(mirror_fen(fen)), score);
         const dynamic_record& m = *DYNAMIC;
         EXPECT_EQ(flip(m.black_attack), original.white_attack);
         EXPECT_EQ(flip(m.white_attack), original.black_attack);
@@ -137,7 +137,7 @@ TEST(Symmetry, PositionsOfRandomGames) {
         // The record kept up by make scores as the position set up from scratch does.
         const int score = evaluate_fen(fen);
         EXPECT_EQ(score, in_game);
-        EXPECT_EQ(evaluate_fen(mirrored_fen(fen)), score);
+        EXPECT_EQ(evaluate_fen(mirror_fen(fen)), score);
         if (::testing::Test::HasFailure()) break;
     }
 }

@@ -35,7 +35,7 @@ TEST(PieceTerms, HandWorkedPositions) {
         const packed_score score = terms_of(c.fen);
         EXPECT_EQ(packed_opening(score), c.opening);
         EXPECT_EQ(packed_endgame(score), c.endgame);
-        EXPECT_EQ(terms_of(testing::mirrored_fen(c.fen).c_str()), -score);
+        EXPECT_EQ(terms_of(testing::mirror_fen(c.fen).c_str()), -score);
     }
 }
 

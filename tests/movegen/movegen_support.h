@@ -20,24 +20,13 @@
 #include "protocol/fen.h"
 #include "protocol/notation.h"
 #include "protocol/uci.h"
+#include "protocol/startup.h"
+#include "support/fen_text.h"
 
 namespace velkoro::testing_support {
 
 // The tables the engine builds at start-up, once per test program.
-inline void start_engine() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    pawn_zobrist_initialization();
-    history_reset();
-    initialization_capture();
-    pile_initialization();
-    pawn_initialization();
-    initialization_value();
-    king_pawn_initialization();
-    static_initialization();
-    new_game_reset();
-}
+inline void start_engine() { engine_initialization(); }
 
 inline void set_position(const std::string& fen) {
     start_engine();
@@ -109,47 +98,7 @@ inline std::vector<move_entry> evasions(bitboard targets = ~bitboard{0}) {
     });
 }
 
-// The same position with ranks reversed and colours exchanged.
-inline std::string mirror_fen(const std::string& fen) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (start < fen.size()) {
-        size_t end = fen.find(' ', start);
-        if (end == std::string::npos) end = fen.size();
-        if (end > start) fields.push_back(fen.substr(start, end - start));
-        start = end + 1;
-    }
-    auto swap_case = [](std::string text) {
-        for (char& c : text) c = std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
-        return text;
-    };
-    std::vector<std::string> ranks;
-    start = 0;
-    for (;;) {
-        size_t end = fields[0].find('/', start);
-        ranks.push_back(fields[0].substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    std::reverse(ranks.begin(), ranks.end());
-    std::string placement;
-    for (size_t i = 0; i < ranks.size(); ++i) {
-        if (i) placement.push_back('/');
-        placement.append(swap_case(ranks[i]));
-    }
-    std::string side = fields.size() > 1 && fields[1] == "w" ? "b" : "w";
-    std::string castling = fields.size() > 2 ? fields[2] : "-";
-    if (castling != "-") {
-        std::string white, black;
-        for (char c : swap_case(castling)) (std::isupper(static_cast<unsigned char>(c)) ? white : black) += c;
-        castling = white + black;
-    }
-    std::string en_passant = fields.size() > 3 ? fields[3] : "-";
-    if (en_passant != "-") en_passant[1] = static_cast<char>('1' + '8' - en_passant[1]);
-    std::string rest;
-    for (size_t i = 4; i < fields.size(); ++i) rest += " " + fields[i];
-    return placement + " " + side + " " + castling + " " + en_passant + rest;
-}
+using velkoro::testing::mirror_fen;
 
 inline move_entry mirror_word(move_entry word) {
     const uint32_t from = (word >> 6 & 63) ^ 56, to = (word & 63) ^ 56;

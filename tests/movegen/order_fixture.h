@@ -13,6 +13,7 @@
 #include "board/position.h"
 #include "eval/attacks.h"
 #include "movegen/generators.h"
+#include "protocol/startup.h"
 
 namespace order_fixture {
 
@@ -25,13 +26,7 @@ struct board_state {
     uint8_t en_passant = 0;
 };
 
-inline void tables_once() {
-    static bool done = false;
-    if (done) return;
-    pile_initialization();
-    initialization_capture();
-    done = true;
-}
+inline void tables_once() { engine_initialization(); }
 
 inline int bishop_code(int colour_offset, int square) {
     return colour_offset + (((dark_squares >> square) & 1) ? white_bishop_dark : white_bishop_light);

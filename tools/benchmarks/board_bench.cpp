@@ -9,6 +9,7 @@
 #include "board/setup.h"
 #include "eval/attacks.h"
 #include "eval/psqt.h"
+#include "protocol/startup.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ using namespace velkoro;
 
 // A busy middlegame: both sides castled, pieces out, open lines.
 void set_middlegame() {
-    static bool tables = [] {
-        pile_initialization();
-        static_initialization();
-        return true;
-    }();
-    (void)tables;
+    engine_initialization();
     static constexpr const char* rows[8] = {"R....RK.", ".PP.QPPP", "P.NP.N..", "..B.P.b.",
                                             "..b.p.B.", "p.np.n..", ".pp.qppp", "r....rk."};
     static constexpr char letters[] = ".PNKBBRQ.pnkbbrq";

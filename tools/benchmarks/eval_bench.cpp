@@ -17,6 +17,7 @@
 #include "eval/psqt.h"
 #include "movegen/generators.h"
 #include "protocol/fen.h"
+#include "protocol/startup.h"
 
 namespace {
 
@@ -34,17 +35,7 @@ constexpr const char* middlegames[] = {
 };
 
 void tables() {
-    static const bool done = [] {
-        pawn_zobrist_initialization();
-        initialization_capture();
-        pile_initialization();
-        pawn_initialization();
-        initialization_value();
-        king_pawn_initialization();
-        static_initialization();
-        return true;
-    }();
-    (void)done;
+    engine_initialization();
 }
 
 // A position with the record the evaluation reads, ready to be put back before each call.

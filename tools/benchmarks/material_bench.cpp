@@ -10,6 +10,7 @@
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/psqt.h"
+#include "protocol/startup.h"
 
 namespace {
 
@@ -50,16 +51,7 @@ void put(const char* placement, bool white_to_move) {
 
 // One call with the pawn entry already in the hash: the runner scan, the scaling and the attack fields.
 void king_pawn_evaluation(benchmark::State& state) {
-    static const bool ready = [] {
-        pile_initialization();
-        static_initialization();
-        pawn_zobrist_initialization();
-        pawn_initialization();
-        initialization_value();
-        king_pawn_initialization();
-        return true;
-    }();
-    (void)ready;
+    engine_initialization();
     const bool single = state.range(0) == 1;
     put(single ? "....K.......P..........................................k......."
                : ".K...........p....................P...................k..........",

@@ -12,6 +12,7 @@
 #include "movegen/perft.h"
 #include "protocol/fen.h"
 #include "protocol/uci.h"
+#include "protocol/startup.h"
 
 namespace {
 
@@ -30,19 +31,7 @@ constexpr const char* checks[] = {
 };
 
 void set_up(const char* fen) {
-    static bool started = [] {
-        pawn_zobrist_initialization();
-        history_reset();
-        initialization_capture();
-        pile_initialization();
-        pawn_initialization();
-        initialization_value();
-        king_pawn_initialization();
-        static_initialization();
-        new_game_reset();
-        return true;
-    }();
-    (void)started;
+    engine_initialization();
     law_fen(fen);
     mobility();
 }

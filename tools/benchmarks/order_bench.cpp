@@ -12,6 +12,7 @@
 #include "movegen/generators.h"
 #include "movegen/picker.h"
 #include "movegen/see.h"
+#include "protocol/startup.h"
 
 namespace {
 
@@ -19,13 +20,7 @@ using namespace velkoro;
 
 // A crowded middlegame with pins, castling and en passant-free tension, White to move.
 void set_tactical_position() {
-    static bool tables = [] {
-        pile_initialization();
-        static_initialization();
-        initialization_capture();
-        return true;
-    }();
-    (void)tables;
+    engine_initialization();
     static constexpr const char* placement = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R";
     static constexpr char letters[] = ".PNKBBRQ.pnkbbrq";
     memset(POSITION.board, 0, sizeof POSITION.board);

@@ -13,6 +13,7 @@
 #include "protocol/input.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"
+#include "protocol/startup.h"
 
 using namespace velkoro;
 
@@ -35,17 +36,7 @@ bool handed_on(const char* text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!freopen("/dev/null", "w", stdout)) return 0;
-    // The start-up sequence of the engine's main.
-    pawn_zobrist_initialization();
-    options_initialization();
-    history_reset();
-    initialization_capture();
-    pile_initialization();
-    pawn_initialization();
-    initialization_value();
-    king_pawn_initialization();
-    static_initialization();
-    new_game_reset();
+    engine_initialization();
     perft_depth_limit = 2;
     return 0;
 }
