@@ -1,0 +1,52 @@
+// The null move.
+#include "search/conventions.h"
+
+#include "board/zobrist.h"
+
+namespace velkoro {
+
+uint64_t move_null_number = 0;
+
+void make_null() {
+    ++move_null_number;
+    dynamic_record* const r = DYNAMIC;
+    dynamic_record* const n = r + 1;
+    r->saved_flags = r->material_flags;
+    n->key = r->key ^ zobrist_move_white;
+    n->pawn_key = r->pawn_key;
+    n->material = r->material;
+    n->static_score = r->static_score;
+    n->castle = r->castle;
+    n->reversible = static_cast<uint8_t>(r->reversible + 1);
+    n->en_passant = r->en_passant;
+    n->captured = r->captured;
+    n->white_attack = r->white_attack;
+    n->black_attack = r->black_attack;
+    n->white_xray = r->white_xray;
+    n->black_xray = r->black_xray;
+    // Neither king is attacked after a pass from a position not in check; copying keeps no stale check sets.
+    n->white_in_check = r->white_in_check;
+    n->black_in_check = r->black_in_check;
+    POSITION.white_to_move ^= 1;
+    DYNAMIC = n;
+    if (n->en_passant) {
+        n->key ^= zobrist_ep[n->en_passant & 7];
+        n->en_passant = 0;
+    }
+    n->valuation_score = -r->valuation_score - 5;
+    n->positional_score = r->positional_score;
+    n->lazy_count = r->lazy_count;
+    n->material_flags = static_cast<uint8_t>(r->material_flags & ~3);
+    n->move = 0;
+    ++stack_height;
+    STACK[stack_height] = n->key;
+}
+
+void cancel_null() {
+    --stack_height;
+    --DYNAMIC;
+    POSITION.white_to_move ^= 1;
+    DYNAMIC->material_flags = DYNAMIC->saved_flags;
+}
+
+}  // namespace velkoro

@@ -1,0 +1,186 @@
+// The open-window quiescence search below principal-variation nodes: exact scores with their best move.
+#include "board/make.h"
+#include "board/position.h"
+#include "eval/evaluation.h"
+#include "movegen/check_quiet.h"
+#include "movegen/gain.h"
+#include "movegen/generators.h"
+#include "movegen/picker.h"
+#include "movegen/see.h"
+#include "search/conventions.h"
+#include "search/draw.h"
+#include "search/fine_common.h"
+#include "search/quiescence.h"
+#include "search/transposition.h"
+
+namespace velkoro {
+
+using namespace fine_detail;
+
+namespace {
+
+// Draw tests, the +-30000 tests, the depth guard and the table (an exact entry of any depth ends the node).
+inline int32_t pv_fine_prologue(int32_t alpha, int32_t beta, uint32_t& hash_move) {
+    if (draw_tests()) return score_draw;
+    if (beta < -score_mate) return -score_mate;
+    if (alpha > score_mate) return score_mate;
+    if (ply() >= ply_maximum) return DYNAMIC->valuation_score;
+    return zobrist_probe<false>(DYNAMIC->key, hash_move, [alpha, beta](const zobrist_entry& e) {
+        if (e.flags & flag_exact) return static_cast<int32_t>(e.value_upper);
+        if (e.depth_lower && e.value_lower >= beta) return static_cast<int32_t>(e.value_lower);
+        if (e.depth_upper && e.value_upper <= alpha) return static_cast<int32_t>(e.value_upper);
+        return probe_miss;
+    });
+}
+
+// Makes a move, evaluates it fully and searches the reply with the open window; probe_miss if illegal.
+template <Color Us>
+inline int32_t pv_fine_child(uint32_t move, int32_t alpha, int32_t beta, int32_t child_depth) {
+    constexpr Color Them = colour_traits<Us>::them;
+    do_move<Us>(static_cast<uint16_t>(move));
+    valuation(valuation_lowest, valuation_highest, static_cast<int32_t>(move));
+    if (in_check<Us>(DYNAMIC)) {
+        cancel_move<Us>(static_cast<uint16_t>(move));
+        return probe_miss;
+    }
+    const int32_t v = in_check<Them>(DYNAMIC) ? -pv_search_fine_check<Them>(-beta, -alpha, child_depth)
+                                              : -pv_search_fine<Them>(-beta, -alpha, child_depth);
+    cancel_move<Us>(static_cast<uint16_t>(move));
+    return v;
+}
+
+// The node's running result: best score, window and best move.
+struct pv_fine_state {
+    int32_t alpha, beta, best;
+    uint32_t best_move;
+};
+
+// A searched move's score; true when it reached beta (the lower bound is then written).
+// store_on_raise writes a lower bound at every raise of alpha, not only at beta.
+inline bool pv_fine_take(pv_fine_state& s, uint32_t move, int32_t v, bool store_on_raise) {
+    if (v == probe_miss || v <= s.best) return false;
+    s.best = v;
+    if (v <= s.alpha) return false;
+    if (store_on_raise && v < s.beta) store_lower_fine(move, v);
+    s.alpha = v;
+    s.best_move = move;
+    if (v < s.beta) return false;
+    store_lower_fine(move, v);
+    return true;
+}
+
+// A move that raised alpha makes the result exact; otherwise it is an upper bound.
+inline int32_t pv_fine_end(const pv_fine_state& s) {
+    if (s.best_move)
+        Zobrist_accurate(s.best_move, 1, s.best);
+    else
+        store_upper_fine(s.best);
+    return s.best;
+}
+
+}  // namespace
+
+template <Color Us>
+int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
+    using E = enemy_sets<Us>;
+    uint32_t hash_move = 0;
+    if (const int32_t v = pv_fine_prologue(alpha, beta, hash_move); v != probe_miss) return v;
+    const dynamic_record* const here = DYNAMIC;
+    const int32_t score = here->valuation_score;
+
+    const int32_t standing = score + 5;
+    if (standing >= beta) return standing;
+    pv_fine_state s{alpha, beta, standing, 0};
+    bitboard targets = E::all();
+    if (standing > alpha) {
+        s.alpha = standing;
+    } else if (standing < alpha - 160) {
+        s.best = score + 165;
+        targets &= ~E::pawns();
+        if (standing < alpha - 500) targets &= ~E::minors();
+        if (standing < alpha - 800) targets &= ~E::rooks();
+    }
+
+    move_entry list[picker_room];
+    capture_moves<Us>(list, targets);
+    mark_hash_move(list, hash_move, 0xFFFF0000u);
+    // Captures the exchange test condemns wait; their words gather at the front of the list, behind the cursor.
+    int deferred = 0;
+    for (int i = 0; move_entry word = take_largest(list, i); ++i) {
+        const uint32_t move = word & move_code_mask;
+        if (!(word & 0x300000) && move != hash_move && !see<Us>(word)) {
+            list[deferred++] = move;
+            continue;
+        }
+        if (pv_fine_take(s, move, pv_fine_child<Us>(move, s.alpha, s.beta, depth - 1), false)) return s.best;
+    }
+    if (depth > 0)
+        for (int i = 0; i < deferred; ++i)
+            if (pv_fine_take(s, list[i], pv_fine_child<Us>(list[i], s.alpha, s.beta, depth - 1), false)) return s.best;
+
+    if (depth >= -2 && score >= s.alpha - (12 << (depth + 5)) - 100) {
+        check_quiet<Us>(list, targets);
+        for (int i = 0; list[i]; ++i) {
+            const uint32_t move = list[i] & move_code_mask;
+            if (pv_fine_take(s, move, pv_fine_child<Us>(move, s.alpha, s.beta, depth - 1), false)) return s.best;
+        }
+    }
+
+    if (depth >= 0 && s.alpha <= score + 150) {
+        gain<Us>(list, s.alpha - score);
+        constexpr Color Them = colour_traits<Us>::them;
+        for (int i = 0; list[i]; ++i) {
+            const uint32_t move = list[i] & move_code_mask;
+            do_move<Us>(static_cast<uint16_t>(move));
+            valuation(valuation_lowest, valuation_highest, static_cast<int32_t>(move));
+            if (-DYNAMIC->valuation_score < s.alpha || in_check<Us>(DYNAMIC) || in_check<Them>(DYNAMIC)) {
+                cancel_move<Us>(static_cast<uint16_t>(move));
+                continue;
+            }
+            const int32_t v = -pv_search_fine<Them>(-s.beta, -s.alpha, 0);
+            cancel_move<Us>(static_cast<uint16_t>(move));
+            if (pv_fine_take(s, move, v, true)) return s.best;
+        }
+    }
+    return pv_fine_end(s);
+}
+
+template <Color Us>
+int32_t pv_search_fine_check(int32_t alpha, int32_t beta, int32_t depth) {
+    using E = enemy_sets<Us>;
+    uint32_t hash_move = 0;
+    if (const int32_t v = pv_fine_prologue(alpha, beta, hash_move); v != probe_miss) return v;
+    const int32_t e = DYNAMIC->valuation_score;
+
+    bitboard targets;
+    pv_fine_state s{alpha, beta, 0, 0};
+    if (alpha > e + 10) {
+        targets = E::all();
+        s.best = e + 10;
+        if (alpha - 200 > e + 10) {
+            targets &= ~E::pawns();
+            s.best = e + 210;
+            if (alpha - 500 > e + 210) targets &= ~E::minors();
+        }
+    } else {
+        targets = ~bitboard{0};
+        s.best = mated_score();
+    }
+
+    move_entry list[picker_room];
+    evasion_moves<Us>(list, targets);
+    const int32_t child_depth = list_length(list) == 1 ? depth : depth - 1;
+    mark_hash_move(list, hash_move, 0xFFF00000u);
+    for (int i = 0; move_entry word = take_largest(list, i); ++i) {
+        const uint32_t move = word & move_code_mask;
+        if (pv_fine_take(s, move, pv_fine_child<Us>(move, s.alpha, s.beta, child_depth), true)) return s.best;
+    }
+    return pv_fine_end(s);
+}
+
+template int32_t pv_search_fine<White>(int32_t, int32_t, int32_t);
+template int32_t pv_search_fine<Black>(int32_t, int32_t, int32_t);
+template int32_t pv_search_fine_check<White>(int32_t, int32_t, int32_t);
+template int32_t pv_search_fine_check<Black>(int32_t, int32_t, int32_t);
+
+}  // namespace velkoro

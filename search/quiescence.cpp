@@ -1,0 +1,166 @@
+// The null-window quiescence search: stand pat, captures worth their risk, quiet checks near the horizon.
+#include "search/quiescence.h"
+
+#include "board/make.h"
+#include "board/position.h"
+#include "eval/evaluation.h"
+#include "movegen/check_quiet.h"
+#include "movegen/generators.h"
+#include "movegen/picker.h"
+#include "movegen/see.h"
+#include "search/conventions.h"
+#include "search/draw.h"
+#include "search/fine_common.h"
+#include "search/transposition.h"
+
+namespace velkoro {
+
+using namespace fine_detail;
+
+namespace {
+
+// Draw tests, the bound clamp, the depth guard and the table; probe_miss when the node has to search.
+inline int32_t fine_prologue(int32_t beta, uint32_t& hash_move) {
+    if (draw_tests()) return score_draw;
+    if (beta < -score_bound) return -score_bound;
+    if (beta > score_bound) return score_bound;
+    if (ply() >= ply_maximum) return DYNAMIC->valuation_score;
+    return zobrist_probe<false>(DYNAMIC->key, hash_move, [beta](const zobrist_entry& e) {
+        if (e.depth_lower && e.value_lower >= beta) return static_cast<int32_t>(e.value_lower);
+        if (e.depth_upper && e.value_upper < beta) return static_cast<int32_t>(e.value_upper);
+        return probe_miss;
+    });
+}
+
+// Makes a move, evaluates it in the lazy window around beta and searches the reply; probe_miss if illegal.
+template <Color Us>
+inline int32_t fine_child(uint32_t move, int32_t beta, int32_t child_depth) {
+    constexpr Color Them = colour_traits<Us>::them;
+    do_move<Us>(static_cast<uint16_t>(move));
+    valuation(beta - 150, beta + 150, static_cast<int32_t>(move));
+    if (in_check<Us>(DYNAMIC)) {
+        cancel_move<Us>(static_cast<uint16_t>(move));
+        return probe_miss;
+    }
+    const int32_t v = in_check<Them>(DYNAMIC) ? -search_fine_check<Them>(1 - beta, child_depth)
+                                              : -search_fine<Them>(1 - beta, child_depth);
+    cancel_move<Us>(static_cast<uint16_t>(move));
+    return v;
+}
+
+}  // namespace
+
+template <Color Us>
+int32_t search_fine(int32_t beta, int32_t depth) {
+    using E = enemy_sets<Us>;
+    uint32_t hash_move = 0;
+    if (const int32_t v = fine_prologue(beta, hash_move); v != probe_miss) return v;
+    const dynamic_record* const here = DYNAMIC;
+
+    int32_t best = here->valuation_score + 5;
+    if (best >= beta) return best;
+    const int32_t standing = best;
+    bitboard targets = E::all();
+    if (standing < beta - 160) {
+        targets &= ~E::pawns();
+        if (attack<Us>(here) & E::pawns()) best = here->valuation_score + 165;
+    }
+    if (standing < beta - 500) targets &= ~E::minors();
+    if (standing < beta - 800) targets &= ~E::rooks();
+
+    move_entry list[picker_room];
+    capture_moves<Us>(list, targets);
+    mark_hash_move(list, hash_move, 0xFFFF0000u);
+    for (int i = 0; move_entry word = take_largest(list, i); ++i) {
+        const uint32_t move = word & move_code_mask;
+        if (!(word & 0x300000) && move != hash_move && !on(xray<Us>(here), move_from(move)) && !see<Us>(word)) continue;
+        const int32_t v = fine_child<Us>(move, beta, depth - 1);
+        if (v == probe_miss || v <= best) continue;
+        if (v >= beta) {
+            store_lower_fine(move, v);
+            return v;
+        }
+        best = v;
+    }
+
+    if (depth >= -1 && here->valuation_score >= beta - (12 << (depth + 4)) - 100) {
+        check_quiet<Us>(list, targets);
+        for (int i = 0; list[i]; ++i) {
+            const uint32_t move = list[i] & move_code_mask;
+            const int32_t v = fine_child<Us>(move, beta, depth - 1);
+            if (v == probe_miss || v <= best) continue;
+            if (v >= beta) {
+                store_lower_fine(move, v);
+                return v;
+            }
+            best = v;
+        }
+    }
+    store_upper_fine(best);
+    return best;
+}
+
+template <Color Us>
+int32_t search_fine_check(int32_t beta, int32_t depth) {
+    using E = enemy_sets<Us>;
+    uint32_t hash_move = 0;
+    if (const int32_t v = fine_prologue(beta, hash_move); v != probe_miss) return v;
+    const dynamic_record* const here = DYNAMIC;
+
+    // Far below beta only captures can help; settle for a fail-low rather than search the quiet evasions.
+    const int32_t e = here->valuation_score;
+    bitboard targets;
+    int32_t best;
+    if (beta > e + 10) {
+        targets = E::all();
+        best = e + 10;
+        if (beta - 200 > e + 10) {
+            targets &= ~E::pawns();
+            best = e + 210;
+            if (beta - 500 > e + 210) targets &= ~E::minors();
+        }
+    } else {
+        targets = ~bitboard{0};
+        best = mated_score();
+    }
+
+    move_entry list[picker_room];
+    evasion_moves<Us>(list, targets);
+    const int32_t child_depth = list_length(list) >= 2 ? depth - 1 : depth;
+    mark_hash_move(list, hash_move, 0xFFF00000u);
+    const uint8_t null_flag = null_bit<Us>;
+    bool pruned = false;
+    for (int i = 0; move_entry word = take_largest(list, i); ++i) {
+        const uint32_t move = word & move_code_mask;
+        const int to = move_to(move);
+        if ((word & move_flag) && beta > -score_mate_zone && move != hash_move && !see<Us>(word)) {
+            pruned = true;
+            continue;
+        }
+        if (POSITION.board[to] == empty_square && !(move & 0x6000) && move != hash_move &&
+            (here->material_flags & null_flag) &&
+            here->valuation_score + positional_gain_slot(POSITION.board[move_from(move)], move) < beta + 25 &&
+            beta > -score_mate_zone) {
+            pruned = true;
+            continue;
+        }
+        const int32_t v = fine_child<Us>(move, beta, child_depth);
+        if (v == probe_miss || v <= best) continue;
+        if (v >= beta) {
+            store_lower_fine(move, v);
+            return v;
+        }
+        best = v;
+    }
+    // A position whose moves were pruned is never reported as mate.
+    if (pruned && best < -score_mate_zone) best = beta - 1;
+    store_upper_fine(best);
+    return best;
+}
+
+template int32_t search_fine<White>(int32_t, int32_t);
+template int32_t search_fine<Black>(int32_t, int32_t);
+template int32_t search_fine_check<White>(int32_t, int32_t);
+template int32_t search_fine_check<Black>(int32_t, int32_t);
+
+}  // namespace velkoro

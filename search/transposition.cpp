@@ -1,0 +1,187 @@
+// The transposition tables: sizing, clearing, ageing and the write procedures.
+#include "search/transposition.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace velkoro {
+
+zobrist_entry* list_zobrist = nullptr;
+uint64_t zobrist_dimension = 0;
+uint64_t list_hide = 0;
+uint8_t zobrist_initialization_flag = 0;
+zobrist_pv_entry list_zobrist_pv[zobrist_pv_size];
+int64_t YEARS = 0;
+
+namespace {
+
+// A depth or score that does not fit its field saturates instead of wrapping into a different bound.
+inline uint8_t depth_byte(int32_t depth) { return static_cast<uint8_t>(depth < 0 ? 0 : depth > 255 ? 255 : depth); }
+inline int16_t value_word(int32_t value) {
+    return static_cast<int16_t>(value < -32767 ? -32767 : value > 32767 ? 32767 : value);
+}
+inline uint8_t age_now() { return static_cast<uint8_t>(YEARS); }
+
+zobrist_entry* victim_of(zobrist_entry* bucket) {
+    zobrist_entry* victim = bucket;
+    int best = 0;
+    for (int i = 0; i < zobrist_bucket; ++i) {
+        const int score = replacement_score(bucket[i]);
+        if (score > best) best = score, victim = bucket + i;
+    }
+    return victim;
+}
+
+enum class bound_kind { lower, lower_all, upper, upper_cut };
+
+// One write procedure: update in place the first entry with the lock that qualifies, else rewrite a victim whole.
+template <bound_kind Kind>
+void store(uint64_t key, uint8_t depth, uint32_t move, int32_t value) {
+    zobrist_entry* bucket = zobrist_bucket_of(key);
+    const uint32_t lock = static_cast<uint32_t>(key >> 32);
+    constexpr bool lower = Kind == bound_kind::lower || Kind == bound_kind::lower_all;
+    for (int i = 0; i < zobrist_bucket; ++i) {
+        zobrist_entry& e = bucket[i];
+        if (e.lock != lock) continue;
+        bool fits;
+        if constexpr (Kind == bound_kind::lower) fits = !(e.flags & flag_exact) && depth >= e.depth_lower;
+        if constexpr (Kind == bound_kind::lower_all)
+            fits = (e.depth_lower == 0 || (e.flags & flag_all)) && depth >= e.depth_lower;
+        if constexpr (Kind == bound_kind::upper) fits = !(e.flags & flag_exact) && depth >= e.depth_upper;
+        if constexpr (Kind == bound_kind::upper_cut)
+            fits = (e.depth_upper == 0 || (e.flags & flag_cut)) && depth >= e.depth_upper;
+        if (!fits) continue;
+        e.age = age_now();
+        if constexpr (lower) {
+            e.depth_lower = depth;
+            e.move = static_cast<uint16_t>(move);
+            e.value_lower = value_word(value);
+        } else {
+            e.depth_upper = depth;
+            e.value_upper = value_word(value);
+        }
+        if constexpr (Kind == bound_kind::lower) e.flags = static_cast<uint8_t>((e.flags | flag_lower) & ~flag_all);
+        if constexpr (Kind == bound_kind::lower_all) e.flags |= flag_lower | flag_all;
+        if constexpr (Kind == bound_kind::upper) e.flags = static_cast<uint8_t>((e.flags | flag_upper) & ~flag_cut);
+        if constexpr (Kind == bound_kind::upper_cut) e.flags |= flag_upper | flag_cut;
+        return;
+    }
+    zobrist_entry& e = *victim_of(bucket);
+    e.lock = lock;
+    e.age = age_now();
+    if constexpr (lower) {
+        e.depth_upper = 0, e.value_upper = 0;
+        e.depth_lower = depth, e.move = static_cast<uint16_t>(move), e.value_lower = value_word(value);
+        e.flags = Kind == bound_kind::lower_all ? flag_lower | flag_all : flag_lower;
+    } else {
+        e.depth_lower = 0, e.move = 0, e.value_lower = 0;
+        e.depth_upper = depth, e.value_upper = value_word(value);
+        e.flags = Kind == bound_kind::upper_cut ? flag_upper | flag_cut : flag_upper;
+    }
+}
+
+}  // namespace
+
+uint64_t zobrist_entries_for(int64_t megabytes) {
+    if (megabytes < 1) megabytes = 1;
+    const uint64_t power = std::bit_floor(static_cast<uint64_t>(megabytes));
+    const uint64_t entries = power * (uint64_t{1} << 20) / sizeof(zobrist_entry);
+    return entries < (uint64_t{1} << 32) ? entries : uint64_t{1} << 32;
+}
+
+void initialization_zobrist(int64_t megabytes) {
+    YEARS = 0;
+    uint64_t entries = zobrist_entries_for(megabytes);
+    if (zobrist_initialization_flag) free(list_zobrist);
+    zobrist_initialization_flag = 1;
+    // Should the block not be had, halve it until it is: a smaller table beats no engine.
+    list_zobrist = nullptr;
+    while (!(list_zobrist = static_cast<zobrist_entry*>(calloc(entries, sizeof(zobrist_entry))))) {
+        if (entries <= 4096) {
+            printf("info string hash table allocation failed\n");
+            fflush(stdout);
+            abort();
+        }
+        entries /= 2;
+    }
+    zobrist_dimension = entries;
+    list_hide = entries - zobrist_bucket;
+    memset(list_zobrist_pv, 0, sizeof list_zobrist_pv);
+    YEARS = 0;
+}
+
+void list_zobrist_clear() {
+    if (list_zobrist) memset(list_zobrist, 0, zobrist_dimension * sizeof(zobrist_entry));
+    memset(list_zobrist_pv, 0, sizeof list_zobrist_pv);
+    YEARS = 0;
+}
+
+void year_increase() { YEARS = (YEARS + 1) & 255; }
+
+// Quiescence writes carry depth 1: in place only over a bound no deeper than that.
+void store_lower_fine(uint32_t move, int32_t value) { store<bound_kind::lower>(DYNAMIC->key, 1, move, value); }
+void store_upper_fine(int32_t value) { store<bound_kind::upper>(DYNAMIC->key, 1, 0, value); }
+
+void store_lower(uint64_t key, int32_t depth, uint32_t move, int32_t value) {
+    store<bound_kind::lower>(key, depth_byte(depth), move, value);
+}
+void store_lower_all(uint64_t key, int32_t depth, uint32_t move, int32_t value) {
+    store<bound_kind::lower_all>(key, depth_byte(depth), move, value);
+}
+void store_upper(uint64_t key, int32_t depth, int32_t value) {
+    store<bound_kind::upper>(key, depth_byte(depth), 0, value);
+}
+void store_upper_cut(uint64_t key, int32_t depth, int32_t value) {
+    store<bound_kind::upper_cut>(key, depth_byte(depth), 0, value);
+}
+
+void Zobrist_accurate(uint32_t move, int32_t depth, int32_t value) {
+    move &= 0x7fff;
+    const uint64_t key = DYNAMIC->key;
+    const uint8_t d = depth_byte(depth);
+
+    zobrist_pv_entry* pv = list_zobrist_pv + (key & zobrist_pv_hide);
+    zobrist_pv_entry* target = nullptr;
+    for (int i = 0; i < zobrist_bucket && !target; ++i)
+        if (pv[i].key == key) target = pv + i;
+    if (!target) {
+        target = pv;
+        int best = 0;
+        for (int i = 0; i < zobrist_bucket; ++i) {
+            const int score = static_cast<uint8_t>(pv[i].age - YEARS) * 256 + 256 - pv[i].depth;
+            if (score > best) best = score, target = pv + i;
+        }
+        target->key = key;
+    }
+    target->depth = d, target->value = value, target->move = static_cast<uint16_t>(move), target->age = age_now();
+
+    zobrist_entry* bucket = zobrist_bucket_of(key);
+    const uint32_t lock = static_cast<uint32_t>(key >> 32);
+    auto covered = [&](const zobrist_entry& e) {
+        return e.lock == lock && (e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper) <= d;
+    };
+    auto write = [&](zobrist_entry& e) {
+        e.lock = lock;
+        e.depth_lower = e.depth_upper = d;
+        e.move = static_cast<uint16_t>(move);
+        e.value_lower = e.value_upper = value_word(value);
+        e.age = age_now();
+        e.flags = flag_exact;
+    };
+    for (int i = 0; i < zobrist_bucket; ++i) {
+        if (!covered(bucket[i])) continue;
+        write(bucket[i]);
+        // Shallower duplicates later in the bucket go, marked as old so that they are replaced first.
+        for (int j = i + 1; j < zobrist_bucket; ++j) {
+            if (!covered(bucket[j])) continue;
+            bucket[j] = zobrist_entry{};
+            bucket[j].age = static_cast<uint8_t>(YEARS ^ 128);
+        }
+        return;
+    }
+    write(*victim_of(bucket));
+}
+
+}  // namespace velkoro

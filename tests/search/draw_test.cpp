@@ -1,0 +1,81 @@
+// Draw detection: which earlier keys the repetition test compares, the fifty-move rule, and the analysis stack.
+#include "search/draw.h"
+
+#include <gtest/gtest.h>
+
+#include "board/make.h"
+#include "movegen/movegen_support.h"
+#include "search_support.h"
+
+namespace velkoro {
+namespace {
+
+using testing_support::code;
+using testing_support::search_root;
+
+constexpr uint64_t probe_key = 0x123456789abcdefULL;
+
+// The current position's key planted at one stack index, with a given stack height and reversible count.
+bool repeats_with(int height, int reversible, int planted) {
+    testing_support::start_search_tables();
+    DYNAMIC = dynamic_initial + 1;
+    for (int i = 0; i <= height; ++i) STACK[i] = 1000 + i;
+    stack_height = height;
+    STACK[height] = probe_key;
+    if (planted >= 0) STACK[planted] = probe_key;
+    DYNAMIC->key = probe_key;
+    DYNAMIC->reversible = static_cast<uint8_t>(reversible);
+    return draw_tests();
+}
+
+TEST(repetition, compares_same_side_positions_within_the_reversible_stretch) {
+    struct case_t {
+        int height, reversible, planted;
+        bool draw;
+    };
+    const case_t cases[] = {
+        {20, 3, 16, false},                       // below four reversible plies nothing is compared
+        {20, 4, 16, true},                        // four compares h - 4 only
+        {20, 4, 14, false},  {20, 9, 12, true},   // nine compares h - 4, h - 6, h - 8
+        {20, 9, 10, false},  {20, 9, 15, false},  // the other side to move never counts
+        {20, 99, 18, false},                      // two plies back is never compared
+        {3, 10, -1, false},                       // near the start of the record there is nothing to compare
+        {5, 40, 1, true},                         // the stretch ends at the start of the record
+    };
+    for (const case_t& c : cases)
+        EXPECT_EQ(repeats_with(c.height, c.reversible, c.planted), c.draw)
+            << c.height << " " << c.reversible << " " << c.planted;
+}
+
+TEST(repetition, fifty_moves_are_a_draw_whatever_the_keys) {
+    EXPECT_TRUE(repeats_with(20, 100, -1));
+    EXPECT_FALSE(repeats_with(20, 99, -1));
+}
+
+TEST(repetition, knights_out_and_back_repeat_at_the_fourth_ply_of_the_search) {
+    search_root("startpos moves e2e4 e7e5");
+    const char* line[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(draw_tests()) << i;
+        (i % 2 ? do_black : do_white)(static_cast<uint16_t>(code(line[i])));
+    }
+    EXPECT_TRUE(draw_tests());
+    for (int i = 3; i >= 0; --i) (i % 2 ? cancel_black : cancel_white)(static_cast<uint16_t>(code(line[i])));
+    EXPECT_EQ(DYNAMIC, dynamic_initial + 1);
+}
+
+TEST(repetition, analysis_counts_a_game_position_only_once_it_occurred_twice) {
+    const std::string once = "startpos moves g1f3 g8f6 f3g1 f6g8";
+    const std::string twice = once + " g1f3 g8f6 f3g1 f6g8";
+    search_root(once, false);
+    EXPECT_TRUE(draw_tests());
+    search_root(once, true);
+    EXPECT_FALSE(draw_tests());
+    search_root(twice, true);
+    EXPECT_TRUE(draw_tests());
+    EXPECT_EQ(STACK[4], 0u);  // seen at 4 but not again before the root
+    EXPECT_NE(STACK[0], 0u);
+}
+
+}  // namespace
+}  // namespace velkoro

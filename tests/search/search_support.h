@@ -1,0 +1,54 @@
+// Test support for the search: a small table, a root set up the way the search driver leaves it, and a table view.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "board/position.h"
+#include "eval/evaluation.h"
+#include "protocol/position_command.h"
+#include "protocol/startup.h"
+#include "search/draw.h"
+#include "search/transposition.h"
+
+namespace velkoro::testing_support {
+
+// The engine's tables with a small, empty transposition table.
+inline void start_search_tables() {
+    engine_initialization();
+    static bool sized = false;
+    if (!sized) initialization_zobrist(4);
+    sized = true;
+    list_zobrist_clear();
+}
+
+// Runs a position command ("startpos moves e2e4", "fen ...") and reshapes the records as the driver does
+// before a search: keys on the repetition stack, the root in dynamic_initial[1], evaluated with open bounds.
+inline void search_root(const std::string& command, bool analysis = false) {
+    start_search_tables();
+    positional_initialization(command.c_str());
+    repetition_keys_fill(analysis);
+    const long k = DYNAMIC - dynamic_initial;
+    dynamic_initial[1] = dynamic_initial[k];
+    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
+    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
+    DYNAMIC = dynamic_initial + 1;
+    valuation(valuation_lowest, valuation_highest, 0);
+}
+inline void search_fen(const std::string& fen, bool analysis = false) { search_root("fen " + fen, analysis); }
+
+// The entries of the current position's bucket that carry its lock.
+inline int entries_with_lock(uint64_t key) {
+    const zobrist_entry* bucket = zobrist_bucket_of(key);
+    int n = 0;
+    for (int i = 0; i < zobrist_bucket; ++i) n += bucket[i].lock == static_cast<uint32_t>(key >> 32);
+    return n;
+}
+inline const zobrist_entry* entry_of(uint64_t key) {
+    const zobrist_entry* bucket = zobrist_bucket_of(key);
+    for (int i = 0; i < zobrist_bucket; ++i)
+        if (bucket[i].lock == static_cast<uint32_t>(key >> 32)) return bucket + i;
+    return nullptr;
+}
+
+}  // namespace velkoro::testing_support
