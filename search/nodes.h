@@ -1,0 +1,78 @@
+// The null-window and principal-variation node routines below the root, for both colours.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace velkoro {
+
+// Depths are in half-plies. Every routine expects the caller to have made the move leading here and run
+// valuation on the new position. The null-window routines search (beta - 1, beta).
+
+// Remaining depth 2..7 (the check routine also below 2); fail-soft.
+template <Color Us>
+int search_half(int beta, int depth);
+template <Color Us>
+int search_half_check(int beta, int depth);
+
+// Nodes where a fail-high is expected; a fail-low out of check returns exactly beta - 1.
+template <Color Us>
+int node_cut(int beta, int depth);
+template <Color Us>
+int node_cut_check(int beta, int depth);
+
+// Nodes where every move is expected to fail low; a fail-low out of check returns exactly beta - 1.
+template <Color Us>
+int node_total(int beta, int depth);
+template <Color Us>
+int node_total_check(int beta, int depth);
+
+// The position searched without `move`, under a table key of its own; callers test only result < beta.
+template <Color Us>
+int exclude(int beta, int depth, uint32_t move);
+template <Color Us>
+int exclude_check(int beta, int depth, uint32_t move);
+
+// Open window (alpha, beta); leaves the best move in the next record's move field.
+template <Color Us>
+int node_pv(int alpha, int beta, int depth, bool in_check);
+
+#define VELKORO_NODE_EXTERN(Us)                                  \
+    extern template int search_half<Us>(int, int);               \
+    extern template int search_half_check<Us>(int, int);         \
+    extern template int node_cut<Us>(int, int);                  \
+    extern template int node_cut_check<Us>(int, int);            \
+    extern template int node_total<Us>(int, int);                \
+    extern template int node_total_check<Us>(int, int);          \
+    extern template int exclude<Us>(int, int, uint32_t);         \
+    extern template int exclude_check<Us>(int, int, uint32_t);   \
+    extern template int node_pv<Us>(int, int, int, bool);
+VELKORO_NODE_EXTERN(White)
+VELKORO_NODE_EXTERN(Black)
+#undef VELKORO_NODE_EXTERN
+
+inline int search_half_white(int beta, int depth) { return search_half<White>(beta, depth); }
+inline int search_half_black(int beta, int depth) { return search_half<Black>(beta, depth); }
+inline int search_half_check_white(int beta, int depth) { return search_half_check<White>(beta, depth); }
+inline int search_half_check_black(int beta, int depth) { return search_half_check<Black>(beta, depth); }
+inline int node_cut_white(int beta, int depth) { return node_cut<White>(beta, depth); }
+inline int node_cut_black(int beta, int depth) { return node_cut<Black>(beta, depth); }
+inline int node_cut_check_white(int beta, int depth) { return node_cut_check<White>(beta, depth); }
+inline int node_cut_check_black(int beta, int depth) { return node_cut_check<Black>(beta, depth); }
+inline int node_total_white(int beta, int depth) { return node_total<White>(beta, depth); }
+inline int node_total_black(int beta, int depth) { return node_total<Black>(beta, depth); }
+inline int node_total_check_white(int beta, int depth) { return node_total_check<White>(beta, depth); }
+inline int node_total_check_black(int beta, int depth) { return node_total_check<Black>(beta, depth); }
+inline int exclude_white(int beta, int depth, uint32_t move) { return exclude<White>(beta, depth, move); }
+inline int exclude_black(int beta, int depth, uint32_t move) { return exclude<Black>(beta, depth, move); }
+inline int exclude_check_white(int beta, int depth, uint32_t move) { return exclude_check<White>(beta, depth, move); }
+inline int exclude_check_black(int beta, int depth, uint32_t move) { return exclude_check<Black>(beta, depth, move); }
+inline int node_pv_white(int alpha, int beta, int depth, bool in_check) {
+    return node_pv<White>(alpha, beta, depth, in_check);
+}
+inline int node_pv_black(int alpha, int beta, int depth, bool in_check) {
+    return node_pv<Black>(alpha, beta, depth, in_check);
+}
+
+}  // namespace velkoro
