@@ -38,6 +38,7 @@ struct enemy_sets {
 
 // Brings the largest remaining word to slot i (one selection step) and returns it; 0 once the list is done.
 inline move_entry take_largest(move_entry* list, int i) {
+    if (!list[i]) return 0;  // never look past the terminator
     for (int j = i + 1; list[j]; ++j)
         if (list[j] > list[i]) std::swap(list[i], list[j]);
     return list[i];
