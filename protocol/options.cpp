@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "protocol/polling.h"
+#include "search/transposition.h"
 
 namespace velkoro {
 
@@ -54,7 +55,8 @@ void set_hash(const char* value) {
     long megabytes = 0;
     if (!parse_megabytes(value, &megabytes)) return;
     if (megabytes < hash_minimum || megabytes > hash_maximum || megabytes == HASH) return;
-    HASH = static_cast<int32_t>(megabytes);  // the transposition table is sized from HASH
+    initialization_zobrist(megabytes);
+    HASH = static_cast<int32_t>(megabytes);
 }
 
 void declare_hash() {

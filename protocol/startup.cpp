@@ -9,6 +9,7 @@
 #include "movegen/generators.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"
+#include "search/transposition.h"
 
 namespace velkoro {
 
@@ -18,6 +19,7 @@ void engine_initialization() {
     done = true;
     pawn_zobrist_initialization();
     options_initialization();
+    initialization_zobrist(HASH);
     history_reset();
     initialization_capture();
     pile_initialization();  // geometry, then the Zobrist keys

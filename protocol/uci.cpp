@@ -16,6 +16,7 @@
 #include "protocol/identity.h"
 #include "protocol/options.h"
 #include "protocol/polling.h"
+#include "search/transposition.h"
 
 namespace velkoro {
 
@@ -59,10 +60,10 @@ void new_game_reset() {
     stack_height = 0;
     fen_clock_reset();
     bitboard_initialization();
+    list_zobrist_clear();
     value_zobrist_clear();
     history_reset();
     maximum_positional_gain_clear();
-    // The transposition tables, the evaluation cache and the ordering tables join the reset as they land.
 }
 
 void uci() {

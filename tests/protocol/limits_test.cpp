@@ -1,0 +1,131 @@
+// Time allocation of the go line: the limits worked by hand for the clock situations that decide them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/position.h"
+#include "protocol/limits.h"
+#include "protocol/options.h"
+#include "protocol/uci.h"
+
+namespace {
+
+using namespace velkoro;
+
+void go(const char* line, bool white_to_move = true, bool new_game = true) {
+    POSITION.white_to_move = white_to_move ? 1 : 0;
+    GAME_NEW = new_game ? 1 : 0;
+    search_initialization(line);
+}
+
+struct allocation_case {
+    const char* line;
+    int64_t desired, maximum, easy, ordinary;
+};
+
+TEST(Limits, SuddenDeathAndPeriodAllocations) {
+    options_initialization();
+    const allocation_case cases[] = {
+        // M = 59 500 000, h = 2 975 000: a fortieth of M, the hard limit a fifth.
+        {"go wtime 60000", 1487500, 11900000, 371875, 1115625},
+        // Under half a second left: the minimum target and a 10 ms hard limit.
+        {"go wtime 300", 5000, 10000, 1250, 3750},
+        // M = 900 000 below a second: an eightieth, the hard limit h.
+        {"go wtime 1000 btime 1000", 11250, 45000, 2812, 8437},
+        // An increment as large as h: M / 28 + inc and half of M.
+        {"go wtime 10000 winc 1000", 9500000 / 28 + 1000000, 9500000 / 2, (9500000 / 28 + 1000000) / 4,
+         3 * (9500000 / 28 + 1000000) / 4},
+        // Forty moves in a new period: factor 1, M / 40, hard limit min(42/120 M, 6 D) = 6 D.
+        {"go wtime 60000 btime 60000 movestogo 40", 59500000 / 40, 6 * (59500000 / 40), 59500000 / 160, 3 * (59500000 / 40) / 4},
+    };
+    for (const allocation_case& c : cases) {
+        go(c.line);
+        EXPECT_EQ(TIME_DESIRED, c.desired) << c.line;
+        EXPECT_EQ(TIME_MAX, c.maximum) << c.line;
+        EXPECT_EQ(TIME_EASY, c.easy) << c.line;
+        EXPECT_EQ(TIME_ORDINARY, c.ordinary) << c.line;
+        EXPECT_EQ(TIME_BATTLE, c.desired) << c.line;
+        EXPECT_EQ(ANALYSIS, 0) << c.line;
+    }
+}
+
+TEST(Limits, NoClockForTheSideToMoveIsAnalysis) {
+    options_initialization();
+    const struct {
+        const char* line;
+        bool white;
+        int64_t maximum;
+        int depth;
+    } cases[] = {
+        {"go movetime 1000", true, 990000, 255},
+        {"go btime 5000", true, time_unbounded, 255},
+        {"go wtime 5000", false, time_unbounded, 255},
+        {"go depth 1", true, time_unbounded, 1},
+        {"go depth 0", true, time_unbounded, 1},
+        {"go depth 7 infinite", true, time_unbounded, 7},
+        {"go depth", true, time_unbounded, 255},
+    };
+    for (const auto& c : cases) {
+        go(c.line, c.white);
+        EXPECT_EQ(ANALYSIS, 1) << c.line;
+        EXPECT_EQ(TIME_MAX, c.maximum) << c.line;
+        EXPECT_EQ(TIME_EASY, time_unbounded) << c.line;
+        EXPECT_EQ(TIME_ORDINARY, time_unbounded) << c.line;
+        EXPECT_EQ(TIME_BATTLE, time_unbounded) << c.line;
+        EXPECT_EQ(DEPTH, c.depth) << c.line;
+    }
+}
+
+TEST(Limits, PonderNeedsThePonderOptionAndReservesTimeForIt) {
+    options_initialization();
+    go("go ponder wtime 60000");
+    EXPECT_EQ(PONDERING, 0);
+    EXPECT_EQ(TIME_DESIRED, 1487500);
+    PONDER = 1;
+    MPH = 3;  // "Always": six fortieths kept for the predicted moves
+    go("go ponder wtime 60000");
+    EXPECT_EQ(PONDERING, 1);
+    EXPECT_EQ(TIME_DESIRED, 59500000 / 34);
+    MPH = 2;
+    go("go wtime 60000");
+    EXPECT_EQ(TIME_DESIRED, 59500000 / 36);
+    EXPECT_EQ(PONDERING, 0);  // reset by every go
+    options_initialization();
+}
+
+TEST(Limits, PeriodTotalsLastWhileMovesToGoCountDown) {
+    options_initialization();
+    go("go wtime 60000 btime 60000 movestogo 40");
+    const int64_t white_total = total_time_white;
+    EXPECT_EQ(total_moves, 40);
+    EXPECT_EQ(white_total, 59500000);
+    // One move later with less time: the same period, so the time per move is judged against its start.
+    go("go wtime 30000 btime 60000 movestogo 39", true, false);
+    EXPECT_EQ(total_time_white, white_total);
+    EXPECT_EQ(total_moves, 40);
+    EXPECT_LT(time_factor, 1.0f);
+    // More moves to go than last time: a new period.
+    go("go wtime 30000 btime 60000 movestogo 40", true, false);
+    EXPECT_EQ(total_time_white, 29500000);
+    EXPECT_FLOAT_EQ(time_factor, 1.0f);
+}
+
+TEST(Limits, AbsurdValuesGiveBoundedLimits) {
+    options_initialization();
+    const char* const lines[] = {
+        "go wtime -5000 btime -5000",
+        "go wtime 0 movestogo 1",
+        "go wtime 0 btime 0 movestogo 5",
+        "go wtime 99999999999999999999 winc 99999999999999999999 movestogo 99999999999",
+        "go wtime 5000 movestogo -7 winc -100",
+        "go wtime abc movetime -4",
+    };
+    for (const char* line : lines) {
+        go(line);
+        EXPECT_GE(TIME_MAX, 10000) << line;
+        EXPECT_GE(TIME_DESIRED, 5000) << line;
+        EXPECT_EQ(ANALYSIS, 0) << line;
+    }
+}
+
+}  // namespace
