@@ -11,6 +11,7 @@
 #include "protocol/limits.h"
 #include "protocol/position_command.h"
 #include "protocol/report.h"
+#include "protocol/uci.h"
 #include "search/root.h"
 #include "search/search_support.h"
 #include "support/fen_text.h"
@@ -97,6 +98,31 @@ TEST(RootSearch, AnalysisCountsOnlyGamePositionsSeenTwice) {
     quiet_search("go depth 1");
     EXPECT_NE(STACK[0], 0u);
     EXPECT_EQ(STACK[4], 0u);
+}
+
+TEST(RootSearch, TheSettledTableMoveIsPlayedWithoutIterationsOnceInARow) {
+    // In check with one legal reply: the exclusion search without it finds nothing, so the table move stands.
+    const std::string fen = "7k/8/8/8/8/8/6q1/7K w - - 0 1";
+    for (const bool mirrored : {false, true}) {
+        const uint32_t only = code(mirrored ? "h8g7" : "h1g2");
+        set_up("fen " + (mirrored ? mirror_fen(fen) : fen));
+        Zobrist_accurate(only, 30, 17);
+        hole_previous = 20;
+        root_rapid = 1;
+        quiet_search("go wtime 60000 btime 60000");
+        EXPECT_EQ(static_cast<uint32_t>(root_move), only);
+        EXPECT_EQ(root_hole, 30);  // the table's depth: no iteration ran
+        EXPECT_EQ(root_value, 17);
+        EXPECT_EQ(root_rapid, 0);
+        // The next search of the same position, table entry still there, may not answer from it again.
+        quiet_search("go depth 2 wtime 60000 btime 60000");
+        EXPECT_EQ(root_hole, 4);
+        EXPECT_EQ(root_rapid, 1);
+        // Nor may an analysis.
+        hole_previous = 20;
+        quiet_search("go depth 2");
+        EXPECT_EQ(root_hole, 4);
+    }
 }
 
 }  // namespace
