@@ -367,6 +367,7 @@ void search() {
     memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
     DYNAMIC = root_record();
 
+    ROOT_LIST_MOVE[0] = 0;
     year_increase();
     root_previous = -30000;
     EASY = 0;
@@ -382,6 +383,8 @@ void search() {
     hole_previous = root_hole;
     jump_ok = 0;
     unwind_to_root();
+    // Stopped before any root move had a score: the first legal move in the initial order still answers.
+    if (root_move == 0 && ROOT_LIST_MOVE[0]) root_move = static_cast<int32_t>(ROOT_LIST_MOVE[0] & 0xffff);
     information(clock_() - CLOCK_UCI, -32767, root_value, 32767);
     output_best_move();
 }
