@@ -17,6 +17,10 @@ int64_t YEARS = 0;
 
 namespace {
 
+// Set by every write: clearing a table nothing was written to since it was zeroed is skipped, so a fresh
+// engine does not touch every page of a large table on its first new game.
+bool zobrist_written = false;
+
 // A depth or score that does not fit its field saturates instead of wrapping into a different bound.
 inline uint8_t depth_byte(int32_t depth) { return static_cast<uint8_t>(depth < 0 ? 0 : depth > 255 ? 255 : depth); }
 inline int16_t value_word(int32_t value) {
@@ -39,6 +43,7 @@ enum class bound_kind { lower, lower_all, upper, upper_cut };
 // One write procedure: update in place the first entry with the lock that qualifies, else rewrite a victim whole.
 template <bound_kind Kind>
 void store(uint64_t key, uint8_t depth, uint32_t move, int32_t value) {
+    zobrist_written = true;
     zobrist_entry* bucket = zobrist_bucket_of(key);
     const uint32_t lock = static_cast<uint32_t>(key >> 32);
     constexpr bool lower = Kind == bound_kind::lower || Kind == bound_kind::lower_all;
@@ -109,12 +114,16 @@ void initialization_zobrist(int64_t megabytes) {
     zobrist_dimension = entries;
     list_hide = entries - zobrist_bucket;
     memset(list_zobrist_pv, 0, sizeof list_zobrist_pv);
+    zobrist_written = false;
     YEARS = 0;
 }
 
 void list_zobrist_clear() {
-    if (list_zobrist) memset(list_zobrist, 0, zobrist_dimension * sizeof(zobrist_entry));
-    memset(list_zobrist_pv, 0, sizeof list_zobrist_pv);
+    if (zobrist_written) {
+        if (list_zobrist) memset(list_zobrist, 0, zobrist_dimension * sizeof(zobrist_entry));
+        memset(list_zobrist_pv, 0, sizeof list_zobrist_pv);
+        zobrist_written = false;
+    }
     YEARS = 0;
 }
 
@@ -139,6 +148,7 @@ void store_upper_cut(uint64_t key, int32_t depth, int32_t value) {
 
 void Zobrist_accurate(uint32_t move, int32_t depth, int32_t value) {
     move &= 0x7fff;
+    zobrist_written = true;
     const uint64_t key = DYNAMIC->key;
     const uint8_t d = depth_byte(depth);
 

@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "eval/evaluation.h"
+#include "movegen/generators.h"
 #include "protocol/position_command.h"
 #include "protocol/startup.h"
 #include "search/draw.h"
@@ -13,13 +14,15 @@
 
 namespace velkoro::testing_support {
 
-// The engine's tables with a small, empty transposition table.
+// The engine's tables with a small, empty transposition table and the learned tables of a new game.
 inline void start_search_tables() {
     engine_initialization();
     static bool sized = false;
     if (!sized) initialization_zobrist(4);
     sized = true;
     list_zobrist_clear();
+    maximum_positional_gain_clear();
+    history_reset();
 }
 
 // Runs a position command ("startpos moves e2e4", "fen ...") and reshapes the records as the driver does
