@@ -6,6 +6,7 @@
 #include "board/zobrist.h"
 #include "eval/material_weights.h"
 #include "eval/psqt.h"
+#include "protocol/polling.h"
 
 namespace velkoro {
 
@@ -69,8 +70,9 @@ void do_move(uint16_t move) {
     const auto& en_passant_beside = Us == White ? en_passant_white : en_passant_black;
 
     if constexpr (Us == White) {
-        ++move_white_number;
-        // ---- input and clock poll of a running search: every 4096th White move, before anything changes ----
+        // Every 4096th White move of a running search looks at the clock and the input, before anything
+        // changes, so that a stop from here finds the position and its records consistent.
+        if ((++move_white_number & 0xfff) == 0 && jump_ok) search_poll();
     } else {
         ++move_black_number;
     }

@@ -1,4 +1,4 @@
-// The go and ponderhit commands; for now "go perft N", the search joins later.
+// The go and ponderhit commands: a search under the line's limits, or the "go perft N" count.
 #include "protocol/go.h"
 
 #include <cinttypes>
@@ -9,7 +9,12 @@
 #include "movegen/perft.h"
 #include "protocol/commands.h"
 #include "protocol/fen.h"
+#include "protocol/limits.h"
 #include "protocol/notation.h"
+#include "protocol/options.h"
+#include "protocol/polling.h"
+#include "protocol/report.h"
+#include "search/root.h"
 
 namespace velkoro {
 
@@ -43,8 +48,23 @@ bool go_perft(const char* line) {
 
 void go(char* line) {
     if (go_perft(line)) return;
+    search_initialization(line);
+    if (border_legitimate) {
+        search();
+        return;
+    }
+    // A position that cannot be searched still gets its answer: the interface waits for one.
+    root_move = 0;
+    ponder_move = 0;
+    output_best_move();
 }
 
-void ponderhit() {}
+void ponderhit() {
+    PONDERING = 0;
+    if (MPH == 3) search_halt(5);
+    if (MPH == 2 && EASY) search_halt(6);
+    // "Never": the thinking time counts from now, as if the search had started with the ponderhit.
+    if (MPH == 1) CLOCK = clock_() - 10000;
+}
 
 }  // namespace velkoro

@@ -9,6 +9,7 @@
 #include "board/setup.h"
 #include "eval/evaluation.h"
 #include "movegen/generators.h"
+#include "protocol/bench.h"
 #include "protocol/commands.h"
 #include "protocol/display.h"
 #include "protocol/eval_command.h"
@@ -102,6 +103,7 @@ void parse(char* line) {
     if (is(line, "uci")) uci();
     if (is(line, "d")) display_board();
     if (is(line, "eval")) eval_command();
+    if (is(line, "bench") || starts(line, "bench ")) bench(line);
 }
 
 }  // namespace velkoro

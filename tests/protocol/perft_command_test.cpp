@@ -42,8 +42,10 @@ TEST(go_perft, promotions_carry_their_letter) {
 TEST(go_perft, odd_requests) {
     EXPECT_EQ(output_of({"position startpos", "go perft 0"}), std::vector<std::string>{"Nodes searched: 1"});
     EXPECT_EQ(output_of({"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "go perft 1"}).back(), "Nodes searched: 0");
-    for (const char* line : {"go", "go depth 3", "go perft", "go perft x", "go perft -1", "go perft 65", "go perft 2x"})
+    for (const char* line : {"go perft", "go perft x", "go perft -1", "go perft 65", "go perft 2x"})
         EXPECT_TRUE(output_of({"position startpos", line}).empty()) << line;
+    // Any other go line is a search, which always answers.
+    EXPECT_EQ(output_of({"position startpos", "go depth 1"}).back().rfind("bestmove ", 0), 0u);
 }
 
 TEST(display, diagram_fen_and_key) {

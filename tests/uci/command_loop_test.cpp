@@ -102,7 +102,7 @@ TEST(CommandLoop, UnknownEmptyAndNearMissLinesGetNoReply) {
     engine_process engine;
     ASSERT_TRUE(engine.skip_banner());
     for (const char* line : {"", " ", "hello", "isready now", " isready", "Isready", "uci x", "ucinewgam", "\t",
-                             "position", "position fen", "go", "go perft", "stop", "ponderhit", "setoption",
+                             "position", "position fen", "go perft", "stop", "ponderhit", "setoption",
                              "\x01\x02\xff\xfe"})
         engine.send(line);
     expect_ready_next(engine);

@@ -1,0 +1,223 @@
+// Cut nodes: null move, internal iterative deepening, singular extension of the hash move, late-move reductions.
+#include "search/node_support.h"
+
+namespace velkoro {
+
+using namespace node_detail;
+
+namespace {
+
+// Extra half-plies for a singular hash move: each of the two lowered bounds it alone reaches adds one, or two
+// while the node is shallow in plies against its depth.
+template <Color Us, bool InCheck>
+int singular_extension(int beta, int depth, uint32_t hash_move) {
+    const int here_ply = ply();
+    const int reduced = depth - std::min(depth / 2, 12);
+    const auto excluded = [&](int bound) {
+        if constexpr (InCheck) return exclude_check<Us>(bound, reduced, hash_move) < bound;
+        else return exclude<Us>(bound, reduced, hash_move) < bound;
+    };
+    if (!excluded(beta - depth)) return 0;
+    int ext = depth >= 4 * here_ply ? 2 : 1;
+    if (excluded(beta - 2 * depth)) ext += depth >= 8 * here_ply ? 2 : 1;
+    return ext;
+}
+
+}  // namespace
+
+template <Color Us>
+int node_cut(int beta, int depth) {
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    if (beta < -29999) return -29999;
+    if (beta > 29999) return 29999;
+    dynamic_record* const here = DYNAMIC;
+    dynamic_record* const child = here + 1;
+    child->move = 0;
+    if (draw_tests()) return 0;
+    const int score = here->valuation_score;
+    if (ply() >= ply_maximum) return score;
+
+    uint32_t hash_move = 0;
+    const bool may_null = null_allowed<Us>();
+    const int32_t stored = zobrist_probe<true>(here->key, hash_move, [&](const zobrist_entry& e) {
+        if (e.depth_lower >= depth && e.value_lower >= beta && !(e.flags & flag_all) && (may_null || e.move))
+            return static_cast<int32_t>(e.value_lower);
+        if (e.depth_upper >= depth && e.value_upper < beta) return static_cast<int32_t>(e.value_upper);
+        return probe_miss;
+    });
+    child->move = static_cast<uint16_t>(hash_move);
+    if (stored != probe_miss) return stored;
+
+    if (score >= beta && may_null) {
+        const int d = null_depth(depth, beta);
+        make_null();
+        const int v = -child_total<Them>(1 - beta, d);
+        cancel_null();
+        if (v >= beta) {
+            if (!hash_move) store_lower(here->key, depth, 0, v);
+            return v;
+        }
+    }
+
+    if (!hash_move && depth >= 6) {
+        const int v = depth < 12 ? search_half<Us>(beta, depth - 4) : node_cut<Us>(beta, depth - 4);
+        if (v >= beta) hash_move = child->move;
+    }
+
+    int ext = 0;
+    if (depth >= 16 && hash_move && ensure_move<Us>(hash_move))
+        ext = singular_extension<Us, false>(beta, depth, hash_move);
+
+    next_record r;
+    r.hash_move = static_cast<int32_t>(hash_move);
+    r.index = 0;
+    r.bad_count = 0;
+    r.gain_threshold = 0;
+    r.targets = S::theirs();
+    int n = 0;
+    if (depth < 20 && beta - score >= 48 * depth - 240) {
+        r.stage = picker_reduced;
+        if (beta - score >= 48 * depth - 96) r.targets &= ~S::their(white_pawn);
+        n = 1;
+    } else {
+        r.stage = picker_full;
+    }
+
+    // A recapture on the square of the opponent's last capture.
+    const int recapture_square = here->captured ? move_to(here->move) : -1;
+    while (const move_entry w = next<Us>(r)) {
+        const uint32_t m = w & move_code_mask;
+        const int from = move_from(m), to = move_to(m);
+        const int piece = POSITION.board[from];
+        const bool is_hash = m == hash_move;
+        if (!is_hash) ext = 0;
+        if (undo_test(m, beta)) {
+            ++n;
+            continue;
+        }
+        if (n > 5 && r.stage == picker_quiet && (w & 0xE000) == 0 && !((S::xray(here) >> from) & 1) && depth < 20 &&
+            score + power2(depth - 6) + positional_gain_slot(piece, m) < beta + 2 * n + 35) {
+            ++n;
+            continue;
+        }
+        make_evaluated<Us>(m, beta - node_lazy, beta + node_lazy);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(m);
+            continue;
+        }
+        int e = S::passed_push(piece, to, is_hash ? 3 : 5) ? 1 : 0;
+        if (is_hash && to == recapture_square) ++e;
+        e = std::max(e, ext);
+        int v;
+        if (S::checks(DYNAMIC)) {
+            v = -node_total_check<Them>(1 - beta, depth + std::max(e, 1) - 2);
+        } else if (n > 2 && depth < 20 && DYNAMIC->captured == 0 &&
+                   power2(depth - 5) - DYNAMIC->valuation_score < beta + n - 15) {
+            take_back<Us>(m);
+            ++n;
+            continue;
+        } else if (r.stage != picker_quiet || e > 0) {
+            v = -child_total<Them>(1 - beta, depth + e - 2);
+        } else {
+            const int d = depth - 6 - floor_log2(static_cast<unsigned>(n + 4));
+            v = -child_total<Them>(1 - beta, d);
+            if (v >= beta) v = -child_total<Them>(1 - beta, depth - 2);
+        }
+        const bool quiet = quiet_move(m, DYNAMIC->captured);
+        take_back<Us>(m);
+        ++n;
+        if (v >= beta) {
+            if (quiet) {
+                history_good(piece, to, depth);
+                killer_update(m);
+            }
+            store_lower(here->key, depth, m, v);
+            return v;
+        }
+        if (quiet && beta - 50 < score) history_bad(piece, to, depth);
+    }
+    if (n == 0 && r.stage <= picker_reduced) return 0;
+    store_upper_cut(here->key, depth, beta - 1);
+    return beta - 1;
+}
+
+template <Color Us>
+int node_cut_check(int beta, int depth) {
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    if (beta < -29999) return -29999;
+    if (beta > 29999) return 29999;
+    dynamic_record* const here = DYNAMIC;
+    dynamic_record* const child = here + 1;
+    child->move = 0;
+    if (draw_tests()) return 0;
+    if (ply() >= ply_maximum) return here->valuation_score;
+
+    uint32_t hash_move = 0;
+    const int32_t stored = zobrist_probe<true>(here->key, hash_move, [&](const zobrist_entry& e) {
+        if (e.depth_lower >= depth && e.value_lower >= beta && !(e.flags & flag_all))
+            return static_cast<int32_t>(e.value_lower);
+        if (e.depth_upper >= depth && e.value_upper < beta) return static_cast<int32_t>(e.value_upper);
+        return probe_miss;
+    });
+    child->move = static_cast<uint16_t>(hash_move);
+    if (stored != probe_miss) return stored;
+    if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
+
+    int ext = 0;
+    if (depth >= 16 && hash_move) ext = singular_extension<Us, true>(beta, depth, hash_move);
+
+    int best = ply() - 30000;
+    int n = 0;
+    move_entry list[move_list_any_size + 2];
+    const int count = evasion_order<Us>(list, hash_move, 0xFFFF);
+    // Quiet evasions after the first are reduced, the more so the deeper the node.
+    const int depth_cut = depth > 8 ? floor_log2(static_cast<unsigned>(depth - 7)) : 0;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t m = list[i] & move_code_mask;
+        if (m != hash_move) ext = 0;
+        if (undo_test(m, beta)) {
+            ++n;
+            best = std::max(best, 0);
+            continue;
+        }
+        make_evaluated<Us>(m, beta - node_lazy, beta + node_lazy);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(m);
+            continue;
+        }
+        int v;
+        if (S::checks(DYNAMIC)) {
+            const int d = ext > 0 ? depth + ext - 2 : depth - 1;
+            v = d > 7 ? -node_total_check<Them>(1 - beta, d) : -search_half_check<Them>(1 - beta, d);
+        } else {
+            const bool opening = phase_now() >= 18;
+            v = beta;
+            if (n > 0) {
+                const int d = depth - 2 - std::min(n, 2) - depth_cut - (opening ? 0 : 1);
+                v = -child_total<Them>(1 - beta, d);
+            }
+            if (v >= beta) {
+                const int d = depth + ext - 2 + (ext == 0 && opening ? 1 : 0);
+                v = d > 7 ? -node_total<Them>(1 - beta, d) : -search_half<Them>(1 - beta, d);
+            }
+        }
+        take_back<Us>(m);
+        best = std::max(best, v);
+        if (v >= beta) {
+            store_lower(here->key, std::max(depth, 1), m, v);
+            return v;
+        }
+        ++n;
+    }
+    store_upper_cut(here->key, std::max(depth, 1), best);
+    return best;
+}
+
+template int node_cut<White>(int, int);
+template int node_cut<Black>(int, int);
+template int node_cut_check<White>(int, int);
+template int node_cut_check<Black>(int, int);
+
+}  // namespace velkoro

@@ -1,0 +1,20 @@
+// Exclusion search: is any move but the hash move good enough? Decides the singular extension.
+#include "search/total_body.h"
+
+namespace velkoro {
+
+template <Color Us>
+int exclude(int beta, int depth, uint32_t move) {
+    return node_detail::total_search<Us, true>(beta, depth, move & move_code_mask);
+}
+template <Color Us>
+int exclude_check(int beta, int depth, uint32_t move) {
+    return node_detail::total_search_check<Us, true>(beta, depth, move & move_code_mask);
+}
+
+template int exclude<White>(int, int, uint32_t);
+template int exclude<Black>(int, int, uint32_t);
+template int exclude_check<White>(int, int, uint32_t);
+template int exclude_check<Black>(int, int, uint32_t);
+
+}  // namespace velkoro

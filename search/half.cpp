@@ -1,0 +1,205 @@
+// Low-depth search: razor, static cut-off, the cheap null move and move lists cut down by the static margin.
+#include "search/node_support.h"
+
+namespace velkoro {
+
+using namespace node_detail;
+
+template <Color Us>
+int search_half(int beta, int depth) {
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    if (beta < -29999) return -29999;
+    if (beta > 29999) return 29999;
+    dynamic_record* const here = DYNAMIC;
+    (here + 1)->move = 0;
+    const int score = here->valuation_score;
+    // Razor before the draw tests: hopeless positions are not worth even the repetition scan.
+    if (beta > score + 1125) return beta - 1;
+    if (draw_tests()) return 0;
+    if (ply() >= ply_maximum) return score;
+
+    uint32_t hash_move = 0;
+    uint32_t cut_move = 0;
+    const int32_t stored = zobrist_probe<false>(here->key, hash_move, [&](const zobrist_entry& e) {
+        if (e.depth_lower >= depth && e.value_lower >= beta) {
+            cut_move = e.move;
+            return static_cast<int32_t>(e.value_lower);
+        }
+        if (e.depth_upper >= depth && e.value_upper < beta) return static_cast<int32_t>(e.value_upper);
+        return probe_miss;
+    });
+    if (stored != probe_miss) {
+        if (stored >= beta) (here + 1)->move = static_cast<uint16_t>(cut_move);
+        return stored;
+    }
+
+    if (beta <= score - 10 * depth - 70) return score;
+    int best = std::min(score, beta - 1);
+
+    // The cheap null move: the reply goes straight to the quiescence search.
+    if (score >= beta && null_allowed<Us>()) {
+        make_null();
+        const int v = -search_fine<Them>(1 - beta, 0);
+        cancel_null();
+        if (v >= beta) {
+            store_lower(here->key, depth, hash_move, v);
+            return v;
+        }
+    }
+
+    next_record r;
+    r.hash_move = static_cast<int32_t>(hash_move);
+    r.index = 0;
+    r.bad_count = 0;
+    r.gain_threshold = 0;
+    r.targets = S::theirs();
+    if (beta > score + 8 * depth + 50) {
+        r.stage = picker_reduced;
+        if (beta >= score + 32 * depth + 75) {
+            r.targets &= ~S::their(white_pawn);
+            if (S::attack(here) & S::their(white_pawn)) best += 125;
+            if (depth <= 3 && beta >= score + 32 * depth + 400) {
+                r.targets &= ~S::their_minors();
+                best += 300;
+                if (beta >= score + 32 * depth + 600) {
+                    r.targets &= ~S::their(white_rook);
+                    best += 200;
+                }
+            }
+        }
+    } else if (depth <= 3 && beta > score + 4 * depth) {
+        r.stage = picker_low_depth;
+        r.gain_threshold = beta + 4 * depth - score + 5;
+    } else {
+        r.stage = picker_full;
+    }
+
+    const bool has_pieces = S::has_pieces();
+    int n = 0;
+    while (const move_entry w = next<Us>(r)) {
+        const uint32_t m = w & move_code_mask;
+        const int from = move_from(m), to = move_to(m);
+        const int piece = POSITION.board[from];
+        const bool on_xray = (S::xray(here) >> from) & 1;
+        if (undo_test(m, beta)) {
+            best = std::max(best, 0);
+            ++n;
+            continue;
+        }
+        if (n >= depth && r.stage == picker_quiet && (w & 0xE000) == 0 && !on_xray && has_pieces &&
+            score + 2 * depth + positional_gain_slot(piece, m) < beta + 2 * n + 40) {
+            ++n;
+            continue;
+        }
+        const bool capture = POSITION.board[to] != empty_square;
+        const bool searched = (capture && (depth > 5 || (w & 0x300000))) || on_xray || from == S::king_square() ||
+                              move_special_of(m) == special_en_passant || m == hash_move || see<Us>(w);
+        if (!searched) {
+            ++n;
+            continue;
+        }
+        make_evaluated<Us>(m, beta - half_lazy, beta + half_lazy);
+        // Checking gain moves were already tried among the quiet checks.
+        if (S::illegal(DYNAMIC) || (r.stage == picker_gain_moves && S::checks(DYNAMIC))) {
+            take_back<Us>(m);
+            continue;
+        }
+        int v;
+        if (S::checks(DYNAMIC)) {
+            v = -search_half_check<Them>(1 - beta, depth - 1);
+        } else if (n >= depth && 2 * depth - DYNAMIC->valuation_score < beta + n) {
+            take_back<Us>(m);
+            ++n;
+            continue;
+        } else {
+            v = depth <= 3 ? -search_fine<Them>(1 - beta, 0) : -search_half<Them>(1 - beta, depth - 2);
+        }
+        const bool quiet = quiet_move(m, DYNAMIC->captured);
+        take_back<Us>(m);
+        ++n;
+        if (v >= beta) {
+            if (quiet) {
+                history_good(piece, to, depth);
+                killer_update(m);
+            }
+            store_lower(here->key, depth, m, v);
+            return v;
+        }
+        best = std::max(best, v);
+        if (quiet && beta - 50 < score) history_bad(piece, to, depth);
+    }
+    // Only the full order sees every move, so only it can tell a stalemate.
+    if (n == 0 && r.stage <= picker_reduced) return 0;
+    store_upper(here->key, depth, best);
+    return best;
+}
+
+template <Color Us>
+int search_half_check(int beta, int depth) {
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    if (draw_tests()) return 0;
+    if (beta < -29999) return -29999;
+    if (beta > 29999) return 29999;
+    dynamic_record* const here = DYNAMIC;
+    if (ply() >= ply_maximum) return here->valuation_score;
+
+    uint32_t hash_move = 0;
+    const int32_t stored = zobrist_probe<false>(here->key, hash_move, [&](const zobrist_entry& e) {
+        if (e.depth_lower && e.depth_lower >= depth && e.value_lower >= beta) return static_cast<int32_t>(e.value_lower);
+        if (e.depth_upper && e.depth_upper >= depth && e.value_upper < beta) return static_cast<int32_t>(e.value_upper);
+        return probe_miss;
+    });
+    if (stored != probe_miss) return stored;
+    if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
+
+    int best = ply() - 30000;
+    int pruned = 0;
+    move_entry list[move_list_any_size + 2];
+    const int count = evasion_order<Us>(list, hash_move, 0xFFFE);
+    for (int i = 0; i < count; ++i) {
+        const move_entry w = list[i];
+        const uint32_t m = w & move_code_mask;
+        if (undo_test(m, beta)) {
+            best = std::max(best, 0);
+            continue;
+        }
+        if ((w & move_flag) && beta > -25000 && m != hash_move && !see<Us>(w)) {
+            ++pruned;
+            continue;
+        }
+        make_evaluated<Us>(m, beta - half_lazy, beta + half_lazy);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(m);
+            continue;
+        }
+        const int p = phase_now() >= 18 ? 1 : 0;
+        int v;
+        if (S::checks(DYNAMIC)) {
+            v = -search_half_check<Them>(1 - beta, depth - 1 + p);
+        } else {
+            const int d = depth - 2 + p;
+            v = d <= 1 ? -search_fine<Them>(1 - beta, 0) : -search_half<Them>(1 - beta, d);
+        }
+        take_back<Us>(m);
+        if (v > best) {
+            best = v;
+            if (v >= beta) {
+                store_lower(here->key, std::max(depth, 1), m, v);
+                return v;
+            }
+        }
+    }
+    // Pruned evasions might have escaped: never call that a mate.
+    if (pruned > 0 && best < -25000) best = beta - 1;
+    store_upper(here->key, std::max(depth, 1), best);
+    return best;
+}
+
+template int search_half<White>(int, int);
+template int search_half<Black>(int, int);
+template int search_half_check<White>(int, int);
+template int search_half_check<Black>(int, int);
+
+}  // namespace velkoro

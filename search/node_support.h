@@ -1,0 +1,113 @@
+// What the node routines share: colour-dependent record fields, child routing, the in-check move order.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "board/geometry.h"
+#include "board/make.h"
+#include "board/position.h"
+#include "eval/evaluation.h"
+#include "eval/material.h"
+#include "movegen/generators.h"
+#include "movegen/picker.h"
+#include "movegen/see.h"
+#include "search/conventions.h"
+#include "search/draw.h"
+#include "search/nodes.h"
+#include "search/quiescence.h"
+#include "search/transposition.h"
+
+namespace velkoro::node_detail {
+
+// Lazy windows around beta of the low-depth search and of the cut and all nodes.
+constexpr int half_lazy = 150;
+constexpr int node_lazy = 300;
+
+// 2^e for the pruning margins; a negative exponent gives 0 (the fraction truncates).
+constexpr int power2(int e) { return e < 0 ? 0 : e > 30 ? (1 << 30) : (1 << e); }
+constexpr int floor_log2(unsigned n) { return n ? std::bit_width(n) - 1 : 0; }
+
+template <Color Us>
+struct side {
+    using T = colour_traits<Us>;
+    static constexpr Color them = T::them;
+
+    static bitboard xray(const dynamic_record* r) { return Us == White ? r->white_xray : r->black_xray; }
+    static bitboard attack(const dynamic_record* r) { return Us == White ? r->white_attack : r->black_attack; }
+    // In a record after a move of Us: the move left our king attacked / the move checks their king.
+    static bool illegal(const dynamic_record* r) { return (Us == White ? r->white_in_check : r->black_in_check) != 0; }
+    static bool checks(const dynamic_record* r) { return (Us == White ? r->black_in_check : r->white_in_check) != 0; }
+    static bitboard pawn_span(int square) { return Us == White ? pawn_free_white[square] : pawn_free_black[square]; }
+    static int king_square() { return Us == White ? POSITION.white_king_square : POSITION.black_king_square; }
+
+    static bitboard theirs() { return POSITION.bitboard[T::enemy]; }
+    static bitboard their(int piece) { return POSITION.bitboard[colour_traits<them>::own + piece]; }
+    static bitboard their_minors() {
+        return their(white_knight) | their(white_bishop_light) | their(white_bishop_dark);
+    }
+    // Our men other than king and pawns.
+    static bool has_pieces() {
+        return (POSITION.bitboard[T::own] & ~POSITION.bitboard[T::pawn] & ~POSITION.bitboard[T::king]) != 0;
+    }
+    // A pawn move of ours to `square` (this side's rank `rank` or beyond) that no enemy pawn can stop.
+    static bool passed_push(int piece, int square, int rank) {
+        return piece == T::pawn && T::relative_rank(rank_of(square)) >= rank &&
+               (pawn_span(square) & their(white_pawn)) == 0;
+    }
+};
+
+inline int phase_now() { return material_phase(DYNAMIC->material); }
+
+template <Color Us>
+inline void make_evaluated(uint32_t move, int lower, int upper) {
+    do_move<Us>(static_cast<uint16_t>(move));
+    valuation(lower, upper, static_cast<int32_t>(move));
+}
+template <Color Us>
+inline void take_back(uint32_t move) {
+    cancel_move<Us>(static_cast<uint16_t>(move));
+}
+
+// A child of a cut node, or of an all node, by its remaining depth: quiescence, low-depth, or the opposite kind.
+template <Color Us>
+inline int child_total(int beta, int depth) {
+    if (depth <= 1) return search_fine<Us>(beta, 0);
+    if (depth <= 7) return search_half<Us>(beta, depth);
+    return node_total<Us>(beta, depth);
+}
+template <Color Us>
+inline int child_cut(int beta, int depth) {
+    if (depth <= 1) return search_fine<Us>(beta, 0);
+    if (depth <= 7) return search_half<Us>(beta, depth);
+    return node_cut<Us>(beta, depth);
+}
+
+// In-check move order: the hash move alone first (when given), then the evasions without it, the quiet ones
+// re-keyed by the killers and the history and all sorted in descending order. Returns the number of words.
+template <Color Us>
+inline int evasion_order(move_entry* list, uint32_t hash_move, uint32_t history_mask) {
+    int count = 0;
+    if (hash_move) list[count++] = hash_move;
+    move_entry* const first = list + count;
+    move_entry* const end = evasion_moves<Us>(first, ~bitboard{0});
+    const uint16_t k1 = DYNAMIC->killer_1, k2 = DYNAMIC->killer_2;
+    move_entry* out = first;
+    for (move_entry* p = first; p != end; ++p) {
+        move_entry w = *p;
+        const uint32_t m = w & move_code_mask;
+        if (m == hash_move) continue;
+        if (w <= 0x80000000u) {
+            if (m == k1) w |= 0x7FFF8000u;
+            else if (m == k2) w |= 0x7FFF0000u;
+            else w |= (history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
+        }
+        *out++ = w;
+    }
+    *out = 0;
+    std::sort(first, out, [](move_entry a, move_entry b) { return a > b; });
+    return static_cast<int>(out - list);
+}
+
+}  // namespace velkoro::node_detail

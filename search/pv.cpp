@@ -1,0 +1,184 @@
+// Principal-variation nodes: open window, exact scores to the tables, null-window tests of the later moves.
+#include "search/node_support.h"
+#include "protocol/limits.h"
+
+namespace velkoro {
+
+using namespace node_detail;
+
+namespace {
+
+template <Color Us>
+inline int pv_fine(int alpha, int beta, int depth, bool in_check) {
+    return in_check ? pv_search_fine_check<Us>(alpha, beta, depth) : pv_search_fine<Us>(alpha, beta, depth);
+}
+
+// The null-window test of a later move: cut node from depth 8, low-depth search below.
+template <Color Us>
+inline int null_window(int beta, int depth, bool in_check) {
+    if (depth > 7) return in_check ? node_cut_check<Us>(beta, depth) : node_cut<Us>(beta, depth);
+    return in_check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
+}
+
+// Internal iterative deepening at depth - 8 (deep nodes only) and depth - 4 in a window widened by depth.
+template <Color Us>
+uint32_t iterate(int alpha, int beta, int depth, bool in_check, uint32_t hash_move) {
+    const int low = alpha - depth, high = beta + depth;
+    const auto probe = [&](int d) {
+        const int v = node_pv<Us>(low, high, d, in_check);
+        if (v <= low) return false;
+        if (DYNAMIC[1].move) hash_move = DYNAMIC[1].move;
+        return true;
+    };
+    if (depth < 10 || probe(depth - 8)) probe(depth - 4);
+    return hash_move;
+}
+
+}  // namespace
+
+template <Color Us>
+int node_pv(int alpha, int beta, int depth, bool in_check) {
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    if (beta < -30000) return -30000;
+    if (alpha > 30000) return 30000;
+    if (depth <= 1) return pv_fine<Us>(alpha, beta, 1, in_check);
+    if (draw_tests()) return 0;
+    dynamic_record* const here = DYNAMIC;
+    dynamic_record* const child = here + 1;
+    const int score = here->valuation_score;
+    child->move = 0;
+    if (ply() >= ply_maximum) return score;
+
+    uint32_t hash_move = 0;
+    int deepest = 0;
+    const int32_t stored = zobrist_probe<true>(here->key, hash_move, [&](zobrist_entry& e) {
+        const int d = std::max(e.depth_lower, e.depth_upper);
+        deepest = std::max(deepest, d);
+        if (!(e.flags & flag_exact) || d < depth) return probe_miss;
+        // In analysis the exact entry is searched again, but it still belongs to this search.
+        if (ANALYSIS) {
+            e.age = static_cast<uint8_t>(YEARS);
+            return probe_miss;
+        }
+        return static_cast<int32_t>(e.depth_lower > e.depth_upper ? e.value_lower : e.value_upper);
+    });
+    child->move = static_cast<uint16_t>(hash_move);
+    if (stored != probe_miss) return stored;
+
+    if (!hash_move && depth >= 6) hash_move = iterate<Us>(alpha, beta, depth, in_check, 0);
+    else if (hash_move && depth >= 10 && deepest + 8 < depth)
+        hash_move = iterate<Us>(alpha, beta, depth, in_check, hash_move);
+
+    next_record r;
+    r.hash_move = static_cast<int32_t>(hash_move);
+    r.index = 0;
+    r.bad_count = 0;
+    r.gain_threshold = 0;
+    r.targets = S::theirs();
+    int forced = 0;  // extension of the hash move: 2 for a lone reply or a singular move, 1 for a nearly singular one
+    if (!in_check) {
+        r.stage = picker_full;
+    } else {
+        move_entry* const end = evasion_moves<Us>(r.list, ~bitboard{0});
+        const uint16_t k1 = here->killer_1, k2 = here->killer_2;
+        for (move_entry* p = r.list; p != end; ++p) {
+            const uint32_t m = *p & move_code_mask;
+            if (m == hash_move) *p |= 0xFFFF0000u;
+            else if (*p <= 0x80000000u) {
+                if (m == k1) *p |= 0x7FFF8000u;
+                else if (m == k2) *p |= 0x7FFF0000u;
+                else *p |= static_cast<uint32_t>(history_value[POSITION.board[move_from(m)]][move_to(m)]) << 15;
+            }
+        }
+        std::sort(r.list, end, [](move_entry a, move_entry b) { return a > b; });
+        const long replies = end - r.list;
+        forced = replies <= 1 ? 2 : replies == 2 ? 1 : 0;
+        r.stage = picker_in_order;
+    }
+
+    if (depth >= 16 && hash_move && forced < 2 && ensure_move<Us>(hash_move)) {
+        make_evaluated<Us>(hash_move, valuation_lowest, valuation_highest);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(hash_move);
+        } else {
+            const bool checks = S::checks(DYNAMIC);
+            const int s = -node_pv<Them>(-beta, -alpha, depth - 10, checks);
+            take_back<Us>(hash_move);
+            const int reduced = depth - std::min(depth / 2, 12);
+            const auto alone = [&](int bound) {
+                return (in_check ? exclude_check<Us>(bound, reduced, hash_move)
+                                 : exclude<Us>(bound, reduced, hash_move)) < bound;
+            };
+            if (alone(s - depth / 2)) forced = alone(s - depth) ? 2 : 1;
+        }
+    }
+
+    int best = -32750;
+    uint32_t best_move = 0;
+    bool best_quiet = false;
+    while (const move_entry w = next<Us>(r)) {
+        const uint32_t m = w & move_code_mask;
+        const int from = move_from(m), to = move_to(m);
+        const int piece = POSITION.board[from];
+        if (undo_test(m, alpha)) {
+            best = std::max(best, 0);
+            continue;
+        }
+        make_evaluated<Us>(m, valuation_lowest, valuation_highest);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(m);
+            continue;
+        }
+        const bool checks = S::checks(DYNAMIC);
+        int extension = 0;
+        if (S::passed_push(piece, to, 5)) extension = 2;
+        else if (DYNAMIC->captured || checks || (in_check && phase_now() >= 18)) extension = 1;
+        else if (S::passed_push(piece, to, 3)) extension = 1;
+        if (m != hash_move) forced = 0;
+        const int d = depth + std::max(extension, forced) - 2;
+        int v;
+        if (m == hash_move || d <= 1) {
+            v = -node_pv<Them>(-beta, -alpha, d, checks);
+        } else {
+            v = -null_window<Them>(-alpha, d, checks);
+            if (v > alpha) v = -node_pv<Them>(-beta, -alpha, d, checks);
+        }
+        const bool quiet = quiet_move(m, DYNAMIC->captured);
+        take_back<Us>(m);
+        if (v <= alpha && quiet && alpha - 50 < score) history_bad(piece, to, depth);
+        if (v > best) {
+            best = v;
+            if (v > alpha) {
+                store_lower(here->key, depth, m, v);
+                if (v >= beta) {
+                    if (quiet) {
+                        history_good(piece, to, depth);
+                        killer_update(m);
+                    }
+                    return v;
+                }
+                alpha = v;
+                best_move = m;
+                best_quiet = quiet;
+            }
+        }
+    }
+    child->move = static_cast<uint16_t>(best_move);
+    if (best == -32750) return in_check ? ply() - 30000 : 0;
+    if (best_move) {
+        if (best_quiet) {
+            history_good(POSITION.board[move_from(best_move)], move_to(best_move), depth);
+            killer_update(best_move);
+        }
+        Zobrist_accurate(best_move, depth, best);
+        return best;
+    }
+    store_upper(here->key, depth, best);
+    return best;
+}
+
+template int node_pv<White>(int, int, int, bool);
+template int node_pv<Black>(int, int, int, bool);
+
+}  // namespace velkoro

@@ -1,0 +1,392 @@
+// Root search: legal root moves, the instant table move, iterative deepening with aspiration, the driver.
+#include "search/root.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/make.h"
+#include "board/position.h"
+#include "eval/evaluation.h"
+#include "movegen/generators.h"
+#include "protocol/limits.h"
+#include "protocol/notation.h"
+#include "protocol/polling.h"
+#include "protocol/report.h"
+#include "protocol/uci.h"
+#include "search/conventions.h"
+#include "search/draw.h"
+#include "search/nodes.h"
+#include "search/transposition.h"
+
+namespace velkoro {
+
+uint32_t ROOT_LIST_MOVE[root_list_size];
+int32_t root_move = 0;
+int32_t root_value = 0;
+int32_t root_hole = 0;
+int32_t root_previous = -30000;
+uint8_t EASY = 0;
+uint8_t MOVE_BAD = 0;
+uint8_t MOVE_BATTLE = 0;
+
+namespace {
+
+constexpr int32_t root_depth_maximum = 250;
+constexpr int32_t aspiration_from = 14;
+constexpr int32_t decided_score = 25000;
+constexpr uint32_t easy_margin = 0xc80000;  // 200 centipawns between the two best scores of the first iteration
+
+// Piece values of the initial ordering, by piece kind: pawn, knight, king, the two bishops, rook, queen.
+constexpr int piece_value[8] = {0, 1, 3, 0, 3, 3, 5, 9};
+
+dynamic_record* root_record() { return dynamic_initial + 1; }
+
+template <Color Us>
+void make(uint32_t move) {
+    if constexpr (Us == White)
+        do_white(static_cast<uint16_t>(move));
+    else
+        do_black(static_cast<uint16_t>(move));
+}
+
+template <Color Us>
+void cancel(uint32_t move) {
+    if constexpr (Us == White)
+        cancel_white(static_cast<uint16_t>(move));
+    else
+        cancel_black(static_cast<uint16_t>(move));
+}
+
+// After a move of Us: whether it left Us's king attacked, and whether it attacks the other king.
+template <Color Us>
+bool mover_attacked() {
+    return (Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0;
+}
+template <Color Us>
+bool gives_check() {
+    return (Us == White ? DYNAMIC->black_in_check : DYNAMIC->white_in_check) != 0;
+}
+
+template <Color Us>
+bool side_in_check() {
+    const int king = Us == White ? POSITION.white_king_square : POSITION.black_king_square;
+    const bitboard attacks = Us == White ? DYNAMIC->black_attack : DYNAMIC->white_attack;
+    return (attacks >> king) & 1;
+}
+
+bool report_due(int32_t depth) {
+    if (ANALYSIS) return true;
+    if (depth < 11) return false;
+    if (depth <= 70 && TIME_DESIRED > 500000) return true;
+    if (depth >= 19 && depth <= 70 && TIME_DESIRED > 50000) return true;
+    return depth > 70 && TIME_DESIRED > 30000000;
+}
+
+// What the main table says about the root: its exact score and move, and the move of the deepest lower bound.
+struct root_table_view {
+    int32_t value = 0;
+    int32_t depth = 0;
+    uint32_t move = 0;
+    uint32_t deepest = 0;
+};
+
+root_table_view probe_root() {
+    root_table_view view;
+    const uint64_t key = DYNAMIC->key;
+    const zobrist_entry* bucket = list_zobrist + (key & list_hide);
+    const uint32_t lock = static_cast<uint32_t>(key >> 32);
+    int deepest_depth = 0;
+    for (int i = 0; i < 4; ++i) {
+        const zobrist_entry& e = bucket[i];
+        if (e.lock != lock) continue;
+        if (e.flags & flag_exact) {
+            view.value = e.value_upper;
+            view.depth = e.depth_lower;
+            view.move = e.move;
+        }
+        if (e.move && e.depth_lower > deepest_depth) {
+            deepest_depth = e.depth_lower;
+            view.deepest = e.move;
+        }
+    }
+    return view;
+}
+
+// Plays the table's move at once when the last search already settled it and no other move comes close.
+template <Color Us>
+bool instant_move(const root_table_view& table, bool in_check) {
+    if (table.depth < hole_previous - 6 || table.move != table.deepest || table.move == 0) return false;
+    if (!root_rapid || hole_previous < 18 || !ensure_move<Us>(table.move)) return false;
+    if (table.value < -24999 || table.value > 24999 || ANALYSIS || PONDERING) return false;
+    root_value = table.value;
+    root_move = static_cast<int32_t>(table.move);
+    root_hole = table.depth;
+    root_rapid = 0;
+    const int32_t bound = table.value - 50;
+    const int32_t depth = hole_previous - 6;
+    const int32_t v = in_check ? exclude_check<Us>(bound, depth, table.move) : exclude<Us>(bound, depth, table.move);
+    return v < bound && time_factor < 1.05f;
+}
+
+// Keeps the generated moves that do not leave the own king attacked, as bare move codes; returns their count.
+template <Color Us>
+int keep_legal(const move_entry* generated) {
+    int count = 0;
+    for (; *generated && count < root_list_size - 1; ++generated) {
+        const uint32_t move = *generated & move_code_mask;
+        make<Us>(move);
+        valuation(valuation_lowest, valuation_highest, 0);
+        const bool legal = !mover_attacked<Us>();
+        cancel<Us>(move);
+        if (legal) ROOT_LIST_MOVE[count++] = move;
+    }
+    ROOT_LIST_MOVE[count] = 0;
+    return count;
+}
+
+void sort_descending(int count) {
+    for (int i = 1; i < count; ++i) {
+        const uint32_t entry = ROOT_LIST_MOVE[i];
+        int j = i;
+        for (; j > 0 && ROOT_LIST_MOVE[j - 1] < entry; --j) ROOT_LIST_MOVE[j] = ROOT_LIST_MOVE[j - 1];
+        ROOT_LIST_MOVE[j] = entry;
+    }
+}
+
+// Stable: among equal scores the earlier order stands.
+void sort_by_score(int count) {
+    for (int i = 1; i < count; ++i) {
+        const uint32_t entry = ROOT_LIST_MOVE[i];
+        int j = i;
+        for (; j > 0 && (ROOT_LIST_MOVE[j - 1] >> 16) < (entry >> 16); --j) ROOT_LIST_MOVE[j] = ROOT_LIST_MOVE[j - 1];
+        ROOT_LIST_MOVE[j] = entry;
+    }
+}
+
+// Captures by victim over attacker, the table move next to a pawn taken by a pawn, then the rest.
+void order_initially(int count, uint32_t deepest) {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t move = ROOT_LIST_MOVE[i];
+        const int victim = POSITION.board[move_to(move)];
+        if (!victim) continue;
+        const int mover = POSITION.board[move_from(move)];
+        const uint32_t key = static_cast<uint32_t>(16 * piece_value[piece_kind(victim)] - piece_value[piece_kind(mover)] - 16) & 0xffff;
+        ROOT_LIST_MOVE[i] |= key << 16;
+    }
+    for (int i = 0; i < count; ++i)
+        if (deepest && ROOT_LIST_MOVE[i] == deepest) ROOT_LIST_MOVE[i] |= 0xffffu << 16;
+    sort_descending(count);
+}
+
+template <Color Us>
+int32_t aspiration(int32_t depth) {
+    int32_t alpha = root_value - 8, beta = root_value + 8, delta = 8;
+    if (alpha < -decided_score) alpha = -30000;
+    if (beta > decided_score) beta = 30000;
+    for (;;) {
+        const int32_t v = node_top<Us>(alpha, beta, depth);
+        if (v <= alpha) {
+            alpha -= delta;
+            root_value = alpha;
+        } else if (v >= beta) {
+            beta += delta;
+            root_value = beta;
+        } else {
+            return v;
+        }
+        delta += delta / 2;
+    }
+}
+
+template <Color Us>
+void iterate(int count) {
+    for (int32_t d = 2; d <= root_depth_maximum; d += 2) {
+        MOVE_BAD = 0;
+        MOVE_BATTLE = 0;
+        if (d < aspiration_from || root_value > decided_score || root_value < -decided_score) {
+            node_top<Us>(-30000, 30000, d);
+            if (d == 2 && (count == 1 || ROOT_LIST_MOVE[0] - ROOT_LIST_MOVE[1] >= easy_margin)) EASY = 1;
+        } else {
+            aspiration<Us>(d);
+        }
+        root_previous = root_value;
+        if (jump_ok) iteration_poll(d);
+    }
+}
+
+// The reply to a root move, from the opponent's point of view, by the routine its depth and check call for.
+template <Color Us>
+int32_t null_window_reply(int32_t beta, int32_t depth, bool check) {
+    constexpr Color Them = colour_traits<Us>::them;
+    if (depth > 7) return check ? node_cut_check<Them>(beta, depth) : node_cut<Them>(beta, depth);
+    return check ? search_half_check<Them>(beta, depth) : search_half<Them>(beta, depth);
+}
+
+}  // namespace
+
+template <Color Us>
+int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
+    constexpr Color Them = colour_traits<Us>::them;
+    if (beta > 30000) beta = 30000;
+    if (alpha < -30000) alpha = -30000;
+    const int32_t alpha_start = alpha;
+    if (depth >= 9 && depth <= 70 && TIME_DESIRED > 500000 && !report_silent) {
+        printf("info depth %d\n", depth / 2);
+        fflush(stdout);
+    }
+    int count = 0;
+    for (; ROOT_LIST_MOVE[count]; ++count) ROOT_LIST_MOVE[count] &= 0xffff;
+
+    int32_t best = no_score;
+    for (int n = 1; n <= count; ++n) {
+        const uint32_t move = ROOT_LIST_MOVE[n - 1] & 0xffff;
+        make<Us>(move);
+        valuation(valuation_lowest, valuation_highest, static_cast<int32_t>(move));
+        const bool check = gives_check<Us>();
+        const int32_t child_depth = depth - 2 + (check ? 1 : 0);
+        if (depth > 18 && clock_() - CLOCK_UCI > 4000000 && !report_silent) {
+            char text[8];
+            printf("info currmove %s currmovenumber %d\n", move_notation(move, text), n);
+            fflush(stdout);
+        }
+        int32_t v;
+        if (best == no_score || depth <= 2) {
+            v = -node_pv<Them>(-beta, -alpha, child_depth, check);
+        } else {
+            v = -null_window_reply<Us>(-alpha, child_depth, check);
+            if (v > alpha) {
+                MOVE_BATTLE = 1;
+                EASY = 0;
+                v = -node_pv<Them>(-alpha - 1, -alpha, child_depth, check);
+                if (v > alpha) v = -node_pv<Them>(-beta, -alpha, child_depth, check);
+            }
+            if (v < alpha) v = alpha;
+        }
+        cancel<Us>(move);
+
+        int32_t stored = v > alpha ? v : alpha_start;
+        if (stored < -32768) stored = -32768;
+        if (stored > 32767) stored = 32767;
+        ROOT_LIST_MOVE[n - 1] = move | static_cast<uint32_t>(stored + 32768) << 16;
+
+        if (v > best) {
+            best = v;
+            if (v > alpha) {
+                // The ponder move of an earlier best move is no reply to this one.
+                if (root_move != static_cast<int32_t>(move)) ponder_move = 0;
+                root_move = static_cast<int32_t>(move);
+                root_value = v;
+                root_hole = depth;
+                if (report_due(depth)) {
+                    if (v >= beta)
+                        information(clock_() - CLOCK_UCI, alpha_start, beta, beta);
+                    else
+                        information(clock_() - CLOCK_UCI, alpha_start, v, beta);
+                }
+                if (v < root_previous - 25) {
+                    MOVE_BAD = 1;
+                    EASY = 0;
+                } else {
+                    MOVE_BAD = 0;
+                }
+            }
+        }
+        if (v > alpha) {
+            alpha = v;
+        } else if (n == 1) {
+            MOVE_BAD = 1;
+            EASY = 0;
+        }
+        if (v >= beta) break;
+    }
+    sort_by_score(count);
+    root_hole = depth;
+    return best;
+}
+
+template <Color Us>
+void search_high() {
+    valuation(valuation_lowest, valuation_highest, 0);
+    const bool in_check = side_in_check<Us>();
+    move_entry generated[move_list_any_size];
+    if (in_check) {
+        evasion_moves<Us>(generated, ~bitboard{0});
+    } else {
+        move_entry* end = capture_moves<Us>(generated, POSITION.bitboard[colour_traits<Us>::enemy]);
+        ordinary_moves<Us>(end);
+    }
+    const root_table_view table = probe_root();
+    if (instant_move<Us>(table, in_check)) return;
+    root_rapid = 1;
+
+    const int count = keep_legal<Us>(generated);
+    order_initially(count, table.deepest);
+    if (count == 0) {
+        root_move = 0;
+        root_value = in_check ? -30000 : 0;
+        root_hole = 0;
+        return;
+    }
+    iterate<Us>(count);
+}
+
+template void search_high<White>();
+template void search_high<Black>();
+template int32_t node_top<White>(int32_t, int32_t, int32_t);
+template int32_t node_top<Black>(int32_t, int32_t, int32_t);
+
+void unwind_to_root() {
+    while (DYNAMIC > root_record()) {
+        const uint16_t move = DYNAMIC->move;
+        if (move) {
+            if (POSITION.white_to_move)
+                cancel_black(move);
+            else
+                cancel_white(move);
+        } else {
+            cancel_null();
+        }
+    }
+}
+
+// Game record into the repetition stack, the root into record 1, then the search inside the abort handler.
+void search() {
+    GAME_NEW = 0;
+    CLOCK_UCI = CLOCK = clock_();
+    MOMENT = process_clock();
+    stack_height = -1;
+    root_value = root_hole = ponder_move = root_move = 0;
+    move_null_number = move_black_number = move_white_number = 0;
+
+    const int k = static_cast<int>(DYNAMIC - dynamic_initial);
+    repetition_keys_fill(ANALYSIS);
+    if (ANALYSIS)
+        for (int i = 1; i <= k; ++i) dynamic_initial[i].move = 0;
+    dynamic_initial[1] = dynamic_initial[k];
+    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
+    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
+    DYNAMIC = root_record();
+
+    ROOT_LIST_MOVE[0] = 0;
+    year_increase();
+    root_previous = -30000;
+    EASY = 0;
+    jump_ok = 1;
+    try {
+        if (POSITION.white_to_move)
+            search_high_white();
+        else
+            search_high_black();
+    } catch (const search_abort&) {
+        // A stop, a limit or a new game: the made moves are taken back below.
+    }
+    hole_previous = root_hole;
+    jump_ok = 0;
+    unwind_to_root();
+    // Stopped before any root move had a score: the first legal move in the initial order still answers.
+    if (root_move == 0 && ROOT_LIST_MOVE[0]) root_move = static_cast<int32_t>(ROOT_LIST_MOVE[0] & 0xffff);
+    information(clock_() - CLOCK_UCI, -32767, root_value, 32767);
+    output_best_move();
+}
+
+}  // namespace velkoro

@@ -1,0 +1,40 @@
+// The root search: iterative deepening over the legal root moves, and the driver that runs and ends a search.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace velkoro {
+
+constexpr int root_list_size = 256;
+constexpr int32_t no_score = -32750;
+
+// Root moves, ended by 0: move code in the low half, ordering key (later the last score + 32768) in the high half.
+extern uint32_t ROOT_LIST_MOVE[root_list_size];
+extern int32_t root_move;      // best root move so far, 0 = none
+extern int32_t root_value;     // its score; during aspiration re-searches the bound that failed
+extern int32_t root_hole;      // depth in half-plies at which root_move was found
+extern int32_t root_previous;  // root_value at the end of the previous iteration
+
+extern uint8_t EASY;         // the best move looks obvious
+extern uint8_t MOVE_BAD;     // the best score is falling, or the first move failed low
+extern uint8_t MOVE_BATTLE;  // a later root move beat the first one in a null-window test
+
+// Runs a whole search from the current position, prints the final report and the best move.
+void search();
+
+template <Color Us>
+void search_high();
+template <Color Us>
+int32_t node_top(int32_t alpha, int32_t beta, int32_t depth);
+
+inline void search_high_white() { search_high<White>(); }
+inline void search_high_black() { search_high<Black>(); }
+inline int32_t node_top_white(int32_t alpha, int32_t beta, int32_t depth) { return node_top<White>(alpha, beta, depth); }
+inline int32_t node_top_black(int32_t alpha, int32_t beta, int32_t depth) { return node_top<Black>(alpha, beta, depth); }
+
+// Takes back every move and null move made since the root record, entry 1 of the per-ply records.
+void unwind_to_root();
+
+}  // namespace velkoro

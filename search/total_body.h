@@ -1,0 +1,202 @@
+// The all-node search, shared by the all nodes and the exclusion search (which leaves one move out under a key
+// of its own); private to search/all.cpp and search/exclude.cpp.
+#pragma once
+
+#include "board/zobrist.h"
+#include "search/node_support.h"
+
+namespace velkoro::node_detail {
+
+// Table key of the search without `move`: the key with both kings moved, which no real position produces.
+template <Color Us>
+inline uint64_t exclusion_key(uint32_t move) {
+    using T = colour_traits<Us>;
+    return DYNAMIC->key ^ ZOBRIST[T::king][move_from(move)] ^ ZOBRIST[colour_traits<T::them>::king][move_to(move)];
+}
+
+// Excluding: skip `excluded`, use `key`, plain lower-bound writes, the narrower futility margin, no stalemate test.
+template <Color Us, bool Excluding>
+int total_search(int beta, int depth, uint32_t excluded) {
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    if (beta < -29999) return -29999;
+    if (beta > 29999) return 29999;
+    dynamic_record* const here = DYNAMIC;
+    here[1].move = 0;
+    if (draw_tests()) return 0;
+    const int score = here->valuation_score;
+    if (ply() >= ply_maximum) return score;
+    const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
+    const auto store_fail_high = [&](int d, uint32_t move, int v) {
+        if constexpr (Excluding) store_lower(key, d, move, v);
+        else store_lower_all(key, d, move, v);
+    };
+
+    uint32_t hash_move = 0;
+    const bool may_null = null_allowed<Us>();
+    const int32_t stored = zobrist_probe<true>(key, hash_move, [&](const zobrist_entry& e) {
+        if (e.depth_lower >= depth && e.value_lower >= beta && (may_null || e.move))
+            return static_cast<int32_t>(e.value_lower);
+        if (e.depth_upper >= depth && e.value_upper < beta && (Excluding || !(e.flags & flag_cut)))
+            return static_cast<int32_t>(e.value_upper);
+        return probe_miss;
+    });
+    here[1].move = static_cast<uint16_t>(hash_move);
+    if (stored != probe_miss) return stored;
+
+    if (score >= beta && may_null) {
+        const int d = null_depth(depth, beta);
+        make_null();
+        const int v = -child_cut<Them>(1 - beta, d);
+        cancel_null();
+        if (v >= beta) {
+            if (!hash_move) store_fail_high(depth, 0, v);
+            return v;
+        }
+    }
+
+    next_record r;
+    r.hash_move = static_cast<int32_t>(hash_move);
+    r.index = 0;
+    r.bad_count = 0;
+    r.gain_threshold = 0;
+    r.targets = S::theirs();
+    int n = 0;
+    if (depth < 20 && beta - score >= 48 * depth - 192) {
+        r.stage = picker_reduced;
+        if (beta - score >= 48 * depth - 96) r.targets &= ~S::their(white_pawn);
+        n = 1;
+    } else {
+        r.stage = picker_full;
+    }
+
+    constexpr int futility_scale = Excluding ? 6 : 5;
+    constexpr int futility_slack = Excluding ? 30 : 35;
+    while (const move_entry w = next<Us>(r)) {
+        const uint32_t m = w & move_code_mask;
+        if (Excluding && m == excluded) continue;
+        const int from = move_from(m), to = move_to(m);
+        const int piece = POSITION.board[from];
+        if (undo_test(m, beta)) {
+            ++n;
+            continue;
+        }
+        if (depth < 20 && r.stage == picker_quiet) {
+            const bool on_xray = (S::xray(here) >> from) & 1;
+            if (n > 5 && (w & 0xE000) == 0 && !on_xray &&
+                score + futility_scale * power2(depth - 6) + positional_gain_slot(piece, m) <
+                    beta + 2 * n + futility_slack) {
+                ++n;
+                continue;
+            }
+            if (score + power2(depth - 5) < beta + 125 && from != S::king_square() && !on_xray &&
+                !(w & move_flag) && !see<Us>(w)) {
+                ++n;
+                continue;
+            }
+        }
+        make_evaluated<Us>(m, beta - node_lazy, beta + node_lazy);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(m);
+            continue;
+        }
+        const int e = S::passed_push(piece, to, 5) ? 1 : 0;
+        int v;
+        if (S::checks(DYNAMIC)) {
+            v = -node_cut_check<Them>(1 - beta, depth - 1);
+        } else if (n > 5 && depth < 20 && DYNAMIC->captured == 0 &&
+                   power2(depth - 5) - DYNAMIC->valuation_score < beta + n - 15) {
+            take_back<Us>(m);
+            ++n;
+            continue;
+        } else if (r.stage == picker_quiet && n >= 3) {
+            v = -child_cut<Them>(1 - beta, depth + e - 2 - floor_log2(static_cast<unsigned>(n + 1)));
+            if (v >= beta) v = -child_cut<Them>(1 - beta, depth + e - 2);
+        } else {
+            v = -child_cut<Them>(1 - beta, depth + e - 2);
+        }
+        const bool quiet = quiet_move(m, DYNAMIC->captured);
+        take_back<Us>(m);
+        ++n;
+        if (v >= beta) {
+            if (quiet) {
+                history_good(piece, to, depth);
+                killer_update(m);
+            }
+            store_fail_high(depth, m, v);
+            return v;
+        }
+        if (quiet && beta - 50 < score) history_bad(piece, to, depth);
+    }
+    if (!Excluding && n == 0 && r.stage <= picker_reduced) return 0;
+    store_upper(key, depth, beta - 1);
+    return beta - 1;
+}
+
+template <Color Us, bool Excluding>
+int total_search_check(int beta, int depth, uint32_t excluded) {
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    if (beta < -29999) return -29999;
+    if (beta > 29999) return 29999;
+    dynamic_record* const here = DYNAMIC;
+    here[1].move = 0;
+    if (draw_tests()) return 0;
+    if (ply() >= ply_maximum) return here->valuation_score;
+    const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
+
+    uint32_t hash_move = 0;
+    const int32_t stored = zobrist_probe<true>(key, hash_move, [&](const zobrist_entry& e) {
+        if (e.depth_lower >= depth && e.value_lower >= beta) return static_cast<int32_t>(e.value_lower);
+        if (e.depth_upper >= depth && e.value_upper < beta && (Excluding || !(e.flags & flag_cut)))
+            return static_cast<int32_t>(e.value_upper);
+        return probe_miss;
+    });
+    here[1].move = static_cast<uint16_t>(hash_move);
+    if (stored != probe_miss) return stored;
+    if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
+
+    int best = ply() - 30000;
+    int n = 0;
+    move_entry list[move_list_any_size + 2];
+    const int count = evasion_order<Us>(list, hash_move, 0xFFFF);
+    for (int i = 0; i < count; ++i) {
+        const uint32_t m = list[i] & move_code_mask;
+        if (Excluding && m == excluded) continue;
+        if (undo_test(m, beta)) {
+            ++n;
+            best = std::max(best, 0);
+            continue;
+        }
+        make_evaluated<Us>(m, beta - node_lazy, beta + node_lazy);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(m);
+            continue;
+        }
+        int v;
+        if (S::checks(DYNAMIC)) {
+            const int d = depth - 1;
+            v = d <= 7 ? -search_half_check<Them>(1 - beta, d) : -node_cut_check<Them>(1 - beta, d);
+        } else {
+            const int p = phase_now() >= 18 ? 1 : 0;
+            v = beta;
+            if (n > 0) v = -child_cut<Them>(1 - beta, depth - 2 - std::min(n, 2) + p);
+            if (v >= beta) {
+                const int d = depth - 2 + p;
+                v = d <= 7 ? -search_half<Them>(1 - beta, d) : -node_cut<Them>(1 - beta, d);
+            }
+        }
+        take_back<Us>(m);
+        best = std::max(best, v);
+        if (v >= beta) {
+            if constexpr (Excluding) store_lower(key, std::max(depth, 1), m, v);
+            else store_lower_all(key, std::max(depth, 1), m, v);
+            return v;
+        }
+        ++n;
+    }
+    store_upper(key, std::max(depth, 1), best);
+    return best;
+}
+
+}  // namespace velkoro::node_detail

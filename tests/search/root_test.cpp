@@ -1,0 +1,128 @@
+// The search driver from inside: the root after a search stopped anywhere, obvious moves, the analysis stack.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/make.h"
+#include "board/position.h"
+#include "eval/evaluation.h"
+#include "movegen/generators.h"
+#include "protocol/limits.h"
+#include "protocol/position_command.h"
+#include "protocol/report.h"
+#include "protocol/uci.h"
+#include "search/root.h"
+#include "search/search_support.h"
+#include "support/fen_text.h"
+
+namespace {
+
+using namespace velkoro;
+using velkoro::testing::mirror_fen;
+
+void set_up(const std::string& command) {
+    testing_support::start_search_tables();
+    positional_initialization(command.c_str());
+}
+
+void quiet_search(const char* go_line, int64_t hard_limit = time_unbounded) {
+    search_initialization(go_line);
+    if (hard_limit != time_unbounded) TIME_MAX = hard_limit;
+    report_silent = true;
+    search();
+    report_silent = false;
+}
+
+uint32_t code(const char* text) {
+    return static_cast<uint32_t>(((text[0] - 'a') + 8 * (text[1] - '1')) << 6 | ((text[2] - 'a') + 8 * (text[3] - '1')));
+}
+
+// Whether `move` is a legal move of the side to move here.
+bool legal_here(uint32_t move) {
+    const bool white = POSITION.white_to_move;
+    if (move == 0 || !(white ? ensure_white(move) : ensure_black(move))) return false;
+    white ? do_white(static_cast<uint16_t>(move)) : do_black(static_cast<uint16_t>(move));
+    valuation(valuation_lowest, valuation_highest, 0);
+    const bool legal = (white ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0;
+    white ? cancel_white(static_cast<uint16_t>(move)) : cancel_black(static_cast<uint16_t>(move));
+    return legal;
+}
+
+TEST(RootSearch, AStopDeepInTheTreeLeavesTheRootAsItWas) {
+    const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    for (const std::string& position : {fen, mirror_fen(fen)}) {
+        set_up("fen " + position + " moves a1b1");
+        const position_record before = POSITION;
+        const uint64_t key = DYNAMIC->key;
+        const int height = stack_height;
+        quiet_search("go depth 40", 40000);  // the hard limit stops it from a poll inside some node
+        EXPECT_EQ(DYNAMIC, dynamic_initial + 1) << position;
+        EXPECT_EQ(DYNAMIC->key, key) << position;
+        EXPECT_EQ(stack_height, height) << position;
+        EXPECT_EQ(STACK[stack_height], key) << position;
+        EXPECT_EQ(memcmp(&before, &POSITION, sizeof before), 0) << position;
+        ASSERT_TRUE(legal_here(static_cast<uint32_t>(root_move))) << position;
+        if (ponder_move) {
+            const uint16_t best = static_cast<uint16_t>(root_move);
+            POSITION.white_to_move ? do_white(best) : do_black(best);
+            valuation(valuation_lowest, valuation_highest, 0);
+            EXPECT_TRUE(legal_here(static_cast<uint32_t>(ponder_move))) << position;
+            POSITION.white_to_move ? cancel_black(best) : cancel_white(best);
+        }
+    }
+}
+
+TEST(RootSearch, TheOnlyLegalMoveIsPlayedAndObvious) {
+    const std::string fen = "7k/8/8/8/8/8/6q1/7K w - - 0 1";
+    for (const bool mirrored : {false, true}) {
+        set_up("fen " + (mirrored ? mirror_fen(fen) : fen));
+        quiet_search("go depth 2");
+        EXPECT_EQ(static_cast<uint32_t>(root_move), code(mirrored ? "h8g7" : "h1g2"));
+        EXPECT_EQ(EASY, 1);
+        EXPECT_EQ(ROOT_LIST_MOVE[1], 0u);
+    }
+}
+
+TEST(RootSearch, AnalysisCountsOnlyGamePositionsSeenTwice) {
+    // The root is the start position again; in a game its one earlier visit counts, in analysis it does not.
+    const char* once = "startpos moves g1f3 g8f6 f3g1 f6g8";
+    set_up(once);
+    quiet_search("go depth 1");
+    EXPECT_EQ(STACK[0], 0u);
+    set_up(once);
+    quiet_search("go depth 1 wtime 5000 btime 5000");
+    EXPECT_NE(STACK[0], 0u);
+    // Twice before the root: the earlier occurrence stays in analysis as well, the later one is blanked.
+    set_up("startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8");
+    quiet_search("go depth 1");
+    EXPECT_NE(STACK[0], 0u);
+    EXPECT_EQ(STACK[4], 0u);
+}
+
+TEST(RootSearch, TheSettledTableMoveIsPlayedWithoutIterationsOnceInARow) {
+    // In check with one legal reply: the exclusion search without it finds nothing, so the table move stands.
+    const std::string fen = "7k/8/8/8/8/8/6q1/7K w - - 0 1";
+    for (const bool mirrored : {false, true}) {
+        const uint32_t only = code(mirrored ? "h8g7" : "h1g2");
+        set_up("fen " + (mirrored ? mirror_fen(fen) : fen));
+        Zobrist_accurate(only, 30, 17);
+        hole_previous = 20;
+        root_rapid = 1;
+        quiet_search("go wtime 60000 btime 60000");
+        EXPECT_EQ(static_cast<uint32_t>(root_move), only);
+        EXPECT_EQ(root_hole, 30);  // the table's depth: no iteration ran
+        EXPECT_EQ(root_value, 17);
+        EXPECT_EQ(root_rapid, 0);
+        // The next search of the same position, table entry still there, may not answer from it again.
+        quiet_search("go depth 2 wtime 60000 btime 60000");
+        EXPECT_EQ(root_hole, 4);
+        EXPECT_EQ(root_rapid, 1);
+        // Nor may an analysis.
+        hole_previous = 20;
+        quiet_search("go depth 2");
+        EXPECT_EQ(root_hole, 4);
+    }
+}
+
+}  // namespace

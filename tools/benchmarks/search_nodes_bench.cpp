@@ -1,0 +1,89 @@
+// Benchmarks of the node routines: fixed-depth principal-variation and cut-node searches from a fresh table.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/make.h"
+#include "board/position.h"
+#include "eval/evaluation.h"
+#include "movegen/generators.h"
+#include "protocol/position_command.h"
+#include "protocol/startup.h"
+#include "search/draw.h"
+#include "search/nodes.h"
+#include "search/transposition.h"
+
+namespace {
+
+using namespace velkoro;
+
+constexpr const char* positions[] = {
+    "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "fen r1bqk2r/ppp2ppp/2n5/3np3/1bB5/2N2N2/PP1P1PPP/R1BQK2R w KQkq - 0 7",
+    "fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6",
+};
+
+// The root as the search driver leaves it, with every learned table of a new game.
+void root(const char* command) {
+    engine_initialization();
+    static bool sized = false;
+    if (!sized) initialization_zobrist(16);
+    sized = true;
+    list_zobrist_clear();
+    history_reset();
+    maximum_positional_gain_clear();
+    positional_initialization(command);
+    repetition_keys_fill(false);
+    const long k = DYNAMIC - dynamic_initial;
+    dynamic_initial[1] = dynamic_initial[k];
+    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
+    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
+    DYNAMIC = dynamic_initial + 1;
+    valuation(valuation_lowest, valuation_highest, 0);
+}
+
+bool in_check() { return (POSITION.white_to_move ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0; }
+
+void pv_search(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    uint64_t nodes = 0;
+    for (auto _ : state) {
+        for (const char* p : positions) {
+            state.PauseTiming();
+            root(p);
+            move_white_number = move_black_number = 0;
+            state.ResumeTiming();
+            int v = POSITION.white_to_move ? node_pv_white(-30000, 30000, depth, in_check())
+                                           : node_pv_black(-30000, 30000, depth, in_check());
+            benchmark::DoNotOptimize(v);
+            nodes += move_white_number + move_black_number;
+        }
+    }
+    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+    state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(pv_search)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void cut_search(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    uint64_t nodes = 0;
+    for (auto _ : state) {
+        for (const char* p : positions) {
+            state.PauseTiming();
+            root(p);
+            move_white_number = move_black_number = 0;
+            const int beta = DYNAMIC->valuation_score;
+            state.ResumeTiming();
+            int v = POSITION.white_to_move ? node_cut_white(beta, depth) : node_cut_black(beta, depth);
+            benchmark::DoNotOptimize(v);
+            nodes += move_white_number + move_black_number;
+        }
+    }
+    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+    state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(cut_search)->Arg(16)->Unit(benchmark::kMillisecond);
+
+}  // namespace
