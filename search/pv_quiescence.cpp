@@ -1,4 +1,6 @@
 // The open-window quiescence search below principal-variation nodes: exact scores with their best move.
+#include <algorithm>
+
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/evaluation.h"
@@ -118,7 +120,7 @@ int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
         for (int i = 0; i < deferred; ++i)
             if (pv_fine_take(s, list[i], pv_fine_child<Us>(list[i], s.alpha, s.beta, depth - 1), false)) return s.best;
 
-    if (depth >= -2 && score >= s.alpha - (12 << (depth + 5)) - 100) {
+    if (depth >= -2 && score >= s.alpha - (12 << (std::min(depth, 8) + 5)) - 100) {
         check_quiet<Us>(list, targets);
         for (int i = 0; list[i]; ++i) {
             const uint32_t move = list[i] & move_code_mask;

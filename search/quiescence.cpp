@@ -1,6 +1,8 @@
 // The null-window quiescence search: stand pat, captures worth their risk, quiet checks near the horizon.
 #include "search/quiescence.h"
 
+#include <algorithm>
+
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/evaluation.h"
@@ -83,7 +85,7 @@ int32_t search_fine(int32_t beta, int32_t depth) {
         best = v;
     }
 
-    if (depth >= -1 && here->valuation_score >= beta - (12 << (depth + 4)) - 100) {
+    if (depth >= -1 && here->valuation_score >= beta - (12 << (std::min(depth, 8) + 4)) - 100) {
         check_quiet<Us>(list, targets);
         for (int i = 0; list[i]; ++i) {
             const uint32_t move = list[i] & move_code_mask;
