@@ -134,7 +134,8 @@ int64_t allocate_sudden_death(int64_t m, int64_t inc, int64_t reserve) {
     }
     if (m < 500000) {
         desired = 5000;
-        TIME_MAX = 10000;
+        // Never more than half of what is left: a fixed 10 ms would overstep a clock of a few milliseconds.
+        TIME_MAX = std::min<int64_t>(10000, m / 2);
     } else if (m < 1000000 && inc < 500000) {
         desired = m / 80;
         TIME_MAX = h;

@@ -30,6 +30,8 @@ TEST(Limits, SuddenDeathAndPeriodAllocations) {
         {"go wtime 60000", 1487500, 11900000, 371875, 1115625},
         // Under half a second left: the minimum target and a 10 ms hard limit.
         {"go wtime 300", 5000, 10000, 1250, 3750},
+        // A few milliseconds left: the hard limit is half of M, not 10 ms.
+        {"go wtime 12", 5000, 5400, 1250, 3750},
         // M = 900 000 below a second: an eightieth, the hard limit h.
         {"go wtime 1000 btime 1000", 11250, 45000, 2812, 8437},
         // An increment as large as h: M / 28 + inc and half of M.
@@ -122,7 +124,7 @@ TEST(Limits, AbsurdValuesGiveBoundedLimits) {
     };
     for (const char* line : lines) {
         go(line);
-        EXPECT_GE(TIME_MAX, 10000) << line;
+        EXPECT_GE(TIME_MAX, 0) << line;
         EXPECT_GE(TIME_DESIRED, 5000) << line;
         EXPECT_EQ(ANALYSIS, 0) << line;
     }
