@@ -14,8 +14,10 @@ int singular_extension(int beta, int depth, uint32_t hash_move) {
     const int here_ply = ply();
     const int reduced = depth - std::min(depth / 2, 12);
     const auto excluded = [&](int bound) {
-        if constexpr (InCheck) return exclude_check<Us>(bound, reduced, hash_move) < bound;
-        else return exclude<Us>(bound, reduced, hash_move) < bound;
+        if constexpr (InCheck)
+            return exclude_check<Us>(bound, reduced, hash_move) < bound;
+        else
+            return exclude<Us>(bound, reduced, hash_move) < bound;
     };
     if (!excluded(beta - depth)) return 0;
     int ext = depth >= 4 * here_ply ? 2 : 1;

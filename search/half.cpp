@@ -147,7 +147,8 @@ int search_half_check(int beta, int depth) {
 
     uint32_t hash_move = 0;
     const int32_t stored = zobrist_probe<false>(here->key, hash_move, [&](const zobrist_entry& e) {
-        if (e.depth_lower && e.depth_lower >= depth && e.value_lower >= beta) return static_cast<int32_t>(e.value_lower);
+        if (e.depth_lower && e.depth_lower >= depth && e.value_lower >= beta)
+            return static_cast<int32_t>(e.value_lower);
         if (e.depth_upper && e.depth_upper >= depth && e.value_upper < beta) return static_cast<int32_t>(e.value_upper);
         return probe_miss;
     });

@@ -1,6 +1,6 @@
 // Principal-variation nodes: open window, exact scores to the tables, null-window tests of the later moves.
-#include "search/node_support.h"
 #include "protocol/limits.h"
+#include "search/node_support.h"
 
 namespace velkoro {
 
@@ -66,7 +66,8 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     child->move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
 
-    if (!hash_move && depth >= 6) hash_move = iterate<Us>(alpha, beta, depth, in_check, 0);
+    if (!hash_move && depth >= 6)
+        hash_move = iterate<Us>(alpha, beta, depth, in_check, 0);
     else if (hash_move && depth >= 10 && deepest + 8 < depth)
         hash_move = iterate<Us>(alpha, beta, depth, in_check, hash_move);
 
@@ -84,11 +85,15 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         const uint16_t k1 = here->killer_1, k2 = here->killer_2;
         for (move_entry* p = r.list; p != end; ++p) {
             const uint32_t m = *p & move_code_mask;
-            if (m == hash_move) *p |= 0xFFFF0000u;
+            if (m == hash_move)
+                *p |= 0xFFFF0000u;
             else if (*p <= 0x80000000u) {
-                if (m == k1) *p |= 0x7FFF8000u;
-                else if (m == k2) *p |= 0x7FFF0000u;
-                else *p |= static_cast<uint32_t>(history_value[POSITION.board[move_from(m)]][move_to(m)]) << 15;
+                if (m == k1)
+                    *p |= 0x7FFF8000u;
+                else if (m == k2)
+                    *p |= 0x7FFF0000u;
+                else
+                    *p |= static_cast<uint32_t>(history_value[POSITION.board[move_from(m)]][move_to(m)]) << 15;
             }
         }
         std::sort(r.list, end, [](move_entry a, move_entry b) { return a > b; });
@@ -132,9 +137,12 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
         const bool checks = S::checks(DYNAMIC);
         int extension = 0;
-        if (S::passed_push(piece, to, 5)) extension = 2;
-        else if (DYNAMIC->captured || checks || (in_check && phase_now() >= 18)) extension = 1;
-        else if (S::passed_push(piece, to, 3)) extension = 1;
+        if (S::passed_push(piece, to, 5))
+            extension = 2;
+        else if (DYNAMIC->captured || checks || (in_check && phase_now() >= 18))
+            extension = 1;
+        else if (S::passed_push(piece, to, 3))
+            extension = 1;
         if (m != hash_move) forced = 0;
         const int d = depth + std::max(extension, forced) - 2;
         int v;
