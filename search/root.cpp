@@ -177,7 +177,8 @@ void order_initially(int count, uint32_t deepest) {
         const int victim = POSITION.board[move_to(move)];
         if (!victim) continue;
         const int mover = POSITION.board[move_from(move)];
-        const uint32_t key = static_cast<uint32_t>(16 * piece_value[piece_kind(victim)] - piece_value[piece_kind(mover)] - 16) & 0xffff;
+        const uint32_t key =
+            static_cast<uint32_t>(16 * piece_value[piece_kind(victim)] - piece_value[piece_kind(mover)] - 16) & 0xffff;
         ROOT_LIST_MOVE[i] |= key << 16;
     }
     for (int i = 0; i < count; ++i)

@@ -1,4 +1,6 @@
 // The search driver from inside: the root after a search stopped anywhere, obvious moves, the analysis stack.
+#include "search/root.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +15,6 @@
 #include "protocol/position_command.h"
 #include "protocol/report.h"
 #include "protocol/uci.h"
-#include "search/root.h"
 #include "search/search_support.h"
 #include "support/fen_text.h"
 
@@ -36,7 +37,8 @@ void quiet_search(const char* go_line, int64_t hard_limit = time_unbounded) {
 }
 
 uint32_t code(const char* text) {
-    return static_cast<uint32_t>(((text[0] - 'a') + 8 * (text[1] - '1')) << 6 | ((text[2] - 'a') + 8 * (text[3] - '1')));
+    return static_cast<uint32_t>(((text[0] - 'a') + 8 * (text[1] - '1')) << 6 |
+                                 ((text[2] - 'a') + 8 * (text[3] - '1')));
 }
 
 // Whether `move` is a legal move of the side to move here.
@@ -129,7 +131,8 @@ TEST(RootSearch, TheSettledTableMoveIsPlayedWithoutIterationsOnceInARow) {
 // Stores `reply` as the PV-table move of the position after `line` (moves from the root), then takes the line back.
 void store_pv_reply(const std::vector<const char*>& line, const char* reply) {
     for (const char* move : line) {
-        POSITION.white_to_move ? do_white(static_cast<uint16_t>(code(move))) : do_black(static_cast<uint16_t>(code(move)));
+        POSITION.white_to_move ? do_white(static_cast<uint16_t>(code(move)))
+                               : do_black(static_cast<uint16_t>(code(move)));
         valuation(valuation_lowest, valuation_highest, 0);
     }
     Zobrist_accurate(code(reply), 8, 0);
