@@ -78,9 +78,8 @@ void read_go_line(const char* line, clock_situation& clocks) {
             continue;
         }
         const bool has_value = strcmp(word, "depth") == 0 || strcmp(word, "movetime") == 0 ||
-                               strcmp(word, "wtime") == 0 || strcmp(word, "btime") == 0 ||
-                               strcmp(word, "winc") == 0 || strcmp(word, "binc") == 0 ||
-                               strcmp(word, "movestogo") == 0;
+                               strcmp(word, "wtime") == 0 || strcmp(word, "btime") == 0 || strcmp(word, "winc") == 0 ||
+                               strcmp(word, "binc") == 0 || strcmp(word, "movestogo") == 0;
         if (!has_value || !*text) continue;
         char value_word[word_size];
         text = read_word(text, value_word, sizeof value_word);
@@ -104,16 +103,19 @@ int64_t usable(int64_t time, int numerator, int denominator) {
 int64_t allocate_period(int64_t usable_time, int64_t inc, int64_t n, int64_t period_total) {
     movestogo_old = static_cast<int32_t>(n);
     const float denominator = static_cast<float>(period_total) * static_cast<float>(n);
-    time_factor = denominator > 0 ? static_cast<float>(total_moves) * static_cast<float>(usable_time) / denominator : 1.0f;
+    time_factor =
+        denominator > 0 ? static_cast<float>(total_moves) * static_cast<float>(usable_time) / denominator : 1.0f;
     int64_t desired;
     if (time_factor < 1)
         desired = usable_time / n + inc;
     else
-        desired = static_cast<int64_t>(std::min(static_cast<float>(inc) + static_cast<float>(usable_time / n) * time_factor * time_factor,
-                                                static_cast<float>(usable_time)));
+        desired = static_cast<int64_t>(
+            std::min(static_cast<float>(inc) + static_cast<float>(usable_time / n) * time_factor * time_factor,
+                     static_cast<float>(usable_time)));
     if (time_factor < 1.2f && n > 2) {
         const float share = static_cast<float>(n + 2) / static_cast<float>(3 * n);
-        TIME_MAX = static_cast<int64_t>(std::min(share * static_cast<float>(usable_time) * time_factor, 6.0f * static_cast<float>(desired)));
+        TIME_MAX = static_cast<int64_t>(
+            std::min(share * static_cast<float>(usable_time) * time_factor, 6.0f * static_cast<float>(desired)));
     } else {
         TIME_MAX = (usable_time * n + usable_time) / (2 * n);
     }

@@ -114,7 +114,8 @@ void information(int64_t elapsed, int32_t alpha, int32_t value, int32_t beta) {
     printf("info depth %d seldepth %d score %s %s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " pv %s",
            root_hole / 2, seldepth, cp_mate(value, score), bound, ms, nodes, nps, pv);
     if (FIRST_TIME && elapsed > 200000) {
-        const double load = 1000.0 / (static_cast<double>(elapsed) * numCPU) * static_cast<double>(process_clock() - MOMENT);
+        const double load =
+            1000.0 / (static_cast<double>(elapsed) * numCPU) * static_cast<double>(process_clock() - MOMENT);
         printf(" cpuload %u", static_cast<unsigned>(load));
         FIRST_TIME = 0;
     }
@@ -128,9 +129,12 @@ void notify(int64_t elapsed) {
     const int64_t nps = nodes_per_second(nodes, ms);
     const int64_t now = process_clock();
     const int64_t span = elapsed - SEND;
-    const double load = span > 0 ? static_cast<double>(now - MOMENT) / (static_cast<double>(numCPU) * static_cast<double>(span)) * 1000.0 : 0.0;
+    const double load = span > 0 ? static_cast<double>(now - MOMENT) /
+                                       (static_cast<double>(numCPU) * static_cast<double>(span)) * 1000.0
+                                 : 0.0;
     if (!report_silent) {
-        printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " cpuload %u\n", ms, nodes, nps, static_cast<unsigned>(load));
+        printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " cpuload %u\n", ms, nodes, nps,
+               static_cast<unsigned>(load));
         fflush(stdout);
     }
     SEND = elapsed;

@@ -99,9 +99,12 @@ inline int evasion_order(move_entry* list, uint32_t hash_move, uint32_t history_
         const uint32_t m = w & move_code_mask;
         if (m == hash_move) continue;
         if (w <= 0x80000000u) {
-            if (m == k1) w |= 0x7FFF8000u;
-            else if (m == k2) w |= 0x7FFF0000u;
-            else w |= (history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
+            if (m == k1)
+                w |= 0x7FFF8000u;
+            else if (m == k2)
+                w |= 0x7FFF0000u;
+            else
+                w |= (history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
         }
         *out++ = w;
     }

@@ -38,15 +38,15 @@ int exclude_check(int beta, int depth, uint32_t move);
 template <Color Us>
 int node_pv(int alpha, int beta, int depth, bool in_check);
 
-#define VELKORO_NODE_EXTERN(Us)                                  \
-    extern template int search_half<Us>(int, int);               \
-    extern template int search_half_check<Us>(int, int);         \
-    extern template int node_cut<Us>(int, int);                  \
-    extern template int node_cut_check<Us>(int, int);            \
-    extern template int node_total<Us>(int, int);                \
-    extern template int node_total_check<Us>(int, int);          \
-    extern template int exclude<Us>(int, int, uint32_t);         \
-    extern template int exclude_check<Us>(int, int, uint32_t);   \
+#define VELKORO_NODE_EXTERN(Us)                                \
+    extern template int search_half<Us>(int, int);             \
+    extern template int search_half_check<Us>(int, int);       \
+    extern template int node_cut<Us>(int, int);                \
+    extern template int node_cut_check<Us>(int, int);          \
+    extern template int node_total<Us>(int, int);              \
+    extern template int node_total_check<Us>(int, int);        \
+    extern template int exclude<Us>(int, int, uint32_t);       \
+    extern template int exclude_check<Us>(int, int, uint32_t); \
     extern template int node_pv<Us>(int, int, int, bool);
 VELKORO_NODE_EXTERN(White)
 VELKORO_NODE_EXTERN(Black)

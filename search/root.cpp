@@ -112,11 +112,22 @@ root_table_view probe_root() {
     return view;
 }
 
+// A pseudo-legal move that does not leave the own king attacked.
+template <Color Us>
+bool legal_move(uint32_t move) {
+    make<Us>(move);
+    valuation(valuation_lowest, valuation_highest, 0);
+    const bool legal = !mover_attacked<Us>();
+    cancel<Us>(move);
+    return legal;
+}
+
 // Plays the table's move at once when the last search already settled it and no other move comes close.
 template <Color Us>
 bool instant_move(const root_table_view& table, bool in_check) {
     if (table.depth < hole_previous - 6 || table.move != table.deepest || table.move == 0) return false;
-    if (!root_rapid || hole_previous < 18 || !ensure_move<Us>(table.move)) return false;
+    // The table move is answered without a search, so it must be legal here, not only pseudo-legal.
+    if (!root_rapid || hole_previous < 18 || !ensure_move<Us>(table.move) || !legal_move<Us>(table.move)) return false;
     if (table.value < -24999 || table.value > 24999 || ANALYSIS || PONDERING) return false;
     root_value = table.value;
     root_move = static_cast<int32_t>(table.move);
@@ -134,11 +145,7 @@ int keep_legal(const move_entry* generated) {
     int count = 0;
     for (; *generated && count < root_list_size - 1; ++generated) {
         const uint32_t move = *generated & move_code_mask;
-        make<Us>(move);
-        valuation(valuation_lowest, valuation_highest, 0);
-        const bool legal = !mover_attacked<Us>();
-        cancel<Us>(move);
-        if (legal) ROOT_LIST_MOVE[count++] = move;
+        if (legal_move<Us>(move)) ROOT_LIST_MOVE[count++] = move;
     }
     ROOT_LIST_MOVE[count] = 0;
     return count;

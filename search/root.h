@@ -31,8 +31,12 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth);
 
 inline void search_high_white() { search_high<White>(); }
 inline void search_high_black() { search_high<Black>(); }
-inline int32_t node_top_white(int32_t alpha, int32_t beta, int32_t depth) { return node_top<White>(alpha, beta, depth); }
-inline int32_t node_top_black(int32_t alpha, int32_t beta, int32_t depth) { return node_top<Black>(alpha, beta, depth); }
+inline int32_t node_top_white(int32_t alpha, int32_t beta, int32_t depth) {
+    return node_top<White>(alpha, beta, depth);
+}
+inline int32_t node_top_black(int32_t alpha, int32_t beta, int32_t depth) {
+    return node_top<Black>(alpha, beta, depth);
+}
 
 // Takes back every move and null move made since the root record, entry 1 of the per-ply records.
 void unwind_to_root();

@@ -28,8 +28,10 @@ int total_search(int beta, int depth, uint32_t excluded) {
     if (ply() >= ply_maximum) return score;
     const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
     const auto store_fail_high = [&](int d, uint32_t move, int v) {
-        if constexpr (Excluding) store_lower(key, d, move, v);
-        else store_lower_all(key, d, move, v);
+        if constexpr (Excluding)
+            store_lower(key, d, move, v);
+        else
+            store_lower_all(key, d, move, v);
     };
 
     uint32_t hash_move = 0;
@@ -89,8 +91,8 @@ int total_search(int beta, int depth, uint32_t excluded) {
                 ++n;
                 continue;
             }
-            if (score + power2(depth - 5) < beta + 125 && from != S::king_square() && !on_xray &&
-                !(w & move_flag) && !see<Us>(w)) {
+            if (score + power2(depth - 5) < beta + 125 && from != S::king_square() && !on_xray && !(w & move_flag) &&
+                !see<Us>(w)) {
                 ++n;
                 continue;
             }
@@ -189,8 +191,10 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
         take_back<Us>(m);
         best = std::max(best, v);
         if (v >= beta) {
-            if constexpr (Excluding) store_lower(key, std::max(depth, 1), m, v);
-            else store_lower_all(key, std::max(depth, 1), m, v);
+            if constexpr (Excluding)
+                store_lower(key, std::max(depth, 1), m, v);
+            else
+                store_lower_all(key, std::max(depth, 1), m, v);
             return v;
         }
         ++n;

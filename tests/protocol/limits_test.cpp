@@ -1,10 +1,11 @@
 // Time allocation of the go line: the limits worked by hand for the clock situations that decide them.
+#include "protocol/limits.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "board/position.h"
-#include "protocol/limits.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"
 
@@ -38,7 +39,8 @@ TEST(Limits, SuddenDeathAndPeriodAllocations) {
         {"go wtime 10000 winc 1000", 9500000 / 28 + 1000000, 9500000 / 2, (9500000 / 28 + 1000000) / 4,
          3 * (9500000 / 28 + 1000000) / 4},
         // Forty moves in a new period: factor 1, M / 40, hard limit min(42/120 M, 6 D) = 6 D.
-        {"go wtime 60000 btime 60000 movestogo 40", 59500000 / 40, 6 * (59500000 / 40), 59500000 / 160, 3 * (59500000 / 40) / 4},
+        {"go wtime 60000 btime 60000 movestogo 40", 59500000 / 40, 6 * (59500000 / 40), 59500000 / 160,
+         3 * (59500000 / 40) / 4},
     };
     for (const allocation_case& c : cases) {
         go(c.line);
@@ -59,12 +61,9 @@ TEST(Limits, NoClockForTheSideToMoveIsAnalysis) {
         int64_t maximum;
         int depth;
     } cases[] = {
-        {"go movetime 1000", true, 990000, 255},
-        {"go btime 5000", true, time_unbounded, 255},
-        {"go wtime 5000", false, time_unbounded, 255},
-        {"go depth 1", true, time_unbounded, 1},
-        {"go depth 0", true, time_unbounded, 1},
-        {"go depth 7 infinite", true, time_unbounded, 7},
+        {"go movetime 1000", true, 990000, 255},       {"go btime 5000", true, time_unbounded, 255},
+        {"go wtime 5000", false, time_unbounded, 255}, {"go depth 1", true, time_unbounded, 1},
+        {"go depth 0", true, time_unbounded, 1},       {"go depth 7 infinite", true, time_unbounded, 7},
         {"go depth", true, time_unbounded, 255},
     };
     for (const auto& c : cases) {

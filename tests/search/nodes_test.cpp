@@ -1,4 +1,6 @@
 // The node routines below the root: results on small tactical positions, table traffic, colour symmetry.
+#include "search/nodes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "movegen/generators.h"
 #include "protocol/limits.h"
 #include "search/conventions.h"
-#include "search/nodes.h"
 #include "search/search_support.h"
 #include "search/transposition.h"
 #include "support/fen_text.h"
@@ -40,11 +41,16 @@ template <Color Us>
 int run_as(kind k, int beta, int depth, uint32_t move) {
     const bool check = side_in_check();
     switch (k) {
-        case kind::half: return check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
-        case kind::cut: return check ? node_cut_check<Us>(beta, depth) : node_cut<Us>(beta, depth);
-        case kind::total: return check ? node_total_check<Us>(beta, depth) : node_total<Us>(beta, depth);
-        case kind::exclude: return check ? exclude_check<Us>(beta, depth, move) : exclude<Us>(beta, depth, move);
-        case kind::pv: return node_pv<Us>(beta - 1000, beta, depth, check);
+        case kind::half:
+            return check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
+        case kind::cut:
+            return check ? node_cut_check<Us>(beta, depth) : node_cut<Us>(beta, depth);
+        case kind::total:
+            return check ? node_total_check<Us>(beta, depth) : node_total<Us>(beta, depth);
+        case kind::exclude:
+            return check ? exclude_check<Us>(beta, depth, move) : exclude<Us>(beta, depth, move);
+        case kind::pv:
+            return node_pv<Us>(beta - 1000, beta, depth, check);
     }
     return 0;
 }
@@ -59,7 +65,8 @@ int run_as_pv(int alpha, int beta, int depth) {
 }
 
 uint32_t code(const char* text) {
-    return static_cast<uint32_t>(((text[0] - 'a') + 8 * (text[1] - '1')) << 6 | ((text[2] - 'a') + 8 * (text[3] - '1')));
+    return static_cast<uint32_t>(((text[0] - 'a') + 8 * (text[1] - '1')) << 6 |
+                                 ((text[2] - 'a') + 8 * (text[3] - '1')));
 }
 uint32_t mirror_code(uint32_t m) { return (m & ~0xfffu) | ((move_from(m) ^ 56) << 6) | (move_to(m) ^ 56); }
 
@@ -68,14 +75,14 @@ uint32_t mirror_code(uint32_t m) { return (m & ~0xfffu) | ((move_from(m) ^ 56) <
 struct solved_case {
     const char* fen;
     int depth;
-    int score;          // exact result of the open window (-30000, 30000)
-    const char* best;   // best move left in the next record, "" for none, "*" for any of several
+    int score;         // exact result of the open window (-30000, 30000)
+    const char* best;  // best move left in the next record, "" for none, "*" for any of several
 };
 constexpr solved_case solved[] = {
-    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, 29999, "a1a8"},                // back-rank mate
-    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 29997, "*"},                          // mate in two: Kb6 or Kc7
-    {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 4, -30000, ""},                         // mated
-    {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 4, 0, ""},                               // stalemate
+    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, 29999, "a1a8"},  // back-rank mate
+    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 29997, "*"},            // mate in two: Kb6 or Kc7
+    {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 4, -30000, ""},           // mated
+    {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 4, 0, ""},                 // stalemate
 };
 
 TEST(node_pv, solves_mates_and_stalemates_for_both_colours) {
@@ -89,8 +96,10 @@ TEST(node_pv, solves_mates_and_stalemates_for_both_colours) {
                                                  : node_pv_black(-30000, 30000, c.depth, side_in_check());
             EXPECT_EQ(v, c.score);
             uint32_t best = 0;
-            if (*c.best == '*') best = DYNAMIC[1].move;
-            else if (*c.best) best = mirrored ? mirror_code(code(c.best)) : code(c.best);
+            if (*c.best == '*')
+                best = DYNAMIC[1].move;
+            else if (*c.best)
+                best = mirrored ? mirror_code(code(c.best)) : code(c.best);
             EXPECT_EQ(DYNAMIC[1].move, best);
             const zobrist_entry* e = entry_of(key);
             if (*c.best) {
@@ -127,6 +136,12 @@ TEST(null_window_nodes, no_legal_move) {
         // A beta close to the evaluation keeps the full order, which alone can tell a stalemate.
         EXPECT_EQ(run(k, DYNAMIC->valuation_score, 8), 0);
     }
+    // Far below beta only captures and checks are listed: an empty list is a plain fail-low, not a stalemate.
+    fresh(solved[3].fen);
+    const int s = DYNAMIC->valuation_score;
+    EXPECT_EQ(run(kind::half, s + 500, 4), s);
+    EXPECT_EQ(run(kind::cut, s + 500, 8), s + 499);
+    EXPECT_EQ(run(kind::total, s + 500, 8), s + 499);
     for (kind k : {kind::half, kind::cut, kind::total}) {
         fresh(solved[2].fen);
         const uint64_t key = DYNAMIC->key;
@@ -188,7 +203,7 @@ TEST(exclude, the_only_legal_move_left_out) {
         int result;
     };
     const excluded_case lone[] = {
-        {"k7/2K5/8/8/8/8/8/1R6 b - - 0 1", "a8a7", 99},   // only Ka7 is legal, not in check
+        {"k7/2K5/8/8/8/8/8/1R6 b - - 0 1", "a8a7", 99},     // only Ka7 is legal, not in check
         {"k7/8/1K6/8/8/8/8/R7 b - - 0 1", "a8b8", -30000},  // in check, only Kb8
     };
     for (const excluded_case& c : lone) {

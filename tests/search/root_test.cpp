@@ -1,8 +1,11 @@
 // The search driver from inside: the root after a search stopped anywhere, obvious moves, the analysis stack.
+#include "search/root.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/make.h"
 #include "board/position.h"
@@ -12,7 +15,6 @@
 #include "protocol/position_command.h"
 #include "protocol/report.h"
 #include "protocol/uci.h"
-#include "search/root.h"
 #include "search/search_support.h"
 #include "support/fen_text.h"
 
@@ -35,7 +37,8 @@ void quiet_search(const char* go_line, int64_t hard_limit = time_unbounded) {
 }
 
 uint32_t code(const char* text) {
-    return static_cast<uint32_t>(((text[0] - 'a') + 8 * (text[1] - '1')) << 6 | ((text[2] - 'a') + 8 * (text[3] - '1')));
+    return static_cast<uint32_t>(((text[0] - 'a') + 8 * (text[1] - '1')) << 6 |
+                                 ((text[2] - 'a') + 8 * (text[3] - '1')));
 }
 
 // Whether `move` is a legal move of the side to move here.
@@ -123,6 +126,51 @@ TEST(RootSearch, TheSettledTableMoveIsPlayedWithoutIterationsOnceInARow) {
         quiet_search("go depth 2");
         EXPECT_EQ(root_hole, 4);
     }
+}
+
+// Stores `reply` as the PV-table move of the position after `line` (moves from the root), then takes the line back.
+void store_pv_reply(const std::vector<const char*>& line, const char* reply) {
+    for (const char* move : line) {
+        POSITION.white_to_move ? do_white(static_cast<uint16_t>(code(move)))
+                               : do_black(static_cast<uint16_t>(code(move)));
+        valuation(valuation_lowest, valuation_highest, 0);
+    }
+    Zobrist_accurate(code(reply), 8, 0);
+    unwind_to_root();
+}
+
+std::string report_line(int32_t alpha, int32_t value, int32_t beta) {
+    ::testing::internal::CaptureStdout();
+    information(0, alpha, value, beta);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+TEST(RootReport, VariationFromThePvTableStopsAtARepetitionOrABadMove) {
+    testing_support::search_root("startpos");
+    // Knights out and back: the fourth move returns to the root, whose own entry would start the cycle again.
+    store_pv_reply({}, "g1f3");
+    store_pv_reply({"g1f3"}, "g8f6");
+    store_pv_reply({"g1f3", "g8f6"}, "f3g1");
+    store_pv_reply({"g1f3", "g8f6", "f3g1"}, "f6g8");
+    const uint64_t root_key = DYNAMIC->key;
+    root_move = static_cast<int32_t>(code("g1f3"));
+    root_hole = 8;
+    ponder_move = 0;
+    FIRST_TIME = 0;
+    const std::string exact = report_line(-100, 20, 100);
+    EXPECT_NE(exact.find("score cp 20  time "), std::string::npos) << exact;
+    EXPECT_NE(exact.find(" pv g1f3 g8f6 f3g1 f6g8\n"), std::string::npos) << exact;
+    EXPECT_EQ(exact.rfind("info depth 4 seldepth ", 0), 0u) << exact;
+    EXPECT_EQ(static_cast<uint32_t>(ponder_move), code("g8f6"));
+    EXPECT_EQ(DYNAMIC, dynamic_initial + 1);
+    EXPECT_EQ(DYNAMIC->key, root_key);
+    // A stored reply that is no move of its position ends the variation there.
+    store_pv_reply({"g1f3", "g8f6"}, "e2e5");
+    const std::string lower = report_line(-100, 100, 100);
+    EXPECT_NE(lower.find("score cp 100 lowerbound time "), std::string::npos) << lower;
+    EXPECT_NE(lower.find(" pv g1f3 g8f6\n"), std::string::npos) << lower;
+    const std::string upper = report_line(-100, -100, 100);
+    EXPECT_NE(upper.find("score cp -100 upperbound time "), std::string::npos) << upper;
 }
 
 }  // namespace

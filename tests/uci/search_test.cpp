@@ -21,8 +21,8 @@ bool starts_with(const std::string& line, const std::string& prefix) { return li
 std::vector<std::string> until_best_move(engine_process& engine, std::chrono::milliseconds timeout = 20000ms) {
     std::vector<std::string> lines;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (auto line = engine.read_line(std::chrono::duration_cast<std::chrono::milliseconds>(
-               deadline - std::chrono::steady_clock::now()))) {
+    while (auto line = engine.read_line(
+               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))) {
         lines.push_back(*line);
         if (starts_with(*line, "bestmove")) return lines;
     }
@@ -59,8 +59,8 @@ std::string mirror_move(const std::string& move) {
 // No "bestmove" line arrives within the wait (the search is still running).
 bool silent_for(engine_process& engine, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (auto line = engine.read_line(std::chrono::duration_cast<std::chrono::milliseconds>(
-               deadline - std::chrono::steady_clock::now())))
+    while (auto line = engine.read_line(
+               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())))
         if (starts_with(*line, "bestmove")) return false;
     return true;
 }
@@ -88,7 +88,7 @@ TEST(Search, EveryKindOfLimitEndsWithALegalBestMove) {
         "go wtime 100 btime 100",
         "go wtime -50 btime 10 movestogo -3",  // absurd clocks still get an answer
         "go depth 0",
-        "go searchmoves e2e4 depth 2",          // unknown words are skipped one by one
+        "go searchmoves e2e4 depth 2",  // unknown words are skipped one by one
     };
     started_engine engine;
     for (const char* go : go_lines) {
