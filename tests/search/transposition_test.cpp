@@ -75,6 +75,26 @@ TEST_F(table_test, a_moveless_lower_bound_gives_no_hash_move) {
     EXPECT_EQ(move, 0u);
 }
 
+TEST_F(table_test, only_a_deciding_entry_of_a_main_search_probe_takes_the_current_age) {
+    YEARS = 3;
+    store_upper(key_of(11), 8, -40);
+    year_increase();
+    const zobrist_entry& e = *testing_support::entry_of(key_of(11));
+    uint32_t move = 0;
+    auto upper_below = [](int32_t beta) {
+        return [beta](const zobrist_entry& x) {
+            return x.depth_upper && x.value_upper < beta ? int32_t{x.value_upper} : probe_miss;
+        };
+    };
+    EXPECT_EQ(zobrist_probe<true>(key_of(11), move, upper_below(-50)), probe_miss);
+    EXPECT_EQ(e.age, 3);
+    EXPECT_EQ(zobrist_probe<false>(key_of(11), move, upper_below(0)), -40);
+    EXPECT_EQ(e.age, 3);
+    EXPECT_EQ(zobrist_probe<true>(key_of(11), move, upper_below(0)), -40);
+    EXPECT_EQ(e.age, 4);
+    YEARS = 0;
+}
+
 TEST_F(table_test, bounds_of_one_position_share_an_entry) {
     store_lower(key_of(5), 8, 0x123, 40);
     store_upper(key_of(5), 6, 90);
