@@ -55,6 +55,9 @@ void hand_out(char* line, size_t length, size_t consumed) {
     buffer_start += consumed;
 }
 
+// A whole line, a full piece, or the end of input: read_line can answer without waiting.
+bool line_ready() { return next_line_feed() != nullptr || buffered() >= piece_length || end_of_input; }
+
 bool descriptor_readable() {
     fd_set readable;
     FD_ZERO(&readable);
@@ -87,7 +90,12 @@ bool read_line(char* line) {
     }
 }
 
-bool input_waiting() { return next_line_feed() != nullptr || buffered() >= piece_length || end_of_input || descriptor_readable(); }
+bool input_waiting() {
+    if (line_ready()) return true;
+    if (!descriptor_readable()) return false;
+    fill();  // does not block: the descriptor is readable, and a part of a line waits here for the rest
+    return line_ready();
+}
 
 bool input_exhausted() { return end_of_input && buffered() == 0; }
 

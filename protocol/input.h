@@ -14,8 +14,8 @@ constexpr size_t input_line_size = 65536;
 // line feed. Returns false at end of input once every buffered character has been handed out.
 bool read_line(char* line);
 
-// True when a call of read_line would not block: a whole line is buffered, or descriptor 0 is
-// readable (more data or end of input).
+// True when a call of read_line would not block: a whole line (or a full piece) is buffered, or input has
+// ended. Takes in what descriptor 0 has ready without waiting; a part of a line stays buffered until its rest.
 bool input_waiting();
 
 // True once descriptor 0 has reported end of input and the buffer holds nothing more.

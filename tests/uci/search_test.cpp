@@ -200,6 +200,18 @@ TEST(Search, LinesTogetherInOnePollAreAllHandledInOrder) {
     EXPECT_TRUE(ready);
 }
 
+TEST(Search, PartOfALineDoesNotHoldUpTheSearch) {
+    started_engine engine;
+    engine.send("position startpos");
+    engine.send("go movetime 300");
+    EXPECT_TRUE(silent_for(engine, 100ms));
+    engine.send_raw("isre");  // the rest of the line comes later
+    const std::vector<std::string> lines = until_best_move(engine, 5000ms);
+    ASSERT_FALSE(lines.empty()) << "the search waited for the rest of the line";
+    engine.send_raw("ady\n");
+    EXPECT_EQ(engine.read_line(), "readyok");
+}
+
 TEST(Search, PositionAndGoDuringASearchAreDropped) {
     started_engine engine;
     engine.send("position startpos");

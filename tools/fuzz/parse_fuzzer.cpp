@@ -23,10 +23,11 @@ char line[input_line_size];
 
 bool starts(const char* text, const char* word) { return strncmp(text, word, strlen(word)) == 0; }
 
-// Lines the harness keeps away from parse: "quit" ends the process, a real search on "go" would run
-// without bound, and a Hash option can ask for gigabytes.
+// Lines the harness keeps away from parse: "quit" ends the process, a real search on "go" or "bench" would
+// take seconds or run without bound, and a Hash option can ask for gigabytes.
 bool handed_on(const char* text) {
     if (strcmp(text, "quit") == 0) return false;
+    if (starts(text, "bench")) return false;  // a fixed-depth search of several positions: seconds per input
     if (starts(text, "go") && !starts(text, "go perft ")) return false;
     if (starts(text, "setoption") && strstr(text, "Hash")) return false;
     return true;
