@@ -9,8 +9,6 @@
 
 namespace velkoro::eval_detail {
 
-constexpr bitboard file_a = 0x0101010101010101ULL;
-constexpr bitboard file_h = file_a << 7;
 constexpr bitboard light_squares = 0x55AA55AA55AA55AAULL;
 
 // Squares above s on its file (toward the enemy), for Us.
@@ -71,12 +69,6 @@ constexpr int nearest_enemy_side(bitboard squares) {
 }
 constexpr int lowest(bitboard squares) { return std::countr_zero(squares); }
 constexpr int count(bitboard squares) { return std::popcount(squares); }
-// Removes the lowest square and returns it.
-constexpr int pop_lowest(bitboard& squares) {
-    int s = std::countr_zero(squares);
-    squares &= squares - 1;
-    return s;
-}
 
 template <Color Us>
 inline bitboard pieces_of(int white_code) {
