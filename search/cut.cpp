@@ -192,7 +192,7 @@ int node_cut_check(int beta, int depth) {
         int v;
         if (S::checks(DYNAMIC)) {
             const int d = ext > 0 ? depth + ext - 2 : depth - 1;
-            v = d > 7 ? -node_total_check<Them>(1 - beta, d) : -search_half_check<Them>(1 - beta, d);
+            v = -null_window_total<Them>(1 - beta, d, true);
         } else {
             const bool opening = phase_now() >= 18;
             v = beta;
@@ -202,7 +202,7 @@ int node_cut_check(int beta, int depth) {
             }
             if (v >= beta) {
                 const int d = depth + ext - 2 + (ext == 0 && opening ? 1 : 0);
-                v = d > 7 ? -node_total<Them>(1 - beta, d) : -search_half<Them>(1 - beta, d);
+                v = -null_window_total<Them>(1 - beta, d, false);
             }
         }
         take_back<Us>(m);

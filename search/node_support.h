@@ -39,14 +39,14 @@ inline int phase_now() { return material_phase(DYNAMIC->material); }
 // A child of a cut node, or of an all node, by its remaining depth: quiescence, low-depth, or the opposite kind.
 template <Color Us>
 inline int child_total(int beta, int depth) {
-    if (depth <= 1) return search_fine<Us>(beta, 0);
-    if (depth <= 7) return search_half<Us>(beta, depth);
+    if (depth <= depth_fine_maximum) return search_fine<Us>(beta, 0);
+    if (depth <= depth_half_maximum) return search_half<Us>(beta, depth);
     return node_total<Us>(beta, depth);
 }
 template <Color Us>
 inline int child_cut(int beta, int depth) {
-    if (depth <= 1) return search_fine<Us>(beta, 0);
-    if (depth <= 7) return search_half<Us>(beta, depth);
+    if (depth <= depth_fine_maximum) return search_fine<Us>(beta, 0);
+    if (depth <= depth_half_maximum) return search_half<Us>(beta, depth);
     return node_cut<Us>(beta, depth);
 }
 

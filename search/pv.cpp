@@ -13,13 +13,6 @@ inline int pv_fine(int alpha, int beta, int depth, bool in_check) {
     return in_check ? pv_search_fine_check<Us>(alpha, beta, depth) : pv_search_fine<Us>(alpha, beta, depth);
 }
 
-// The null-window test of a later move: cut node from depth 8, low-depth search below.
-template <Color Us>
-inline int null_window(int beta, int depth, bool in_check) {
-    if (depth > 7) return in_check ? node_cut_check<Us>(beta, depth) : node_cut<Us>(beta, depth);
-    return in_check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
-}
-
 // Internal iterative deepening at depth - 8 (deep nodes only) and depth - 4 in a window widened by depth.
 template <Color Us>
 uint32_t iterate(int alpha, int beta, int depth, bool in_check, uint32_t hash_move) {
@@ -149,7 +142,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         if (m == hash_move || d <= 1) {
             v = -node_pv<Them>(-beta, -alpha, d, checks);
         } else {
-            v = -null_window<Them>(-alpha, d, checks);
+            v = -null_window_cut<Them>(-alpha, d, checks);
             if (v > alpha) v = -node_pv<Them>(-beta, -alpha, d, checks);
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);

@@ -199,14 +199,6 @@ void iterate(int count) {
     }
 }
 
-// The reply to a root move, from the opponent's point of view, by the routine its depth and check call for.
-template <Color Us>
-int32_t null_window_reply(int32_t beta, int32_t depth, bool check) {
-    constexpr Color Them = colour_traits<Us>::them;
-    if (depth > 7) return check ? node_cut_check<Them>(beta, depth) : node_cut<Them>(beta, depth);
-    return check ? search_half_check<Them>(beta, depth) : search_half<Them>(beta, depth);
-}
-
 }  // namespace
 
 template <Color Us>
@@ -237,7 +229,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
         if (best == no_score || depth <= 2) {
             v = -node_pv<Them>(-beta, -alpha, child_depth, check);
         } else {
-            v = -null_window_reply<Us>(-alpha, child_depth, check);
+            v = -null_window_cut<Them>(-alpha, child_depth, check);
             if (v > alpha) {
                 MOVE_BATTLE = 1;
                 EASY = 0;

@@ -177,16 +177,12 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
         }
         int v;
         if (S::checks(DYNAMIC)) {
-            const int d = depth - 1;
-            v = d <= 7 ? -search_half_check<Them>(1 - beta, d) : -node_cut_check<Them>(1 - beta, d);
+            v = -null_window_cut<Them>(1 - beta, depth - 1, true);
         } else {
             const int p = phase_now() >= 18 ? 1 : 0;
             v = beta;
             if (n > 0) v = -child_cut<Them>(1 - beta, depth - 2 - std::min(n, 2) + p);
-            if (v >= beta) {
-                const int d = depth - 2 + p;
-                v = d <= 7 ? -search_half<Them>(1 - beta, d) : -node_cut<Them>(1 - beta, d);
-            }
+            if (v >= beta) v = -null_window_cut<Them>(1 - beta, depth - 2 + p, false);
         }
         take_back<Us>(m);
         best = std::max(best, v);
