@@ -9,8 +9,8 @@ template <Color Us>
 int search_half(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (beta < -29999) return -29999;
-    if (beta > 29999) return 29999;
+    if (beta < -score_bound) return -score_bound;
+    if (beta > score_bound) return score_bound;
     dynamic_record* const here = DYNAMIC;
     (here + 1)->move = 0;
     const int score = here->valuation_score;
@@ -49,11 +49,7 @@ int search_half(int beta, int depth) {
     }
 
     next_record r;
-    r.hash_move = static_cast<int32_t>(hash_move);
-    r.index = 0;
-    r.bad_count = 0;
-    r.gain_threshold = 0;
-    r.targets = S::theirs();
+    picker_start<Us>(r, hash_move);
     if (beta > score + 8 * depth + 50) {
         r.stage = picker_reduced;
         if (beta >= score + 32 * depth + 75) {
@@ -140,8 +136,8 @@ int search_half_check(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
     if (draw_tests()) return 0;
-    if (beta < -29999) return -29999;
-    if (beta > 29999) return 29999;
+    if (beta < -score_bound) return -score_bound;
+    if (beta > score_bound) return score_bound;
     dynamic_record* const here = DYNAMIC;
     if (ply() >= ply_maximum) return here->valuation_score;
 

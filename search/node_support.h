@@ -36,6 +36,40 @@ using search_detail::take_back;
 
 inline int phase_now() { return material_phase(DYNAMIC->material); }
 
+// The opening tests of a cut or all node: a bound outside the score range, a draw, the ply limit. Returns the
+// node's answer, or probe_miss when it has to search; the child's move is cleared on the way.
+inline int node_entry(int beta) {
+    if (beta < -score_bound) return -score_bound;
+    if (beta > score_bound) return score_bound;
+    DYNAMIC[1].move = 0;
+    if (draw_tests()) return score_draw;
+    if (ply() >= ply_maximum) return DYNAMIC->valuation_score;
+    return probe_miss;
+}
+
+// A picker record for a new node: the table move first, every enemy man a target.
+template <Color Us>
+inline void picker_start(next_record& r, uint32_t hash_move) {
+    r.hash_move = static_cast<int32_t>(hash_move);
+    r.index = 0;
+    r.bad_count = 0;
+    r.gain_threshold = 0;
+    r.targets = side<Us>::theirs();
+}
+
+// Far below beta, short of depth 20, only the moves that may gain are offered (no pawn captures when further
+// still), counted from 1; otherwise the full order. Returns the move count to start from.
+template <Color Us>
+inline int picker_by_margin(next_record& r, int beta, int score, int depth, int slack) {
+    if (depth < 20 && beta - score >= 48 * depth - slack) {
+        r.stage = picker_reduced;
+        if (beta - score >= 48 * depth - 96) r.targets &= ~side<Us>::their(white_pawn);
+        return 1;
+    }
+    r.stage = picker_full;
+    return 0;
+}
+
 // A child of a cut node, or of an all node, by its remaining depth: quiescence, low-depth, or the opposite kind.
 template <Color Us>
 inline int child_total(int beta, int depth) {

@@ -65,11 +65,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         hash_move = iterate<Us>(alpha, beta, depth, in_check, hash_move);
 
     next_record r;
-    r.hash_move = static_cast<int32_t>(hash_move);
-    r.index = 0;
-    r.bad_count = 0;
-    r.gain_threshold = 0;
-    r.targets = S::theirs();
+    picker_start<Us>(r, hash_move);
     int forced = 0;  // extension of the hash move: 2 for a lone reply or a singular move, 1 for a nearly singular one
     if (!in_check) {
         r.stage = picker_full;

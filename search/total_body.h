@@ -19,13 +19,9 @@ template <Color Us, bool Excluding>
 int total_search(int beta, int depth, uint32_t excluded) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (beta < -29999) return -29999;
-    if (beta > 29999) return 29999;
+    if (const int v = node_entry(beta); v != probe_miss) return v;
     dynamic_record* const here = DYNAMIC;
-    here[1].move = 0;
-    if (draw_tests()) return 0;
     const int score = here->valuation_score;
-    if (ply() >= ply_maximum) return score;
     const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
     const auto store_fail_high = [&](int d, uint32_t move, int v) {
         if constexpr (Excluding)
@@ -58,19 +54,8 @@ int total_search(int beta, int depth, uint32_t excluded) {
     }
 
     next_record r;
-    r.hash_move = static_cast<int32_t>(hash_move);
-    r.index = 0;
-    r.bad_count = 0;
-    r.gain_threshold = 0;
-    r.targets = S::theirs();
-    int n = 0;
-    if (depth < 20 && beta - score >= 48 * depth - 192) {
-        r.stage = picker_reduced;
-        if (beta - score >= 48 * depth - 96) r.targets &= ~S::their(white_pawn);
-        n = 1;
-    } else {
-        r.stage = picker_full;
-    }
+    picker_start<Us>(r, hash_move);
+    int n = picker_by_margin<Us>(r, beta, score, depth, 192);
 
     constexpr int futility_scale = Excluding ? 6 : 5;
     constexpr int futility_slack = Excluding ? 30 : 35;
@@ -139,12 +124,8 @@ template <Color Us, bool Excluding>
 int total_search_check(int beta, int depth, uint32_t excluded) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (beta < -29999) return -29999;
-    if (beta > 29999) return 29999;
+    if (const int v = node_entry(beta); v != probe_miss) return v;
     dynamic_record* const here = DYNAMIC;
-    here[1].move = 0;
-    if (draw_tests()) return 0;
-    if (ply() >= ply_maximum) return here->valuation_score;
     const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
 
     uint32_t hash_move = 0;
