@@ -115,15 +115,12 @@ int search_half(int beta, int depth) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) {
-                history_good(piece, to, depth);
-                killer_update(m);
-            }
+            if (quiet) quiet_cut_update(m, depth);
             store_lower(here->key, depth, m, v);
             return v;
         }
         best = std::max(best, v);
-        if (quiet && beta - 50 < score) history_bad(piece, to, depth);
+        if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
     // Only the full order sees every move, so only it can tell a stalemate.
     if (n == 0 && r.stage <= picker_reduced) return 0;

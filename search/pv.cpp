@@ -143,16 +143,13 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);
-        if (v <= alpha && quiet && alpha - 50 < score) history_bad(piece, to, depth);
+        if (v <= alpha && quiet && alpha - 50 < score) quiet_fail_update(m, depth);
         if (v > best) {
             best = v;
             if (v > alpha) {
                 store_lower(here->key, depth, m, v);
                 if (v >= beta) {
-                    if (quiet) {
-                        history_good(piece, to, depth);
-                        killer_update(m);
-                    }
+                    if (quiet) quiet_cut_update(m, depth);
                     return v;
                 }
                 alpha = v;
@@ -164,10 +161,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     child->move = static_cast<uint16_t>(best_move);
     if (best == -32750) return in_check ? ply() - 30000 : 0;
     if (best_move) {
-        if (best_quiet) {
-            history_good(POSITION.board[move_from(best_move)], move_to(best_move), depth);
-            killer_update(best_move);
-        }
+        if (best_quiet) quiet_cut_update(best_move, depth);
         Zobrist_accurate(best_move, depth, best);
         return best;
     }

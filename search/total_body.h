@@ -106,14 +106,11 @@ int total_search(int beta, int depth, uint32_t excluded) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) {
-                history_good(piece, to, depth);
-                killer_update(m);
-            }
+            if (quiet) quiet_cut_update(m, depth);
             store_fail_high(depth, m, v);
             return v;
         }
-        if (quiet && beta - 50 < score) history_bad(piece, to, depth);
+        if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
     if (!Excluding && n == 0 && r.stage <= picker_reduced) return 0;
     store_upper(key, depth, beta - 1);
