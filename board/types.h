@@ -1,6 +1,7 @@
 // Shared types: squares, piece codes, the move code, packed scores and the colour traits.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace velkoro {
@@ -12,6 +13,15 @@ constexpr int file_of(int square) { return square & 7; }
 constexpr int rank_of(int square) { return square >> 3; }
 constexpr int make_square(int file, int rank) { return rank * 8 + file; }
 constexpr bitboard dark_squares = 0xaa55aa55aa55aa55ULL;
+constexpr bitboard file_a = 0x0101010101010101ULL;
+constexpr bitboard file_h = file_a << 7;
+
+// Removes the lowest square of a non-empty set and returns it.
+constexpr int pop_lowest(bitboard& set) {
+    const int square = std::countr_zero(set);
+    set &= set - 1;
+    return square;
+}
 
 // Piece codes: colour in bit 3, kind in bits 0-2. Bishops are typed by the colour of their square.
 enum piece_code : uint8_t {

@@ -1,10 +1,9 @@
 // Attack maps and x-ray lists without any score.
 #include "eval/attacks.h"
 
-#include <bit>
-
 #include "board/geometry.h"
 #include "board/position.h"
+#include "eval/colour_tables.h"
 
 namespace velkoro {
 
@@ -13,32 +12,34 @@ uint8_t xray_black_list[64];
 
 namespace {
 
+using namespace eval_detail;
+
 // Knights, bishops, rooks and queens of one side, against the enemy king.
 template <Color Us>
 void piece_attacks(dynamic_record& record) {
     using T = colour_traits<Us>;
-    const int king = Us == White ? POSITION.black_king_square : POSITION.white_king_square;
+    const int king = king_square_of<T::them>();
     const bitboard king_bit = square_fixed[king];
-    bitboard& attack = Us == White ? record.white_attack : record.black_attack;
-    bitboard& checkers = Us == White ? record.black_in_check : record.white_in_check;
-    bitboard& xray = Us == White ? record.white_xray : record.black_xray;
-    uint8_t* list = Us == White ? xray_white_list : xray_black_list;
+    bitboard& attack = attack_field<Us>(record);
+    bitboard& checkers = checks_given_field<Us>(record);
+    bitboard& xray = xray_field<Us>(record);
+    uint8_t* list = xray_list<Us>();
     const bitboard* board = POSITION.bitboard;
 
     // A slider that sees the king's line without reaching it: the one piece in between, if only one.
     auto pinned = [&](bitboard reach, bitboard from_king, int from) {
         bitboard between = reach & from_king;
         xray |= between;
-        if (between) list[std::countr_zero(between)] = static_cast<uint8_t>(from);
+        if (between) list[lowest(between)] = static_cast<uint8_t>(from);
     };
 
-    for (bitboard b = board[T::knight]; b; b &= b - 1) {
-        int s = std::countr_zero(b);
+    for (bitboard b = board[T::knight]; b;) {
+        const int s = pop_lowest(b);
         attack |= attack_knight[s];
         if (attack_knight[s] & king_bit) checkers |= square_fixed[s];
     }
-    for (bitboard b = board[T::bishop_light] | board[T::bishop_dark]; b; b &= b - 1) {
-        int s = std::countr_zero(b);
+    for (bitboard b = board[T::bishop_light] | board[T::bishop_dark]; b;) {
+        const int s = pop_lowest(b);
         bitboard reach = attack_bishop(s);
         attack |= reach;
         if (reach & king_bit)
@@ -46,8 +47,8 @@ void piece_attacks(dynamic_record& record) {
         else if (diagonal[s] & king_bit)
             pinned(reach, attack_bishop(king), s);
     }
-    for (bitboard b = board[T::rook]; b; b &= b - 1) {
-        int s = std::countr_zero(b);
+    for (bitboard b = board[T::rook]; b;) {
+        const int s = pop_lowest(b);
         bitboard reach = attack_rook(s);
         attack |= reach;
         if (reach & king_bit)
@@ -55,8 +56,8 @@ void piece_attacks(dynamic_record& record) {
         else if (perpendicular[s] & king_bit)
             pinned(reach, attack_rook(king), s);
     }
-    for (bitboard b = board[T::queen]; b; b &= b - 1) {
-        int s = std::countr_zero(b);
+    for (bitboard b = board[T::queen]; b;) {
+        const int s = pop_lowest(b);
         bitboard diagonal_reach = attack_bishop(s), straight_reach = attack_rook(s);
         attack |= diagonal_reach | straight_reach;
         if ((diagonal_reach | straight_reach) & king_bit)
@@ -70,16 +71,9 @@ void piece_attacks(dynamic_record& record) {
 
 template <Color Us>
 void pawn_attacks(dynamic_record& record) {
-    using T = colour_traits<Us>;
-    constexpr bitboard not_a_file = ~0x0101010101010101ULL, not_h_file = ~0x8080808080808080ULL;
-    const bitboard pawns = POSITION.bitboard[T::pawn];
-    if constexpr (Us == White) {
-        record.white_attack |= ((pawns & not_a_file) << 7) | ((pawns & not_h_file) << 9);
-        record.black_in_check |= attack_pawn_white[POSITION.black_king_square] & pawns;
-    } else {
-        record.black_attack |= ((pawns & not_a_file) >> 9) | ((pawns & not_h_file) >> 7);
-        record.white_in_check |= attack_pawn_black[POSITION.white_king_square] & pawns;
-    }
+    const bitboard pawns = POSITION.bitboard[colour_traits<Us>::pawn];
+    attack_field<Us>(record) |= pawn_attack_set<Us>(pawns);
+    checks_given_field<Us>(record) |= pawn_sources<Us>(king_square_of<colour_traits<Us>::them>()) & pawns;
 }
 
 }  // namespace

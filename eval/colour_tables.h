@@ -6,11 +6,10 @@
 #include "board/geometry.h"
 #include "board/position.h"
 #include "board/types.h"
+#include "eval/attacks.h"
 
 namespace velkoro::eval_detail {
 
-constexpr bitboard file_a = 0x0101010101010101ULL;
-constexpr bitboard file_h = file_a << 7;
 constexpr bitboard light_squares = 0x55AA55AA55AA55AAULL;
 
 // Squares above s on its file (toward the enemy), for Us.
@@ -71,12 +70,6 @@ constexpr int nearest_enemy_side(bitboard squares) {
 }
 constexpr int lowest(bitboard squares) { return std::countr_zero(squares); }
 constexpr int count(bitboard squares) { return std::popcount(squares); }
-// Removes the lowest square and returns it.
-constexpr int pop_lowest(bitboard& squares) {
-    int s = std::countr_zero(squares);
-    squares &= squares - 1;
-    return s;
-}
 
 template <Color Us>
 inline bitboard pieces_of(int white_code) {
@@ -89,6 +82,25 @@ inline bitboard all_of() {
 template <Color Us>
 inline int king_square_of() {
     return Us == White ? POSITION.white_king_square : POSITION.black_king_square;
+}
+
+// The fields of a record that belong to Us: its attack map, its pieces that check the enemy king, the pieces
+// its sliders x-ray toward the enemy king, and for each of those the slider behind it.
+template <Color Us>
+inline bitboard& attack_field(dynamic_record& record) {
+    return Us == White ? record.white_attack : record.black_attack;
+}
+template <Color Us>
+inline bitboard& checks_given_field(dynamic_record& record) {
+    return Us == White ? record.black_in_check : record.white_in_check;
+}
+template <Color Us>
+inline bitboard& xray_field(dynamic_record& record) {
+    return Us == White ? record.white_xray : record.black_xray;
+}
+template <Color Us>
+inline uint8_t* xray_list() {
+    return Us == White ? xray_white_list : xray_black_list;
 }
 
 }  // namespace velkoro::eval_detail

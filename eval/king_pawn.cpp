@@ -12,9 +12,6 @@ namespace velkoro {
 
 namespace {
 
-constexpr bitboard file_a = 0x0101010101010101ULL;
-constexpr bitboard file_h = file_a << 7;
-
 bitboard bit(int s) { return bitboard{1} << s; }
 int king_square(Color c) { return c == White ? POSITION.white_king_square : POSITION.black_king_square; }
 bitboard pawns(Color c) { return POSITION.bitboard[c == White ? white_pawn : black_pawn]; }

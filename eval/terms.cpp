@@ -145,32 +145,14 @@ struct side_tally {
     int threats;
 };
 
-template <Color Us>
-bitboard& own_attack_field() {
-    return Us == White ? DYNAMIC->white_attack : DYNAMIC->black_attack;
-}
-// The set of our pieces that check the enemy king.
-template <Color Us>
-bitboard& checks_given_field() {
-    return Us == White ? DYNAMIC->black_in_check : DYNAMIC->white_in_check;
-}
-template <Color Us>
-bitboard& own_xray_field() {
-    return Us == White ? DYNAMIC->white_xray : DYNAMIC->black_xray;
-}
-template <Color Us>
-uint8_t* own_xray_list() {
-    return Us == White ? xray_white_list : xray_black_list;
-}
-
 // The one piece (or, for a checking slider, the empty squares) between a slider and the enemy king.
 template <Color Us>
 packed_score xray(int s, bitboard slider_line, bitboard king_line, const packed_score* table) {
     const bitboard between = slider_line & king_line;
     if (!between) return 0;
     const int first = lowest(between);
-    own_xray_field<Us>() |= between;
-    own_xray_list<Us>()[first] = static_cast<uint8_t>(s);
+    xray_field<Us>(*DYNAMIC) |= between;
+    xray_list<Us>()[first] = static_cast<uint8_t>(s);
     return table[POSITION.board[first]];
 }
 
@@ -190,9 +172,38 @@ constexpr xray_tables xrays = Us == White ? xray_tables{white_queen_diag_xray, w
 // Bookkeeping common to every piece: attack map, king-zone attack, checks.
 template <Color Us>
 void note_attacks(const side_view<Us>& v, side_tally& tally, int s, bitboard attacks, int weight, bool counts) {
-    own_attack_field<Us>() |= attacks;
+    attack_field<Us>(*DYNAMIC) |= attacks;
     if (counts) tally.king_attack += (1u << 16) + static_cast<uint32_t>(weight);
-    if (attacks & v.enemy_king_bit) checks_given_field<Us>() |= square_fixed[s];
+    if (attacks & v.enemy_king_bit) checks_given_field<Us>(*DYNAMIC) |= square_fixed[s];
+}
+
+// One of our pieces that an enemy pawn attacks: a threat for them and a penalty for us.
+template <Color Us>
+packed_score pawn_attacked(const side_view<Us>& v, side_tally (&tally)[2], int s, packed_score penalty) {
+    if (!(square_fixed[s] & v.enemy_pawn_attacks)) return 0;
+    ++tally[colour_traits<Us>::them].threats;
+    return penalty;
+}
+
+// A bonus for hitting a target, counted as one of our threats.
+inline packed_score threat(side_tally& tally, bitboard hits, packed_score bonus) {
+    if (!hits) return 0;
+    ++tally.threats;
+    return bonus;
+}
+
+// An outpost square that no enemy pawn can ever attack.
+template <Color Us>
+bool on_outpost(const side_view<Us>& v, int s) {
+    return (square_fixed[s] & outpost_squares<Us>) &&
+           !(file_isolated[file_of(s)] & ranks_ahead<Us>(rank_of(s)) & v.enemy_pawns);
+}
+
+// Squares ahead of a minor piece that it reaches usefully: free and safe from pawns, or an enemy piece.
+template <Color Us>
+int forward_reach(const side_view<Us>& v, int s, bitboard attacks) {
+    const bitboard forward = attacks & ranks_ahead<Us>(rank_of(s));
+    return count(forward & ((~v.enemy_pawn_attacks & ~v.own_all) | (v.enemy_all & ~v.enemy_pawns)));
 }
 
 template <Color Us>
@@ -212,10 +223,7 @@ packed_score queens(const side_view<Us>& v, side_tally (&tally)[2]) {
         if (attacks & v.own_zone) score += packed(5, 2);
         score += packed(2, 2) * count(attacks & ~v.enemy_pawn_attacks & ~v.own_all);
         if (attacks & v.unprotected_enemy) score += packed(4, 4);
-        if (square_fixed[s] & v.enemy_pawn_attacks) {
-            ++tally[T::them].threats;
-            score += packed(-8, -12);
-        }
+        score += pawn_attacked(v, tally, s, packed(-8, -12));
         if (rank_of(s) == T::relative_rank(6) && ((v.enemy_king_bit | v.enemy_pawns) & ranks_from<Us>(6))) {
             const bool rook_behind = (straight_attacks & POSITION.bitboard[T::rook] & rank_mask<Us>(6)) != 0;
             score += rook_behind && (v.enemy_king_bit & rank_mask<Us>(7)) ? packed(15, 40) : packed(5, 25);
@@ -230,7 +238,7 @@ packed_score rooks(const side_view<Us>& v, side_tally (&tally)[2]) {
     packed_score score = 0;
     for (bitboard set = POSITION.bitboard[T::rook]; set;) {
         const int s = pop_lowest(set);
-        const int f = file_of(s), r = T::relative_rank(rank_of(s));
+        const int r = T::relative_rank(rank_of(s));
         const bitboard attacks = attack_rook(s);
         if (perpendicular[s] & v.enemy_king_bit)
             score += xray<Us>(s, attacks, attack_rook(v.enemy_king), xrays<Us>.rook);
@@ -240,14 +248,8 @@ packed_score rooks(const side_view<Us>& v, side_tally (&tally)[2]) {
         score += packed(2, 3) * count(attacks & ~v.own_pawns & ~v.enemy_pawn_attacks);
         if (attacks & v.enemy_pawns & ~v.enemy_pawn_attacks) score += packed(2, 3);
         if (attacks & v.enemy_minors & ~v.enemy_pawn_attacks) score += packed(4, 5);
-        if (attacks & POSITION.bitboard[colour_traits<T::them>::queen]) {
-            score += packed(5, 5);
-            ++tally[Us].threats;
-        }
-        if (square_fixed[s] & v.enemy_pawn_attacks) {
-            ++tally[T::them].threats;
-            score += packed(-7, -10);
-        }
+        score += threat(tally[Us], attacks & POSITION.bitboard[colour_traits<T::them>::queen], packed(5, 5));
+        score += pawn_attacked(v, tally, s, packed(-7, -10));
 
         const bitboard file_ahead = ahead<Us>(s);
         if (!(file_ahead & v.own_pawns)) {
@@ -270,9 +272,7 @@ packed_score rooks(const side_view<Us>& v, side_tally (&tally)[2]) {
             if (file_ahead & v.enemy_king_bit) score += packed(15, 0);
         }
 
-        if ((square_fixed[s] & outpost_squares<Us>) &&
-            !(file_isolated[f] & ranks_ahead<Us>(rank_of(s)) & v.enemy_pawns) &&
-            (pawn_sources<Us>(s) & v.own_pawns)) {
+        if (on_outpost(v, s) && (pawn_sources<Us>(s) & v.own_pawns)) {
             const bitboard along_rank = attacks & pile_rank[rank_of(s)];
             score += (along_rank & (v.unprotected_enemy | v.enemy_zone)) ? packed(4, 6) : packed(1, 2);
         }
@@ -305,18 +305,11 @@ packed_score bishops(const side_view<Us>& v, side_tally (&tally)[2], const pawn_
 
         note_attacks(v, tally[Us], s, attacks, 15, (attacks & v.enemy_zone) != 0);
         if (attacks & v.own_zone) score += packed(2, 1);
-        const bitboard forward = attacks & ranks_ahead<Us>(rank_of(s));
-        score += packed(5, 5) * count(forward & ((~v.enemy_pawn_attacks & ~v.own_all) | (v.enemy_all & ~v.enemy_pawns)));
+        score += packed(5, 5) * forward_reach(v, s, attacks);
         if (attacks & v.enemy_pawns & ~v.enemy_pawn_attacks) score += packed(3, 4);
         if (attacks & POSITION.bitboard[colour_traits<T::them>::knight] & ~v.enemy_pawn_attacks) score += packed(5, 5);
-        if (attacks & v.enemy_heavy) {
-            score += packed(7, 10);
-            ++tally[Us].threats;
-        }
-        if (square_fixed[s] & v.enemy_pawn_attacks) {
-            ++tally[T::them].threats;
-            score += packed(-5, -7);
-        }
+        score += threat(tally[Us], attacks & v.enemy_heavy, packed(7, 10));
+        score += pawn_attacked(v, tally, s, packed(-5, -7));
 
         // Own pawns fixed on the bishop's colour hem it in; loose enemy pawns behind it are targets.
         const bool dark = (square_fixed[s] & dark_squares) != 0;
@@ -325,9 +318,7 @@ packed_score bishops(const side_view<Us>& v, side_tally (&tally)[2], const pawn_
         const bitboard colour = dark ? dark_squares : light_squares;
         score += packed(0, 2) * count(v.enemy_pawns & colour & ~v.enemy_pawn_attacks & ranks_behind<Us>(rank_of(s)));
 
-        if ((square_fixed[s] & outpost_squares<Us>) &&
-            !(file_isolated[file_of(s)] & ranks_ahead<Us>(rank_of(s)) & v.enemy_pawns) &&
-            (pawn_sources<Us>(s) & v.own_pawns))
+        if (on_outpost(v, s) && (pawn_sources<Us>(s) & v.own_pawns))
             score += (attacks & (v.unprotected_enemy | v.enemy_zone)) ? packed(4, 6) : packed(1, 2);
 
         // Empty entries mean no trap; a1 never is a trap square, so 0 cannot be confused with it.
@@ -346,23 +337,15 @@ packed_score knights(const side_view<Us>& v, side_tally (&tally)[2]) {
         const bitboard attacks = attack_knight[s];
         note_attacks(v, tally[Us], s, attacks, 15, (attacks & (v.enemy_zone | v.enemy_king_bit)) != 0);
         if (attacks & (v.own_zone | square_fixed[v.own_king])) score += packed(4, 2);
-        const bitboard forward = attacks & ranks_ahead<Us>(rank_of(s));
-        score += packed(6, 8) * count(forward & ((~v.enemy_pawn_attacks & ~v.own_all) | (v.enemy_all & ~v.enemy_pawns)));
+        score += packed(6, 8) * forward_reach(v, s, attacks);
         if (attacks & v.enemy_pawns & ~v.enemy_pawn_attacks) score += packed(3, 4);
         const bitboard enemy_bishops = POSITION.bitboard[colour_traits<T::them>::bishop_light] |
                                        POSITION.bitboard[colour_traits<T::them>::bishop_dark];
         if (attacks & enemy_bishops & ~v.enemy_pawn_attacks) score += packed(5, 5);
-        if (attacks & v.enemy_heavy) {
-            score += packed(7, 10);
-            ++tally[Us].threats;
-        }
-        if (square_fixed[s] & v.enemy_pawn_attacks) {
-            ++tally[T::them].threats;
-            score += packed(-5, -7);
-        }
+        score += threat(tally[Us], attacks & v.enemy_heavy, packed(7, 10));
+        score += pawn_attacked(v, tally, s, packed(-5, -7));
 
-        if ((square_fixed[s] & outpost_squares<Us>) &&
-            !(file_isolated[file_of(s)] & ranks_ahead<Us>(rank_of(s)) & v.enemy_pawns)) {
+        if (on_outpost(v, s)) {
             score += packed(2, 3);
             if (pawn_sources<Us>(s) & v.own_pawns) {
                 score += packed(2, 3);
@@ -453,9 +436,9 @@ void start_fields(side_tally& tally) {
     const bitboard pawns = POSITION.bitboard[colour_traits<Us>::pawn];
     const int enemy_king = king_square_of<colour_traits<Us>::them>();
     const bitboard attacks = pawn_attack_set<Us>(pawns);
-    own_attack_field<Us>() = attacks;
-    checks_given_field<Us>() = pawn_sources<Us>(enemy_king) & pawns;
-    own_xray_field<Us>() = 0;
+    attack_field<Us>(*DYNAMIC) = attacks;
+    checks_given_field<Us>(*DYNAMIC) = pawn_sources<Us>(enemy_king) & pawns;
+    xray_field<Us>(*DYNAMIC) = 0;
     tally.king_attack = (attacks & attack_king[enemy_king]) ? 1u << 16 : 0;
     tally.threats = 0;
 }

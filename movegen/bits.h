@@ -7,19 +7,10 @@
 
 namespace velkoro::movegen_bits {
 
-constexpr bitboard file_a = 0x0101010101010101ULL;
-constexpr bitboard file_h = file_a << 7;
 constexpr bitboard rank_1 = 0xffULL;
 constexpr bitboard rank_bb(int rank) { return rank_1 << (8 * rank); }
 
 inline bitboard bit(int square) { return bitboard{1} << square; }
-
-// Lowest square of a non-empty set, removed from it.
-inline int pop_lowest(bitboard& set) {
-    int square = std::countr_zero(set);
-    set &= set - 1;
-    return square;
-}
 
 // A shift by a signed number of squares.
 template <int Step>

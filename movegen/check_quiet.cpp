@@ -12,8 +12,6 @@ namespace velkoro {
 namespace {
 
 constexpr bitboard bit(int square) { return bitboard{1} << square; }
-constexpr bitboard file_a = 0x0101010101010101ULL;
-constexpr bitboard file_h = file_a << 7;
 
 inline move_entry* emit(move_entry* list, int from, int to) {
     *list = make_move(from, to);

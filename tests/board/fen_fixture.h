@@ -2,21 +2,16 @@
 #pragma once
 
 #include <bit>
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "board/geometry.h"
 #include "board/position.h"
-#include "board/setup.h"
-#include "eval/psqt.h"
-#include "protocol/startup.h"
+#include "support/fen_board.h"
 #include "support/fen_text.h"
 
 namespace velkoro::testing {
 
-inline void ensure_tables() { engine_initialization(); }
+inline void ensure_tables() { start_engine(); }
 
 // "e4" -> 28.
 inline int square(const char* name) { return make_square(name[0] - 'a', name[1] - '1'); }
@@ -47,68 +42,9 @@ inline void set_occupancy(bitboard occupied) {
     }
 }
 
-// Piece code of a FEN letter on a square; bishops by the colour of their square.
-inline int piece_of(char letter, int s) {
-    bool black = letter >= 'a';
-    int kind = 0;
-    switch (black ? letter - 'a' + 'A' : letter) {
-        case 'P':
-            kind = white_pawn;
-            break;
-        case 'N':
-            kind = white_knight;
-            break;
-        case 'K':
-            kind = white_king;
-            break;
-        case 'B':
-            kind = (dark_squares >> s) & 1 ? white_bishop_dark : white_bishop_light;
-            break;
-        case 'R':
-            kind = white_rook;
-            break;
-        case 'Q':
-            kind = white_queen;
-            break;
-    }
-    return kind + (black ? 8 : 0);
-}
-
-// Fills the board, side, castling, en passant and fifty-move count from a FEN and runs the set-up on entry 0.
-// The test fens are well formed; this is no general reader.
+// The FEN's position as the position command sets it up, on entry 0 with its key on the repetition stack.
 inline void load_fen(const std::string& fen) {
-    memset(POSITION.board, 0, sizeof POSITION.board);
-    memset(dynamic_initial, 0, 8 * sizeof(dynamic_record));
-    DYNAMIC = dynamic_initial;
-    stack_height = 0;
-    size_t i = 0;
-    for (int rank = 7, file = 0; i < fen.size() && fen[i] != ' '; ++i) {
-        char c = fen[i];
-        if (c == '/') {
-            --rank, file = 0;
-        } else if (c >= '1' && c <= '8') {
-            file += c - '0';
-        } else {
-            int s = make_square(file++, rank);
-            POSITION.board[s] = static_cast<uint8_t>(piece_of(c, s));
-        }
-    }
-    POSITION.white_to_move = fen.compare(i, 2, " w") == 0 ? 1 : 0;
-    i += 3;
-    uint8_t castle = 0;
-    for (; i < fen.size() && fen[i] != ' '; ++i) {
-        if (fen[i] == 'K') castle |= 1;
-        if (fen[i] == 'Q') castle |= 2;
-        if (fen[i] == 'k') castle |= 4;
-        if (fen[i] == 'q') castle |= 8;
-    }
-    DYNAMIC->castle = castle;
-    ++i;
-    DYNAMIC->en_passant = fen[i] == '-' ? 0 : static_cast<uint8_t>(square(&fen[i]));
-    size_t rest = fen.find(' ', i);
-    DYNAMIC->reversible = rest == std::string::npos ? 0 : static_cast<uint8_t>(atoi(fen.c_str() + rest + 1));
-    STACK[0] = 0;
-    bitboard_initialization();
+    read_fen(fen);
     STACK[0] = DYNAMIC->key;
 }
 

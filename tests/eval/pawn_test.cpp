@@ -11,8 +11,9 @@ namespace {
 using testing::mirror_fen;
 using testing::put_fen;
 
+// Placed as written: some cases give castling rights without their rook, which set-up would drop.
 pawn_zobrist_entry entry_of(const std::string& fen) {
-    put_fen(fen);
+    testing::place_fen(fen);
     pawn_zobrist_entry e{};
     valuation_pawn(&e);
     return e;

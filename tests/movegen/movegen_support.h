@@ -21,16 +21,16 @@
 #include "protocol/notation.h"
 #include "protocol/uci.h"
 #include "protocol/startup.h"
+#include "support/fen_board.h"
 #include "support/fen_text.h"
 
 namespace velkoro::testing_support {
 
-// The tables the engine builds at start-up, once per test program.
-inline void start_engine() { engine_initialization(); }
+using velkoro::testing::start_engine;
 
+// The FEN's position as the position command sets it up.
 inline void set_position(const std::string& fen) {
-    start_engine();
-    law_fen(fen.c_str());
+    velkoro::testing::read_fen(fen);
     mobility();
 }
 

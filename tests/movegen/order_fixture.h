@@ -2,9 +2,7 @@
 // array alone, and positions from random games.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,80 +11,22 @@
 #include "board/position.h"
 #include "eval/attacks.h"
 #include "movegen/generators.h"
-#include "protocol/startup.h"
+#include "support/fen_board.h"
 
 namespace order_fixture {
 
 using namespace velkoro;
 
-struct board_state {
-    uint8_t board[64] = {};
-    bool white_to_move = true;
-    uint8_t castle = 0;
-    uint8_t en_passant = 0;
-};
+// Board, side to move, castling rights and en passant square, taken as written.
+using board_state = velkoro::testing::fen_fields;
 
-inline void tables_once() { engine_initialization(); }
+inline void tables_once() { velkoro::testing::start_engine(); }
 
 inline int bishop_code(int colour_offset, int square) {
     return colour_offset + (((dark_squares >> square) & 1) ? white_bishop_dark : white_bishop_light);
 }
 
-// Board, side to move, castling rights and en passant square of a FEN (clocks ignored).
-inline board_state parse_fen(const std::string& fen) {
-    board_state s;
-    size_t i = 0;
-    int rank = 7, file = 0;
-    for (; i < fen.size() && fen[i] != ' '; ++i) {
-        const char c = fen[i];
-        if (c == '/') {
-            --rank;
-            file = 0;
-            continue;
-        }
-        if (c >= '1' && c <= '8') {
-            file += c - '0';
-            continue;
-        }
-        const int square = make_square(file++, rank);
-        const int offset = (c >= 'a') ? 8 : 0;
-        int code = 0;
-        switch (c | 0x20) {
-            case 'p':
-                code = offset + white_pawn;
-                break;
-            case 'n':
-                code = offset + white_knight;
-                break;
-            case 'b':
-                code = bishop_code(offset, square);
-                break;
-            case 'r':
-                code = offset + white_rook;
-                break;
-            case 'q':
-                code = offset + white_queen;
-                break;
-            case 'k':
-                code = offset + white_king;
-                break;
-        }
-        s.board[square] = static_cast<uint8_t>(code);
-    }
-    ++i;
-    s.white_to_move = i >= fen.size() || fen[i] != 'b';
-    i += 2;
-    for (; i < fen.size() && fen[i] != ' '; ++i) {
-        if (fen[i] == 'K') s.castle |= 1;
-        if (fen[i] == 'Q') s.castle |= 2;
-        if (fen[i] == 'k') s.castle |= 4;
-        if (fen[i] == 'q') s.castle |= 8;
-    }
-    ++i;
-    if (i + 1 < fen.size() && fen[i] != '-')
-        s.en_passant = static_cast<uint8_t>(make_square(fen[i] - 'a', fen[i + 1] - '1'));
-    return s;
-}
+inline board_state parse_fen(const std::string& fen) { return velkoro::testing::fields_of(fen); }
 
 // Placement and side to move, for failure messages.
 inline std::string to_fen(const board_state& s) {
@@ -126,29 +66,9 @@ inline board_state mirror(const board_state& s) {
 }
 inline uint32_t mirror_move(uint32_t move) { return move ^ ((56u << 6) | 56u); }
 
-// Puts the state into POSITION and a clean current record, then fills the attack maps.
+// Puts the state into POSITION and a clean current record after a zeroed one, then fills the attack maps.
 inline void load(const board_state& s) {
-    tables_once();
-    std::memset(&POSITION, 0, sizeof POSITION);
-    std::memset(dynamic_initial, 0, 4 * sizeof(dynamic_record));
-    DYNAMIC = &dynamic_initial[1];
-    for (int sq = 0; sq < 64; ++sq) {
-        const int p = s.board[sq];
-        POSITION.board[sq] = static_cast<uint8_t>(p);
-        if (!p) continue;
-        const bitboard b = bitboard{1} << sq;
-        POSITION.bitboard[p] |= b;
-        POSITION.bitboard[p & 8] |= b;
-        POSITION.occupied |= b;
-        POSITION.occupied_left90 |= bitboard{1} << left90[sq];
-        POSITION.occupied_left45 |= bitboard{1} << left45[sq];
-        POSITION.occupied_straight45 |= bitboard{1} << straight45[sq];
-        if (p == white_king) POSITION.white_king_square = static_cast<uint8_t>(sq);
-        if (p == black_king) POSITION.black_king_square = static_cast<uint8_t>(sq);
-    }
-    POSITION.white_to_move = s.white_to_move;
-    DYNAMIC->castle = s.castle;
-    DYNAMIC->en_passant = s.en_passant;
+    velkoro::testing::place_fields(s);
     mobility();
 }
 

@@ -1,0 +1,139 @@
+// Test positions from FEN: through the engine's own reader, or taken as written where a test needs a board
+// the reader would refuse or change.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "board/geometry.h"
+#include "board/position.h"
+#include "board/types.h"
+#include "board/zobrist.h"
+#include "eval/material_weights.h"
+#include "eval/psqt.h"
+#include "protocol/fen.h"
+#include "protocol/startup.h"
+
+namespace velkoro::testing {
+
+// The tables the engine builds at start-up; only the first call builds them.
+inline void start_engine() { engine_initialization(); }
+
+// The position as "position fen" sets it up: on dynamic_initial[0], through set-up's checks, with the attack
+// maps and the full evaluation.
+inline void read_fen(const std::string& fen) {
+    start_engine();
+    law_fen(fen.c_str());
+}
+
+// As read_fen, with the position's record moved to dynamic_initial[1] after a zeroed one, for code that reads
+// the record before the current one.
+inline void read_fen_after_zero_parent(const std::string& fen) {
+    read_fen(fen);
+    dynamic_initial[1] = dynamic_initial[0];
+    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
+    DYNAMIC = dynamic_initial + 1;
+}
+
+// Piece code of a FEN letter on a square, bishops by the colour of their square; 0 for anything else.
+inline uint8_t piece_of_letter(char letter, int square) {
+    const int own = letter >= 'a' ? 8 : 0;
+    const bool dark = (dark_squares >> square) & 1;
+    switch (letter | 0x20) {
+        case 'p': return static_cast<uint8_t>(own + white_pawn);
+        case 'n': return static_cast<uint8_t>(own + white_knight);
+        case 'k': return static_cast<uint8_t>(own + white_king);
+        case 'b': return static_cast<uint8_t>(own + (dark ? white_bishop_dark : white_bishop_light));
+        case 'r': return static_cast<uint8_t>(own + white_rook);
+        case 'q': return static_cast<uint8_t>(own + white_queen);
+    }
+    return 0;
+}
+
+// The fields of a FEN taken as written: each castling letter gives its right whatever the board says, and the
+// en passant field is the square named. Missing fields: White to move, no rights, no square, count 0.
+struct fen_fields {
+    uint8_t board[64] = {};
+    bool white_to_move = true;
+    uint8_t castle = 0;
+    uint8_t en_passant = 0;
+    int reversible = 0;
+};
+
+// The test fens are well formed; this is no general reader.
+inline fen_fields fields_of(const std::string& fen) {
+    fen_fields f;
+    std::istringstream in(fen);
+    std::string placement, side = "w", castling = "-", passant = "-";
+    in >> placement >> side >> castling >> passant >> f.reversible;
+    int rank = 7, file = 0;
+    for (char c : placement) {
+        if (c == '/') {
+            --rank;
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+        } else {
+            const int s = make_square(file++, rank);
+            f.board[s] = piece_of_letter(c, s);
+        }
+    }
+    f.white_to_move = side != "b";
+    for (char c : castling) f.castle |= c == 'K' ? 1 : c == 'Q' ? 2 : c == 'k' ? 4 : c == 'q' ? 8 : 0;
+    if (passant.size() >= 2 && passant != "-")
+        f.en_passant = static_cast<uint8_t>(make_square(passant[0] - 'a', passant[1] - '1'));
+    return f;
+}
+
+// Puts the fields on the board as the current record, dynamic_initial[1] after a zeroed one, and derives what
+// set-up derives (bitboards, king squares, material, static score, keys) without its checks, so that castling
+// rights the board contradicts stay; no attack maps, no evaluation.
+inline void place_fields(const fen_fields& f) {
+    start_engine();
+    memset(&POSITION, 0, sizeof POSITION);
+    memset(dynamic_initial, 0, 4 * sizeof(dynamic_record));
+    DYNAMIC = dynamic_initial + 1;
+    dynamic_record* d = DYNAMIC;
+    d->castle = f.castle;
+    d->en_passant = f.en_passant;
+    d->reversible = static_cast<uint8_t>(f.reversible);
+    POSITION.white_to_move = f.white_to_move;
+    uint64_t key = 0, pawn_key = 0;
+    for (int s = 0; s < 64; ++s) {
+        const int p = f.board[s];
+        POSITION.board[s] = static_cast<uint8_t>(p);
+        if (!p) continue;
+        d->static_score += static_value[p][s];
+        key ^= ZOBRIST[p][s];
+        if (p == white_pawn || p == black_pawn) pawn_key ^= ZOBRIST[p][s];
+        d->material += value_material_[p];
+        POSITION.bitboard[p] |= 1ULL << s;
+        POSITION.bitboard[p & 8] |= 1ULL << s;
+        POSITION.occupied_left90 |= 1ULL << left90[s];
+        POSITION.occupied_left45 |= 1ULL << left45[s];
+        POSITION.occupied_straight45 |= 1ULL << straight45[s];
+    }
+    POSITION.occupied = POSITION.bitboard[white_occupancy] | POSITION.bitboard[black_occupancy];
+    const bitboard* b = POSITION.bitboard;
+    for (int own : {0, 8})
+        if (std::popcount(b[own + white_queen]) > 1 || std::popcount(b[own + white_rook]) > 2 ||
+            std::popcount(b[own + white_bishop_light]) > 1 || std::popcount(b[own + white_bishop_dark]) > 1 ||
+            std::popcount(b[own + white_knight]) > 2)
+            d->material |= material_outside_table;
+    POSITION.white_king_square = static_cast<uint8_t>(std::countr_zero(b[white_king]) & 63);
+    POSITION.black_king_square = static_cast<uint8_t>(std::countr_zero(b[black_king]) & 63);
+    key ^= zobrist_oo[d->castle];
+    if (d->en_passant) key ^= zobrist_ep[d->en_passant & 7];
+    d->pawn_key = pawn_key ^ zobrist_oo[d->castle] ^ pawn_key_constant ^ ZOBRIST[white_king][POSITION.white_king_square] ^
+                  ZOBRIST[black_king][POSITION.black_king_square];
+    if (POSITION.white_to_move) key ^= zobrist_move_white;
+    d->key = key;
+}
+
+inline void place_fen(const std::string& fen) { place_fields(fields_of(fen)); }
+
+}  // namespace velkoro::testing
