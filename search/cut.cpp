@@ -31,14 +31,10 @@ template <Color Us>
 int node_cut(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (beta < -29999) return -29999;
-    if (beta > 29999) return 29999;
+    if (const int v = node_entry(beta); v != probe_miss) return v;
     dynamic_record* const here = DYNAMIC;
     dynamic_record* const child = here + 1;
-    child->move = 0;
-    if (draw_tests()) return 0;
     const int score = here->valuation_score;
-    if (ply() >= ply_maximum) return score;
 
     uint32_t hash_move = 0;
     const bool may_null = null_allowed<Us>();
@@ -72,19 +68,8 @@ int node_cut(int beta, int depth) {
         ext = singular_extension<Us, false>(beta, depth, hash_move);
 
     next_record r;
-    r.hash_move = static_cast<int32_t>(hash_move);
-    r.index = 0;
-    r.bad_count = 0;
-    r.gain_threshold = 0;
-    r.targets = S::theirs();
-    int n = 0;
-    if (depth < 20 && beta - score >= 48 * depth - 240) {
-        r.stage = picker_reduced;
-        if (beta - score >= 48 * depth - 96) r.targets &= ~S::their(white_pawn);
-        n = 1;
-    } else {
-        r.stage = picker_full;
-    }
+    picker_start<Us>(r, hash_move);
+    int n = picker_by_margin<Us>(r, beta, score, depth, 240);
 
     // A recapture on the square of the opponent's last capture.
     const int recapture_square = here->captured ? move_to(here->move) : -1;
@@ -130,14 +115,11 @@ int node_cut(int beta, int depth) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) {
-                history_good(piece, to, depth);
-                killer_update(m);
-            }
+            if (quiet) quiet_cut_update(m, depth);
             store_lower(here->key, depth, m, v);
             return v;
         }
-        if (quiet && beta - 50 < score) history_bad(piece, to, depth);
+        if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
     if (n == 0 && r.stage <= picker_reduced) return 0;
     store_upper_cut(here->key, depth, beta - 1);
@@ -148,13 +130,9 @@ template <Color Us>
 int node_cut_check(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (beta < -29999) return -29999;
-    if (beta > 29999) return 29999;
+    if (const int v = node_entry(beta); v != probe_miss) return v;
     dynamic_record* const here = DYNAMIC;
     dynamic_record* const child = here + 1;
-    child->move = 0;
-    if (draw_tests()) return 0;
-    if (ply() >= ply_maximum) return here->valuation_score;
 
     uint32_t hash_move = 0;
     const int32_t stored = zobrist_probe<true>(here->key, hash_move, [&](const zobrist_entry& e) {
@@ -192,7 +170,7 @@ int node_cut_check(int beta, int depth) {
         int v;
         if (S::checks(DYNAMIC)) {
             const int d = ext > 0 ? depth + ext - 2 : depth - 1;
-            v = d > 7 ? -node_total_check<Them>(1 - beta, d) : -search_half_check<Them>(1 - beta, d);
+            v = -null_window_total<Them>(1 - beta, d, true);
         } else {
             const bool opening = phase_now() >= 18;
             v = beta;
@@ -202,7 +180,7 @@ int node_cut_check(int beta, int depth) {
             }
             if (v >= beta) {
                 const int d = depth + ext - 2 + (ext == 0 && opening ? 1 : 0);
-                v = d > 7 ? -node_total<Them>(1 - beta, d) : -search_half<Them>(1 - beta, d);
+                v = -null_window_total<Them>(1 - beta, d, false);
             }
         }
         take_back<Us>(m);

@@ -1,40 +1,16 @@
-// Pieces shared by the two quiescence searches: colour views of the record, target sets and list handling.
+// Pieces shared by the two quiescence searches: list handling, the colour views, making a move.
 #pragma once
 
 #include <utility>
 
-#include "board/make.h"
-#include "board/position.h"
-#include "board/types.h"
 #include "movegen/generators.h"
+#include "search/side.h"
 
 namespace velkoro::fine_detail {
 
-template <Color Us>
-inline bitboard in_check(const dynamic_record* d) {
-    return Us == White ? d->white_in_check : d->black_in_check;
-}
-template <Color Us>
-inline bitboard attack(const dynamic_record* d) {
-    return Us == White ? d->white_attack : d->black_attack;
-}
-template <Color Us>
-inline bitboard xray(const dynamic_record* d) {
-    return Us == White ? d->white_xray : d->black_xray;
-}
-
-// The opponent's pieces by kind, for narrowing the captures worth trying.
-template <Color Us>
-struct enemy_sets {
-    static constexpr int e = colour_traits<Us>::enemy;
-    static bitboard all() { return POSITION.bitboard[e]; }
-    static bitboard pawns() { return POSITION.bitboard[e + white_pawn]; }
-    static bitboard minors() {
-        return POSITION.bitboard[e + white_knight] | POSITION.bitboard[e + white_bishop_light] |
-               POSITION.bitboard[e + white_bishop_dark];
-    }
-    static bitboard rooks() { return POSITION.bitboard[e + white_rook]; }
-};
+using search_detail::make_evaluated;
+using search_detail::side;
+using search_detail::take_back;
 
 // Brings the largest remaining word to slot i (one selection step) and returns it; 0 once the list is done.
 inline move_entry take_largest(move_entry* list, int i) {

@@ -9,8 +9,8 @@ template <Color Us>
 int search_half(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (beta < -29999) return -29999;
-    if (beta > 29999) return 29999;
+    if (beta < -score_bound) return -score_bound;
+    if (beta > score_bound) return score_bound;
     dynamic_record* const here = DYNAMIC;
     (here + 1)->move = 0;
     const int score = here->valuation_score;
@@ -49,11 +49,7 @@ int search_half(int beta, int depth) {
     }
 
     next_record r;
-    r.hash_move = static_cast<int32_t>(hash_move);
-    r.index = 0;
-    r.bad_count = 0;
-    r.gain_threshold = 0;
-    r.targets = S::theirs();
+    picker_start<Us>(r, hash_move);
     if (beta > score + 8 * depth + 50) {
         r.stage = picker_reduced;
         if (beta >= score + 32 * depth + 75) {
@@ -119,15 +115,12 @@ int search_half(int beta, int depth) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) {
-                history_good(piece, to, depth);
-                killer_update(m);
-            }
+            if (quiet) quiet_cut_update(m, depth);
             store_lower(here->key, depth, m, v);
             return v;
         }
         best = std::max(best, v);
-        if (quiet && beta - 50 < score) history_bad(piece, to, depth);
+        if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
     // Only the full order sees every move, so only it can tell a stalemate.
     if (n == 0 && r.stage <= picker_reduced) return 0;
@@ -140,8 +133,8 @@ int search_half_check(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
     if (draw_tests()) return 0;
-    if (beta < -29999) return -29999;
-    if (beta > 29999) return 29999;
+    if (beta < -score_bound) return -score_bound;
+    if (beta > score_bound) return score_bound;
     dynamic_record* const here = DYNAMIC;
     if (ply() >= ply_maximum) return here->valuation_score;
 

@@ -17,6 +17,7 @@
 #include "search/draw.h"
 #include "search/nodes.h"
 #include "search/quiescence.h"
+#include "search/side.h"
 #include "search/transposition.h"
 
 namespace velkoro::node_detail {
@@ -29,58 +30,57 @@ constexpr int node_lazy = 300;
 constexpr int power2(int e) { return e < 0 ? 0 : e > 30 ? (1 << 30) : (1 << e); }
 constexpr int floor_log2(unsigned n) { return n ? std::bit_width(n) - 1 : 0; }
 
-template <Color Us>
-struct side {
-    using T = colour_traits<Us>;
-    static constexpr Color them = T::them;
-
-    static bitboard xray(const dynamic_record* r) { return Us == White ? r->white_xray : r->black_xray; }
-    static bitboard attack(const dynamic_record* r) { return Us == White ? r->white_attack : r->black_attack; }
-    // In a record after a move of Us: the move left our king attacked / the move checks their king.
-    static bool illegal(const dynamic_record* r) { return (Us == White ? r->white_in_check : r->black_in_check) != 0; }
-    static bool checks(const dynamic_record* r) { return (Us == White ? r->black_in_check : r->white_in_check) != 0; }
-    static bitboard pawn_span(int square) { return Us == White ? pawn_free_white[square] : pawn_free_black[square]; }
-    static int king_square() { return Us == White ? POSITION.white_king_square : POSITION.black_king_square; }
-
-    static bitboard theirs() { return POSITION.bitboard[T::enemy]; }
-    static bitboard their(int piece) { return POSITION.bitboard[colour_traits<them>::own + piece]; }
-    static bitboard their_minors() {
-        return their(white_knight) | their(white_bishop_light) | their(white_bishop_dark);
-    }
-    // Our men other than king and pawns.
-    static bool has_pieces() {
-        return (POSITION.bitboard[T::own] & ~POSITION.bitboard[T::pawn] & ~POSITION.bitboard[T::king]) != 0;
-    }
-    // A pawn move of ours to `square` (this side's rank `rank` or beyond) that no enemy pawn can stop.
-    static bool passed_push(int piece, int square, int rank) {
-        return piece == T::pawn && T::relative_rank(rank_of(square)) >= rank &&
-               (pawn_span(square) & their(white_pawn)) == 0;
-    }
-};
+using search_detail::side;
+using search_detail::make_evaluated;
+using search_detail::take_back;
 
 inline int phase_now() { return material_phase(DYNAMIC->material); }
 
-template <Color Us>
-inline void make_evaluated(uint32_t move, int lower, int upper) {
-    do_move<Us>(static_cast<uint16_t>(move));
-    valuation(lower, upper, static_cast<int32_t>(move));
+// The opening tests of a cut or all node: a bound outside the score range, a draw, the ply limit. Returns the
+// node's answer, or probe_miss when it has to search; the child's move is cleared on the way.
+inline int node_entry(int beta) {
+    if (beta < -score_bound) return -score_bound;
+    if (beta > score_bound) return score_bound;
+    DYNAMIC[1].move = 0;
+    if (draw_tests()) return score_draw;
+    if (ply() >= ply_maximum) return DYNAMIC->valuation_score;
+    return probe_miss;
 }
+
+// A picker record for a new node: the table move first, every enemy man a target.
 template <Color Us>
-inline void take_back(uint32_t move) {
-    cancel_move<Us>(static_cast<uint16_t>(move));
+inline void picker_start(next_record& r, uint32_t hash_move) {
+    r.hash_move = static_cast<int32_t>(hash_move);
+    r.index = 0;
+    r.bad_count = 0;
+    r.gain_threshold = 0;
+    r.targets = side<Us>::theirs();
+}
+
+// Far below beta, short of depth 20, only the moves that may gain are offered (no pawn captures when further
+// still), counted from 1; otherwise the full order. Returns the move count to start from.
+template <Color Us>
+inline int picker_by_margin(next_record& r, int beta, int score, int depth, int slack) {
+    if (depth < 20 && beta - score >= 48 * depth - slack) {
+        r.stage = picker_reduced;
+        if (beta - score >= 48 * depth - 96) r.targets &= ~side<Us>::their(white_pawn);
+        return 1;
+    }
+    r.stage = picker_full;
+    return 0;
 }
 
 // A child of a cut node, or of an all node, by its remaining depth: quiescence, low-depth, or the opposite kind.
 template <Color Us>
 inline int child_total(int beta, int depth) {
-    if (depth <= 1) return search_fine<Us>(beta, 0);
-    if (depth <= 7) return search_half<Us>(beta, depth);
+    if (depth <= depth_fine_maximum) return search_fine<Us>(beta, 0);
+    if (depth <= depth_half_maximum) return search_half<Us>(beta, depth);
     return node_total<Us>(beta, depth);
 }
 template <Color Us>
 inline int child_cut(int beta, int depth) {
-    if (depth <= 1) return search_fine<Us>(beta, 0);
-    if (depth <= 7) return search_half<Us>(beta, depth);
+    if (depth <= depth_fine_maximum) return search_fine<Us>(beta, 0);
+    if (depth <= depth_half_maximum) return search_half<Us>(beta, depth);
     return node_cut<Us>(beta, depth);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/conventions.h"
 
 namespace velkoro {
 
@@ -51,6 +52,19 @@ int node_pv(int alpha, int beta, int depth, bool in_check);
 VELKORO_NODE_EXTERN(White)
 VELKORO_NODE_EXTERN(Black)
 #undef VELKORO_NODE_EXTERN
+
+// A null-window search of the position by depth and check: the cut nodes above the low-depth range, the
+// low-depth search within it (which hands the shallowest depths on to the quiescence search itself).
+template <Color Us>
+inline int null_window_cut(int beta, int depth, bool in_check) {
+    if (depth > depth_half_maximum) return in_check ? node_cut_check<Us>(beta, depth) : node_cut<Us>(beta, depth);
+    return in_check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
+}
+template <Color Us>
+inline int null_window_total(int beta, int depth, bool in_check) {
+    if (depth > depth_half_maximum) return in_check ? node_total_check<Us>(beta, depth) : node_total<Us>(beta, depth);
+    return in_check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
+}
 
 inline int search_half_white(int beta, int depth) { return search_half<White>(beta, depth); }
 inline int search_half_black(int beta, int depth) { return search_half<Black>(beta, depth); }

@@ -13,13 +13,6 @@ inline int pv_fine(int alpha, int beta, int depth, bool in_check) {
     return in_check ? pv_search_fine_check<Us>(alpha, beta, depth) : pv_search_fine<Us>(alpha, beta, depth);
 }
 
-// The null-window test of a later move: cut node from depth 8, low-depth search below.
-template <Color Us>
-inline int null_window(int beta, int depth, bool in_check) {
-    if (depth > 7) return in_check ? node_cut_check<Us>(beta, depth) : node_cut<Us>(beta, depth);
-    return in_check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
-}
-
 // Internal iterative deepening at depth - 8 (deep nodes only) and depth - 4 in a window widened by depth.
 template <Color Us>
 uint32_t iterate(int alpha, int beta, int depth, bool in_check, uint32_t hash_move) {
@@ -72,11 +65,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         hash_move = iterate<Us>(alpha, beta, depth, in_check, hash_move);
 
     next_record r;
-    r.hash_move = static_cast<int32_t>(hash_move);
-    r.index = 0;
-    r.bad_count = 0;
-    r.gain_threshold = 0;
-    r.targets = S::theirs();
+    picker_start<Us>(r, hash_move);
     int forced = 0;  // extension of the hash move: 2 for a lone reply or a singular move, 1 for a nearly singular one
     if (!in_check) {
         r.stage = picker_full;
@@ -149,21 +138,18 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         if (m == hash_move || d <= 1) {
             v = -node_pv<Them>(-beta, -alpha, d, checks);
         } else {
-            v = -null_window<Them>(-alpha, d, checks);
+            v = -null_window_cut<Them>(-alpha, d, checks);
             if (v > alpha) v = -node_pv<Them>(-beta, -alpha, d, checks);
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);
-        if (v <= alpha && quiet && alpha - 50 < score) history_bad(piece, to, depth);
+        if (v <= alpha && quiet && alpha - 50 < score) quiet_fail_update(m, depth);
         if (v > best) {
             best = v;
             if (v > alpha) {
                 store_lower(here->key, depth, m, v);
                 if (v >= beta) {
-                    if (quiet) {
-                        history_good(piece, to, depth);
-                        killer_update(m);
-                    }
+                    if (quiet) quiet_cut_update(m, depth);
                     return v;
                 }
                 alpha = v;
@@ -175,10 +161,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     child->move = static_cast<uint16_t>(best_move);
     if (best == -32750) return in_check ? ply() - 30000 : 0;
     if (best_move) {
-        if (best_quiet) {
-            history_good(POSITION.board[move_from(best_move)], move_to(best_move), depth);
-            killer_update(best_move);
-        }
+        if (best_quiet) quiet_cut_update(best_move, depth);
         Zobrist_accurate(best_move, depth, best);
         return best;
     }

@@ -38,16 +38,15 @@ inline int32_t pv_fine_prologue(int32_t alpha, int32_t beta, uint32_t& hash_move
 // Makes a move, evaluates it fully and searches the reply with the open window; probe_miss if illegal.
 template <Color Us>
 inline int32_t pv_fine_child(uint32_t move, int32_t alpha, int32_t beta, int32_t child_depth) {
-    constexpr Color Them = colour_traits<Us>::them;
-    do_move<Us>(static_cast<uint16_t>(move));
-    valuation(valuation_lowest, valuation_highest, static_cast<int32_t>(move));
-    if (in_check<Us>(DYNAMIC)) {
-        cancel_move<Us>(static_cast<uint16_t>(move));
+    using S = side<Us>;
+    make_evaluated<Us>(move, valuation_lowest, valuation_highest);
+    if (S::illegal(DYNAMIC)) {
+        take_back<Us>(move);
         return probe_miss;
     }
-    const int32_t v = in_check<Them>(DYNAMIC) ? -pv_search_fine_check<Them>(-beta, -alpha, child_depth)
-                                              : -pv_search_fine<Them>(-beta, -alpha, child_depth);
-    cancel_move<Us>(static_cast<uint16_t>(move));
+    const int32_t v = S::checks(DYNAMIC) ? -pv_search_fine_check<S::them>(-beta, -alpha, child_depth)
+                                         : -pv_search_fine<S::them>(-beta, -alpha, child_depth);
+    take_back<Us>(move);
     return v;
 }
 
@@ -84,7 +83,7 @@ inline int32_t pv_fine_end(const pv_fine_state& s) {
 
 template <Color Us>
 int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
-    using E = enemy_sets<Us>;
+    using S = side<Us>;
     uint32_t hash_move = 0;
     if (const int32_t v = pv_fine_prologue(alpha, beta, hash_move); v != probe_miss) return v;
     const dynamic_record* const here = DYNAMIC;
@@ -93,14 +92,14 @@ int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
     const int32_t standing = score + 5;
     if (standing >= beta) return standing;
     pv_fine_state s{alpha, beta, standing, 0};
-    bitboard targets = E::all();
+    bitboard targets = S::theirs();
     if (standing > alpha) {
         s.alpha = standing;
     } else if (standing < alpha - 160) {
         s.best = score + 165;
-        targets &= ~E::pawns();
-        if (standing < alpha - 500) targets &= ~E::minors();
-        if (standing < alpha - 800) targets &= ~E::rooks();
+        targets &= ~S::their(white_pawn);
+        if (standing < alpha - 500) targets &= ~S::their_minors();
+        if (standing < alpha - 800) targets &= ~S::their(white_rook);
     }
 
     move_entry list[picker_room];
@@ -130,17 +129,15 @@ int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
 
     if (depth >= 0 && s.alpha <= score + 150) {
         gain<Us>(list, s.alpha - score);
-        constexpr Color Them = colour_traits<Us>::them;
         for (int i = 0; list[i]; ++i) {
             const uint32_t move = list[i] & move_code_mask;
-            do_move<Us>(static_cast<uint16_t>(move));
-            valuation(valuation_lowest, valuation_highest, static_cast<int32_t>(move));
-            if (-DYNAMIC->valuation_score < s.alpha || in_check<Us>(DYNAMIC) || in_check<Them>(DYNAMIC)) {
-                cancel_move<Us>(static_cast<uint16_t>(move));
+            make_evaluated<Us>(move, valuation_lowest, valuation_highest);
+            if (-DYNAMIC->valuation_score < s.alpha || S::illegal(DYNAMIC) || S::checks(DYNAMIC)) {
+                take_back<Us>(move);
                 continue;
             }
-            const int32_t v = -pv_search_fine<Them>(-s.beta, -s.alpha, 0);
-            cancel_move<Us>(static_cast<uint16_t>(move));
+            const int32_t v = -pv_search_fine<S::them>(-s.beta, -s.alpha, 0);
+            take_back<Us>(move);
             if (pv_fine_take(s, move, v, true)) return s.best;
         }
     }
@@ -149,7 +146,7 @@ int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
 
 template <Color Us>
 int32_t pv_search_fine_check(int32_t alpha, int32_t beta, int32_t depth) {
-    using E = enemy_sets<Us>;
+    using S = side<Us>;
     uint32_t hash_move = 0;
     if (const int32_t v = pv_fine_prologue(alpha, beta, hash_move); v != probe_miss) return v;
     const int32_t e = DYNAMIC->valuation_score;
@@ -157,12 +154,12 @@ int32_t pv_search_fine_check(int32_t alpha, int32_t beta, int32_t depth) {
     bitboard targets;
     pv_fine_state s{alpha, beta, 0, 0};
     if (alpha > e + 10) {
-        targets = E::all();
+        targets = S::theirs();
         s.best = e + 10;
         if (alpha - 200 > e + 10) {
-            targets &= ~E::pawns();
+            targets &= ~S::their(white_pawn);
             s.best = e + 210;
-            if (alpha - 500 > e + 210) targets &= ~E::minors();
+            if (alpha - 500 > e + 210) targets &= ~S::their_minors();
         }
     } else {
         targets = ~bitboard{0};

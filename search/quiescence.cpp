@@ -37,16 +37,15 @@ inline int32_t fine_prologue(int32_t beta, uint32_t& hash_move) {
 // Makes a move, evaluates it in the lazy window around beta and searches the reply; probe_miss if illegal.
 template <Color Us>
 inline int32_t fine_child(uint32_t move, int32_t beta, int32_t child_depth) {
-    constexpr Color Them = colour_traits<Us>::them;
-    do_move<Us>(static_cast<uint16_t>(move));
-    valuation(beta - 150, beta + 150, static_cast<int32_t>(move));
-    if (in_check<Us>(DYNAMIC)) {
-        cancel_move<Us>(static_cast<uint16_t>(move));
+    using S = side<Us>;
+    make_evaluated<Us>(move, beta - 150, beta + 150);
+    if (S::illegal(DYNAMIC)) {
+        take_back<Us>(move);
         return probe_miss;
     }
-    const int32_t v = in_check<Them>(DYNAMIC) ? -search_fine_check<Them>(1 - beta, child_depth)
-                                              : -search_fine<Them>(1 - beta, child_depth);
-    cancel_move<Us>(static_cast<uint16_t>(move));
+    const int32_t v = S::checks(DYNAMIC) ? -search_fine_check<S::them>(1 - beta, child_depth)
+                                         : -search_fine<S::them>(1 - beta, child_depth);
+    take_back<Us>(move);
     return v;
 }
 
@@ -54,7 +53,7 @@ inline int32_t fine_child(uint32_t move, int32_t beta, int32_t child_depth) {
 
 template <Color Us>
 int32_t search_fine(int32_t beta, int32_t depth) {
-    using E = enemy_sets<Us>;
+    using S = side<Us>;
     uint32_t hash_move = 0;
     if (const int32_t v = fine_prologue(beta, hash_move); v != probe_miss) return v;
     const dynamic_record* const here = DYNAMIC;
@@ -62,20 +61,20 @@ int32_t search_fine(int32_t beta, int32_t depth) {
     int32_t best = here->valuation_score + 5;
     if (best >= beta) return best;
     const int32_t standing = best;
-    bitboard targets = E::all();
+    bitboard targets = S::theirs();
     if (standing < beta - 160) {
-        targets &= ~E::pawns();
-        if (attack<Us>(here) & E::pawns()) best = here->valuation_score + 165;
+        targets &= ~S::their(white_pawn);
+        if (S::attack(here) & S::their(white_pawn)) best = here->valuation_score + 165;
     }
-    if (standing < beta - 500) targets &= ~E::minors();
-    if (standing < beta - 800) targets &= ~E::rooks();
+    if (standing < beta - 500) targets &= ~S::their_minors();
+    if (standing < beta - 800) targets &= ~S::their(white_rook);
 
     move_entry list[picker_room];
     capture_moves<Us>(list, targets);
     mark_hash_move(list, hash_move, 0xFFFF0000u);
     for (int i = 0; move_entry word = take_largest(list, i); ++i) {
         const uint32_t move = word & move_code_mask;
-        if (!(word & 0x300000) && move != hash_move && !on(xray<Us>(here), move_from(move)) && !see<Us>(word)) continue;
+        if (!(word & 0x300000) && move != hash_move && !on(S::xray(here), move_from(move)) && !see<Us>(word)) continue;
         const int32_t v = fine_child<Us>(move, beta, depth - 1);
         if (v == probe_miss || v <= best) continue;
         if (v >= beta) {
@@ -104,7 +103,7 @@ int32_t search_fine(int32_t beta, int32_t depth) {
 
 template <Color Us>
 int32_t search_fine_check(int32_t beta, int32_t depth) {
-    using E = enemy_sets<Us>;
+    using S = side<Us>;
     uint32_t hash_move = 0;
     if (const int32_t v = fine_prologue(beta, hash_move); v != probe_miss) return v;
     const dynamic_record* const here = DYNAMIC;
@@ -114,12 +113,12 @@ int32_t search_fine_check(int32_t beta, int32_t depth) {
     bitboard targets;
     int32_t best;
     if (beta > e + 10) {
-        targets = E::all();
+        targets = S::theirs();
         best = e + 10;
         if (beta - 200 > e + 10) {
-            targets &= ~E::pawns();
+            targets &= ~S::their(white_pawn);
             best = e + 210;
-            if (beta - 500 > e + 210) targets &= ~E::minors();
+            if (beta - 500 > e + 210) targets &= ~S::their_minors();
         }
     } else {
         targets = ~bitboard{0};

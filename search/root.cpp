@@ -16,6 +16,7 @@
 #include "search/conventions.h"
 #include "search/draw.h"
 #include "search/nodes.h"
+#include "search/side.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -31,6 +32,10 @@ uint8_t MOVE_BATTLE = 0;
 
 namespace {
 
+using search_detail::make_evaluated;
+using search_detail::side;
+using search_detail::take_back;
+
 constexpr int32_t root_depth_maximum = 250;
 constexpr int32_t aspiration_from = 14;
 constexpr int32_t decided_score = 25000;
@@ -42,36 +47,8 @@ constexpr int piece_value[8] = {0, 1, 3, 0, 3, 3, 5, 9};
 dynamic_record* root_record() { return dynamic_initial + 1; }
 
 template <Color Us>
-void make(uint32_t move) {
-    if constexpr (Us == White)
-        do_white(static_cast<uint16_t>(move));
-    else
-        do_black(static_cast<uint16_t>(move));
-}
-
-template <Color Us>
-void cancel(uint32_t move) {
-    if constexpr (Us == White)
-        cancel_white(static_cast<uint16_t>(move));
-    else
-        cancel_black(static_cast<uint16_t>(move));
-}
-
-// After a move of Us: whether it left Us's king attacked, and whether it attacks the other king.
-template <Color Us>
-bool mover_attacked() {
-    return (Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0;
-}
-template <Color Us>
-bool gives_check() {
-    return (Us == White ? DYNAMIC->black_in_check : DYNAMIC->white_in_check) != 0;
-}
-
-template <Color Us>
 bool side_in_check() {
-    const int king = Us == White ? POSITION.white_king_square : POSITION.black_king_square;
-    const bitboard attacks = Us == White ? DYNAMIC->black_attack : DYNAMIC->white_attack;
-    return (attacks >> king) & 1;
+    return (side<colour_traits<Us>::them>::attack(DYNAMIC) >> side<Us>::king_square()) & 1;
 }
 
 bool report_due(int32_t depth) {
@@ -115,10 +92,10 @@ root_table_view probe_root() {
 // A pseudo-legal move that does not leave the own king attacked.
 template <Color Us>
 bool legal_move(uint32_t move) {
-    make<Us>(move);
+    do_move<Us>(static_cast<uint16_t>(move));
     valuation(valuation_lowest, valuation_highest, 0);
-    const bool legal = !mover_attacked<Us>();
-    cancel<Us>(move);
+    const bool legal = !side<Us>::illegal(DYNAMIC);
+    take_back<Us>(move);
     return legal;
 }
 
@@ -222,14 +199,6 @@ void iterate(int count) {
     }
 }
 
-// The reply to a root move, from the opponent's point of view, by the routine its depth and check call for.
-template <Color Us>
-int32_t null_window_reply(int32_t beta, int32_t depth, bool check) {
-    constexpr Color Them = colour_traits<Us>::them;
-    if (depth > 7) return check ? node_cut_check<Them>(beta, depth) : node_cut<Them>(beta, depth);
-    return check ? search_half_check<Them>(beta, depth) : search_half<Them>(beta, depth);
-}
-
 }  // namespace
 
 template <Color Us>
@@ -248,9 +217,8 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
     int32_t best = no_score;
     for (int n = 1; n <= count; ++n) {
         const uint32_t move = ROOT_LIST_MOVE[n - 1] & 0xffff;
-        make<Us>(move);
-        valuation(valuation_lowest, valuation_highest, static_cast<int32_t>(move));
-        const bool check = gives_check<Us>();
+        make_evaluated<Us>(move, valuation_lowest, valuation_highest);
+        const bool check = side<Us>::checks(DYNAMIC);
         const int32_t child_depth = depth - 2 + (check ? 1 : 0);
         if (depth > 18 && clock_() - CLOCK_UCI > 4000000 && !report_silent) {
             char text[8];
@@ -261,7 +229,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
         if (best == no_score || depth <= 2) {
             v = -node_pv<Them>(-beta, -alpha, child_depth, check);
         } else {
-            v = -null_window_reply<Us>(-alpha, child_depth, check);
+            v = -null_window_cut<Them>(-alpha, child_depth, check);
             if (v > alpha) {
                 MOVE_BATTLE = 1;
                 EASY = 0;
@@ -270,7 +238,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
             }
             if (v < alpha) v = alpha;
         }
-        cancel<Us>(move);
+        take_back<Us>(move);
 
         int32_t stored = v > alpha ? v : alpha_start;
         if (stored < -32768) stored = -32768;

@@ -19,13 +19,9 @@ template <Color Us, bool Excluding>
 int total_search(int beta, int depth, uint32_t excluded) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (beta < -29999) return -29999;
-    if (beta > 29999) return 29999;
+    if (const int v = node_entry(beta); v != probe_miss) return v;
     dynamic_record* const here = DYNAMIC;
-    here[1].move = 0;
-    if (draw_tests()) return 0;
     const int score = here->valuation_score;
-    if (ply() >= ply_maximum) return score;
     const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
     const auto store_fail_high = [&](int d, uint32_t move, int v) {
         if constexpr (Excluding)
@@ -58,19 +54,8 @@ int total_search(int beta, int depth, uint32_t excluded) {
     }
 
     next_record r;
-    r.hash_move = static_cast<int32_t>(hash_move);
-    r.index = 0;
-    r.bad_count = 0;
-    r.gain_threshold = 0;
-    r.targets = S::theirs();
-    int n = 0;
-    if (depth < 20 && beta - score >= 48 * depth - 192) {
-        r.stage = picker_reduced;
-        if (beta - score >= 48 * depth - 96) r.targets &= ~S::their(white_pawn);
-        n = 1;
-    } else {
-        r.stage = picker_full;
-    }
+    picker_start<Us>(r, hash_move);
+    int n = picker_by_margin<Us>(r, beta, score, depth, 192);
 
     constexpr int futility_scale = Excluding ? 6 : 5;
     constexpr int futility_slack = Excluding ? 30 : 35;
@@ -121,14 +106,11 @@ int total_search(int beta, int depth, uint32_t excluded) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) {
-                history_good(piece, to, depth);
-                killer_update(m);
-            }
+            if (quiet) quiet_cut_update(m, depth);
             store_fail_high(depth, m, v);
             return v;
         }
-        if (quiet && beta - 50 < score) history_bad(piece, to, depth);
+        if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
     if (!Excluding && n == 0 && r.stage <= picker_reduced) return 0;
     store_upper(key, depth, beta - 1);
@@ -139,12 +121,8 @@ template <Color Us, bool Excluding>
 int total_search_check(int beta, int depth, uint32_t excluded) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (beta < -29999) return -29999;
-    if (beta > 29999) return 29999;
+    if (const int v = node_entry(beta); v != probe_miss) return v;
     dynamic_record* const here = DYNAMIC;
-    here[1].move = 0;
-    if (draw_tests()) return 0;
-    if (ply() >= ply_maximum) return here->valuation_score;
     const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
 
     uint32_t hash_move = 0;
@@ -177,16 +155,12 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
         }
         int v;
         if (S::checks(DYNAMIC)) {
-            const int d = depth - 1;
-            v = d <= 7 ? -search_half_check<Them>(1 - beta, d) : -node_cut_check<Them>(1 - beta, d);
+            v = -null_window_cut<Them>(1 - beta, depth - 1, true);
         } else {
             const int p = phase_now() >= 18 ? 1 : 0;
             v = beta;
             if (n > 0) v = -child_cut<Them>(1 - beta, depth - 2 - std::min(n, 2) + p);
-            if (v >= beta) {
-                const int d = depth - 2 + p;
-                v = d <= 7 ? -search_half<Them>(1 - beta, d) : -node_cut<Them>(1 - beta, d);
-            }
+            if (v >= beta) v = -null_window_cut<Them>(1 - beta, depth - 2 + p, false);
         }
         take_back<Us>(m);
         best = std::max(best, v);
