@@ -49,6 +49,15 @@ inline int32_t fine_child(uint32_t move, int32_t beta, int32_t child_depth) {
     return v;
 }
 
+// A searched move's score against the running best; true when it reached beta (the lower bound is then written).
+inline bool fine_take(int32_t& best, uint32_t move, int32_t v, int32_t beta) {
+    if (v == probe_miss || v <= best) return false;
+    best = v;
+    if (v < beta) return false;
+    store_lower_fine(move, v);
+    return true;
+}
+
 }  // namespace
 
 template <Color Us>
@@ -75,26 +84,14 @@ int32_t search_fine(int32_t beta, int32_t depth) {
     for (int i = 0; move_entry word = take_largest(list, i); ++i) {
         const uint32_t move = word & move_code_mask;
         if (!(word & 0x300000) && move != hash_move && !on(S::xray(here), move_from(move)) && !see<Us>(word)) continue;
-        const int32_t v = fine_child<Us>(move, beta, depth - 1);
-        if (v == probe_miss || v <= best) continue;
-        if (v >= beta) {
-            store_lower_fine(move, v);
-            return v;
-        }
-        best = v;
+        if (fine_take(best, move, fine_child<Us>(move, beta, depth - 1), beta)) return best;
     }
 
     if (depth >= -1 && here->valuation_score >= beta - (12 << (std::min(depth, 8) + 4)) - 100) {
         check_quiet<Us>(list, targets);
         for (int i = 0; list[i]; ++i) {
             const uint32_t move = list[i] & move_code_mask;
-            const int32_t v = fine_child<Us>(move, beta, depth - 1);
-            if (v == probe_miss || v <= best) continue;
-            if (v >= beta) {
-                store_lower_fine(move, v);
-                return v;
-            }
-            best = v;
+            if (fine_take(best, move, fine_child<Us>(move, beta, depth - 1), beta)) return best;
         }
     }
     store_upper_fine(best);
@@ -145,13 +142,7 @@ int32_t search_fine_check(int32_t beta, int32_t depth) {
             pruned = true;
             continue;
         }
-        const int32_t v = fine_child<Us>(move, beta, child_depth);
-        if (v == probe_miss || v <= best) continue;
-        if (v >= beta) {
-            store_lower_fine(move, v);
-            return v;
-        }
-        best = v;
+        if (fine_take(best, move, fine_child<Us>(move, beta, child_depth), beta)) return best;
     }
     // A position whose moves were pruned is never reported as mate.
     if (pruned && best < -score_mate_zone) best = beta - 1;
