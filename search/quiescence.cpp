@@ -100,31 +100,15 @@ int32_t search_fine(int32_t beta, int32_t depth) {
 
 template <Color Us>
 int32_t search_fine_check(int32_t beta, int32_t depth) {
-    using S = side<Us>;
     uint32_t hash_move = 0;
     if (const int32_t v = fine_prologue(beta, hash_move); v != probe_miss) return v;
     const dynamic_record* const here = DYNAMIC;
 
-    // Far below beta only captures can help; settle for a fail-low rather than search the quiet evasions.
-    const int32_t e = here->valuation_score;
-    bitboard targets;
     int32_t best;
-    if (beta > e + 10) {
-        targets = S::theirs();
-        best = e + 10;
-        if (beta - 200 > e + 10) {
-            targets &= ~S::their(white_pawn);
-            best = e + 210;
-            if (beta - 500 > e + 210) targets &= ~S::their_minors();
-        }
-    } else {
-        targets = ~bitboard{0};
-        best = mated_score();
-    }
-
+    const bitboard targets = evasion_targets<Us>(beta, best);
     move_entry list[picker_room];
     evasion_moves<Us>(list, targets);
-    const int32_t child_depth = list_length(list) >= 2 ? depth - 1 : depth;
+    const int32_t child_depth = evasion_child_depth(list, depth);
     mark_hash_move(list, hash_move, 0xFFF00000u);
     const uint8_t null_flag = null_bit<Us>;
     bool pruned = false;
