@@ -84,6 +84,16 @@ inline int child_cut(int beta, int depth) {
     return node_cut<Us>(beta, depth);
 }
 
+// An evasion's word re-keyed for the in-check order: a quiet one by the killers, else by its history (under
+// `history_mask`), so that a descending sort puts it among the rest; the others keep their word.
+inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t history_mask) {
+    if (w > 0x80000000u) return w;
+    const uint32_t m = w & move_code_mask;
+    if (m == k1) return w | 0x7FFF8000u;
+    if (m == k2) return w | 0x7FFF0000u;
+    return w | (history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
+}
+
 // In-check move order: the hash move alone first (when given), then the evasions without it, the quiet ones
 // re-keyed by the killers and the history and all sorted in descending order. Returns the number of words.
 template <Color Us>
@@ -94,20 +104,8 @@ inline int evasion_order(move_entry* list, uint32_t hash_move, uint32_t history_
     move_entry* const end = evasion_moves<Us>(first, ~bitboard{0});
     const uint16_t k1 = DYNAMIC->killer_1, k2 = DYNAMIC->killer_2;
     move_entry* out = first;
-    for (move_entry* p = first; p != end; ++p) {
-        move_entry w = *p;
-        const uint32_t m = w & move_code_mask;
-        if (m == hash_move) continue;
-        if (w <= 0x80000000u) {
-            if (m == k1)
-                w |= 0x7FFF8000u;
-            else if (m == k2)
-                w |= 0x7FFF0000u;
-            else
-                w |= (history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
-        }
-        *out++ = w;
-    }
+    for (move_entry* p = first; p != end; ++p)
+        if ((*p & move_code_mask) != hash_move) *out++ = evasion_key(*p, k1, k2, history_mask);
     *out = 0;
     std::sort(first, out, [](move_entry a, move_entry b) { return a > b; });
     return static_cast<int>(out - list);

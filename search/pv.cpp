@@ -72,19 +72,8 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     } else {
         move_entry* const end = evasion_moves<Us>(r.list, ~bitboard{0});
         const uint16_t k1 = here->killer_1, k2 = here->killer_2;
-        for (move_entry* p = r.list; p != end; ++p) {
-            const uint32_t m = *p & move_code_mask;
-            if (m == hash_move)
-                *p |= 0xFFFF0000u;
-            else if (*p <= 0x80000000u) {
-                if (m == k1)
-                    *p |= 0x7FFF8000u;
-                else if (m == k2)
-                    *p |= 0x7FFF0000u;
-                else
-                    *p |= static_cast<uint32_t>(history_value[POSITION.board[move_from(m)]][move_to(m)]) << 15;
-            }
-        }
+        for (move_entry* p = r.list; p != end; ++p)
+            *p = (*p & move_code_mask) == hash_move ? *p | 0xFFFF0000u : evasion_key(*p, k1, k2, 0xFFFF);
         std::sort(r.list, end, [](move_entry a, move_entry b) { return a > b; });
         const long replies = end - r.list;
         forced = replies <= 1 ? 2 : replies == 2 ? 1 : 0;
