@@ -325,6 +325,15 @@ void unwind_to_root() {
     }
 }
 
+void root_records_set(bool analysis) {
+    const int k = static_cast<int>(DYNAMIC - dynamic_initial);
+    repetition_keys_fill(analysis);
+    dynamic_initial[1] = dynamic_initial[k];
+    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
+    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
+    DYNAMIC = root_record();
+}
+
 // Game record into the repetition stack, the root into record 1, then the search inside the abort handler.
 void search() {
     GAME_NEW = 0;
@@ -334,14 +343,9 @@ void search() {
     root_value = root_hole = ponder_move = root_move = 0;
     move_null_number = move_black_number = move_white_number = 0;
 
-    const int k = static_cast<int>(DYNAMIC - dynamic_initial);
-    repetition_keys_fill(ANALYSIS);
     if (ANALYSIS)
-        for (int i = 1; i <= k; ++i) dynamic_initial[i].move = 0;
-    dynamic_initial[1] = dynamic_initial[k];
-    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
-    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
-    DYNAMIC = root_record();
+        for (dynamic_record* r = dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
+    root_records_set(ANALYSIS);
 
     ROOT_LIST_MOVE[0] = 0;
     year_increase();

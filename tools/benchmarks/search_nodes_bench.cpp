@@ -1,17 +1,14 @@
 // Benchmarks of the node routines: fixed-depth principal-variation and cut-node searches from a fresh table.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <string>
-
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/evaluation.h"
 #include "movegen/generators.h"
 #include "protocol/position_command.h"
 #include "protocol/startup.h"
-#include "search/draw.h"
 #include "search/nodes.h"
+#include "search/root.h"
 #include "search/transposition.h"
 
 namespace {
@@ -35,12 +32,7 @@ void root(const char* command) {
     history_reset();
     maximum_positional_gain_clear();
     positional_initialization(command);
-    repetition_keys_fill(false);
-    const long k = DYNAMIC - dynamic_initial;
-    dynamic_initial[1] = dynamic_initial[k];
-    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
-    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
-    DYNAMIC = dynamic_initial + 1;
+    root_records_set(false);
     valuation(valuation_lowest, valuation_highest, 0);
 }
 
