@@ -69,23 +69,15 @@ struct root_table_view {
 
 root_table_view probe_root() {
     root_table_view view;
-    const uint64_t key = DYNAMIC->key;
-    const zobrist_entry* bucket = list_zobrist + (key & list_hide);
-    const uint32_t lock = static_cast<uint32_t>(key >> 32);
-    int deepest_depth = 0;
-    for (int i = 0; i < 4; ++i) {
-        const zobrist_entry& e = bucket[i];
-        if (e.lock != lock) continue;
+    // The scan's own choice of move is the deepest lower bound's; nothing ends it early.
+    zobrist_probe<false>(DYNAMIC->key, view.deepest, [&view](const zobrist_entry& e) {
         if (e.flags & flag_exact) {
             view.value = e.value_upper;
             view.depth = e.depth_lower;
             view.move = e.move;
         }
-        if (e.move && e.depth_lower > deepest_depth) {
-            deepest_depth = e.depth_lower;
-            view.deepest = e.move;
-        }
-    }
+        return probe_miss;
+    });
     return view;
 }
 
