@@ -13,12 +13,7 @@ template <Color Us, bool InCheck>
 int singular_extension(int beta, int depth, uint32_t hash_move) {
     const int here_ply = ply();
     const int reduced = depth - std::min(depth / 2, 12);
-    const auto excluded = [&](int bound) {
-        if constexpr (InCheck)
-            return exclude_check<Us>(bound, reduced, hash_move) < bound;
-        else
-            return exclude<Us>(bound, reduced, hash_move) < bound;
-    };
+    const auto excluded = [&](int bound) { return excluded_below<Us>(bound, reduced, hash_move, InCheck); };
     if (!excluded(beta - depth)) return 0;
     int ext = depth >= 4 * here_ply ? 2 : 1;
     if (excluded(beta - 2 * depth)) ext += depth >= 8 * here_ply ? 2 : 1;

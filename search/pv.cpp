@@ -89,10 +89,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
             const int s = -node_pv<Them>(-beta, -alpha, depth - 10, checks);
             take_back<Us>(hash_move);
             const int reduced = depth - std::min(depth / 2, 12);
-            const auto alone = [&](int bound) {
-                return (in_check ? exclude_check<Us>(bound, reduced, hash_move)
-                                 : exclude<Us>(bound, reduced, hash_move)) < bound;
-            };
+            const auto alone = [&](int bound) { return excluded_below<Us>(bound, reduced, hash_move, in_check); };
             if (alone(s - depth / 2)) forced = alone(s - depth) ? 2 : 1;
         }
     }

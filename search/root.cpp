@@ -104,8 +104,7 @@ bool instant_move(const root_table_view& table, bool in_check) {
     root_rapid = 0;
     const int32_t bound = table.value - 50;
     const int32_t depth = hole_previous - 6;
-    const int32_t v = in_check ? exclude_check<Us>(bound, depth, table.move) : exclude<Us>(bound, depth, table.move);
-    return v < bound && time_factor < 1.05f;
+    return excluded_below<Us>(bound, depth, table.move, in_check) && time_factor < 1.05f;
 }
 
 // Keeps the generated moves that do not leave the own king attacked, as bare move codes; returns their count.
