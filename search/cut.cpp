@@ -42,16 +42,11 @@ int node_cut(int beta, int depth) {
     child->move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
 
-    if (score >= beta && may_null) {
-        const int d = null_depth(depth, beta);
-        make_null();
-        const int v = -child_total<Them>(1 - beta, d);
-        cancel_null();
-        if (v >= beta) {
+    if (score >= beta && may_null)
+        if (const int v = null_move_test<Us, true>(beta, depth); v != probe_miss) {
             if (!hash_move) store_lower(here->key, depth, 0, v);
             return v;
         }
-    }
 
     if (!hash_move && depth >= 6) {
         const int v = depth < 12 ? search_half<Us>(beta, depth - 4) : node_cut<Us>(beta, depth - 4);

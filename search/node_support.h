@@ -94,6 +94,18 @@ inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t h
     return w | (history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
 }
 
+// The null move of a cut node (reply searched as an all node) or of an all node (reply as a cut node), the
+// reply's depth cut by the margin over beta. Returns the score when the pass still holds beta, else probe_miss.
+template <Color Us, bool CutNode>
+inline int null_move_test(int beta, int depth) {
+    constexpr Color Them = side<Us>::them;
+    const int d = null_depth(depth, beta);
+    make_null();
+    const int v = CutNode ? -child_total<Them>(1 - beta, d) : -child_cut<Them>(1 - beta, d);
+    cancel_null();
+    return v >= beta ? v : probe_miss;
+}
+
 // In-check move order: the hash move alone first (when given), then the evasions without it, the quiet ones
 // re-keyed by the killers and the history and all sorted in descending order. Returns the number of words.
 template <Color Us>

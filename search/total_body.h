@@ -42,16 +42,11 @@ int total_search(int beta, int depth, uint32_t excluded) {
     here[1].move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
 
-    if (score >= beta && may_null) {
-        const int d = null_depth(depth, beta);
-        make_null();
-        const int v = -child_cut<Them>(1 - beta, d);
-        cancel_null();
-        if (v >= beta) {
+    if (score >= beta && may_null)
+        if (const int v = null_move_test<Us, false>(beta, depth); v != probe_miss) {
             if (!hash_move) store_fail_high(depth, 0, v);
             return v;
         }
-    }
 
     next_record r;
     picker_start<Us>(r, hash_move);
