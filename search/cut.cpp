@@ -138,7 +138,7 @@ int node_cut_check(int beta, int depth) {
     int ext = 0;
     if (depth >= 16 && hash_move) ext = singular_extension<Us, true>(beta, depth, hash_move);
 
-    int best = ply() - 30000;
+    int best = mated_score();
     int n = 0;
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFF);

@@ -148,7 +148,7 @@ int search_half_check(int beta, int depth) {
     if (stored != probe_miss) return stored;
     if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
 
-    int best = ply() - 30000;
+    int best = mated_score();
     int pruned = 0;
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFE);

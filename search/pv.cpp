@@ -33,8 +33,8 @@ template <Color Us>
 int node_pv(int alpha, int beta, int depth, bool in_check) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (beta < -30000) return -30000;
-    if (alpha > 30000) return 30000;
+    if (beta < -score_mate) return -score_mate;
+    if (alpha > score_mate) return score_mate;
     if (depth <= 1) return pv_fine<Us>(alpha, beta, 1, in_check);
     if (draw_tests()) return 0;
     dynamic_record* const here = DYNAMIC;
@@ -145,7 +145,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
     }
     child->move = static_cast<uint16_t>(best_move);
-    if (best == -32750) return in_check ? ply() - 30000 : 0;
+    if (best == -32750) return in_check ? mated_score() : score_draw;
     if (best_move) {
         if (best_quiet) quiet_cut_update(best_move, depth);
         Zobrist_accurate(best_move, depth, best);

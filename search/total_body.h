@@ -131,7 +131,7 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
     if (stored != probe_miss) return stored;
     if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
 
-    int best = ply() - 30000;
+    int best = mated_score();
     int n = 0;
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFF);
