@@ -30,8 +30,8 @@ constexpr int node_lazy = 300;
 constexpr int power2(int e) { return e < 0 ? 0 : e > 30 ? (1 << 30) : (1 << e); }
 constexpr int floor_log2(unsigned n) { return n ? std::bit_width(n) - 1 : 0; }
 
-using search_detail::side;
 using search_detail::make_evaluated;
+using search_detail::side;
 using search_detail::take_back;
 
 inline int phase_now() { return material_phase(DYNAMIC->material); }
