@@ -1,15 +1,10 @@
 // Micro-benchmarks of the board kernels: a make/unmake pair and the attack maps.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
-#include "board/geometry.h"
 #include "board/make.h"
 #include "board/position.h"
-#include "board/setup.h"
 #include "eval/attacks.h"
-#include "eval/psqt.h"
-#include "protocol/startup.h"
+#include "tools/benchmarks/bench_position.h"
 
 namespace {
 
@@ -17,28 +12,7 @@ using namespace velkoro;
 
 // A busy middlegame: both sides castled, pieces out, open lines.
 void set_middlegame() {
-    engine_initialization();
-    static constexpr const char* rows[8] = {"R....RK.", ".PP.QPPP", "P.NP.N..", "..B.P.b.",
-                                            "..b.p.B.", "p.np.n..", ".pp.qppp", "r....rk."};
-    static constexpr char letters[] = ".PNKBBRQ.pnkbbrq";
-    memset(POSITION.board, 0, sizeof POSITION.board);
-    for (int rank = 0; rank < 8; ++rank)
-        for (int file = 0; file < 8; ++file) {
-            char c = rows[rank][file];
-            int s = make_square(file, rank), code = 0;
-            for (int i = 1; i < 16 && c != '.'; ++i)
-                if (letters[i] == c) {
-                    code = i;
-                    break;
-                }
-            if ((code & 7) == white_bishop_light && ((dark_squares >> s) & 1)) ++code;
-            POSITION.board[s] = static_cast<uint8_t>(code);
-        }
-    memset(dynamic_initial, 0, 4 * sizeof(dynamic_record));
-    DYNAMIC = dynamic_initial;
-    stack_height = 0;
-    POSITION.white_to_move = 1;
-    bitboard_initialization();
+    bench_position::set_fen("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 1");
 }
 
 void make_unmake_pair(benchmark::State& state) {

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "movegen/generators.h"
 #include "protocol/fen.h"
 #include "protocol/startup.h"
+#include "tools/benchmarks/bench_position.h"
 
 namespace {
 
@@ -34,10 +34,6 @@ constexpr const char* middlegames[] = {
     "r1b2rk1/2q1bppp/p2ppn2/1p6/3BPP2/2NB4/PPP1Q1PP/2KR3R w - - 0 13",
 };
 
-void tables() {
-    engine_initialization();
-}
-
 // A position with the record the evaluation reads, ready to be put back before each call.
 struct snapshot {
     position_record position;
@@ -45,10 +41,9 @@ struct snapshot {
 };
 
 std::vector<snapshot> middlegame_snapshots() {
-    tables();
     std::vector<snapshot> result;
     for (const char* fen : middlegames) {
-        law_fen(fen);
+        bench_position::set_fen(fen);
         result.push_back({POSITION, *DYNAMIC});
     }
     return result;
@@ -153,7 +148,7 @@ bool random_move(std::mt19937& rng, long& lookups, long& hits) {
 }
 
 void BM_pawn_hash_random_games(benchmark::State& state) {
-    tables();
+    engine_initialization();
     std::mt19937 rng(11);
     long lookups = 0, hits = 0;
     for (auto _ : state) {

@@ -10,9 +10,7 @@
 #include "eval/psqt.h"
 #include "movegen/generators.h"
 #include "movegen/perft.h"
-#include "protocol/fen.h"
-#include "protocol/uci.h"
-#include "protocol/startup.h"
+#include "tools/benchmarks/bench_position.h"
 
 namespace {
 
@@ -30,35 +28,31 @@ constexpr const char* checks[] = {
     "r3k2r/p1pp1pb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBqPPP/R3K2R w KQkq - 0 1",
 };
 
-void set_up(const char* fen) {
-    engine_initialization();
-    law_fen(fen);
-    mobility();
-}
+using bench_position::set_fen;
 
 void captures(benchmark::State& state) {
-    set_up(positions[state.range(0)]);
+    set_fen(positions[state.range(0)]);
     state.SetLabel(position_names[state.range(0)]);
     move_entry list[move_list_size];
     for (auto _ : state) benchmark::DoNotOptimize(capture_white(list, POSITION.bitboard[8]));
 }
 
 void quiets(benchmark::State& state) {
-    set_up(positions[state.range(0)]);
+    set_fen(positions[state.range(0)]);
     state.SetLabel(position_names[state.range(0)]);
     move_entry list[move_list_size];
     for (auto _ : state) benchmark::DoNotOptimize(ordinary_white(list));
 }
 
 void evasions(benchmark::State& state) {
-    set_up(checks[state.range(0)]);
+    set_fen(checks[state.range(0)]);
     move_entry list[move_list_size];
     for (auto _ : state) benchmark::DoNotOptimize(evasion_white(list, ~bitboard{0}));
 }
 
 // Every code of a list of moves of the position, valid and not, through the validity test.
 void validity(benchmark::State& state) {
-    set_up(positions[state.range(0)]);
+    set_fen(positions[state.range(0)]);
     state.SetLabel(position_names[state.range(0)]);
     move_entry list[move_list_size];
     ordinary_white(capture_white(list, POSITION.bitboard[8]));
@@ -70,7 +64,7 @@ void validity(benchmark::State& state) {
 }
 
 void perft_nodes(benchmark::State& state) {
-    set_up(positions[state.range(0)]);
+    set_fen(positions[state.range(0)]);
     state.SetLabel(position_names[state.range(0)]);
     uint64_t nodes = 0;
     for (auto _ : state) nodes += perft(static_cast<int>(state.range(1)));

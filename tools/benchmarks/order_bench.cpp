@@ -1,18 +1,15 @@
 // Micro-benchmarks of move ordering: the exchange test, the quiet-check generator and a full picker run.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
-#include "board/geometry.h"
 #include "board/position.h"
-#include "board/setup.h"
 #include "eval/psqt.h"
 #include "movegen/check_quiet.h"
 #include "movegen/generators.h"
 #include "movegen/picker.h"
 #include "movegen/see.h"
-#include "protocol/startup.h"
+#include "tools/benchmarks/bench_position.h"
 
 namespace {
 
@@ -20,35 +17,7 @@ using namespace velkoro;
 
 // A crowded middlegame with pins, castling and en passant-free tension, White to move.
 void set_tactical_position() {
-    engine_initialization();
-    static constexpr const char* placement = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R";
-    static constexpr char letters[] = ".PNKBBRQ.pnkbbrq";
-    memset(POSITION.board, 0, sizeof POSITION.board);
-    int rank = 7, file = 0;
-    for (const char* c = placement; *c; ++c) {
-        if (*c == '/') {
-            --rank;
-            file = 0;
-        } else if (*c >= '1' && *c <= '8') {
-            file += *c - '0';
-        } else {
-            const int s = make_square(file++, rank);
-            int code = 0;
-            for (int i = 1; i < 16; ++i)
-                if (letters[i] == *c) {
-                    code = i;
-                    break;
-                }
-            if ((code & 7) == white_bishop_light && ((dark_squares >> s) & 1)) ++code;
-            POSITION.board[s] = static_cast<uint8_t>(code);
-        }
-    }
-    memset(dynamic_initial, 0, 4 * sizeof(dynamic_record));
-    DYNAMIC = dynamic_initial;
-    stack_height = 0;
-    DYNAMIC->castle = 15;
-    POSITION.white_to_move = 1;
-    bitboard_initialization();
+    bench_position::set_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
 }
 
 // Every move of the position that the search would hand to the exchange test: quiet moves and captures that

@@ -1,8 +1,6 @@
 // Micro-benchmarks of the search core: the quiescence searches on a crowded position and the table writes.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/evaluation.h"
@@ -11,6 +9,7 @@
 #include "search/draw.h"
 #include "search/quiescence.h"
 #include "search/transposition.h"
+#include "tools/benchmarks/bench_position.h"
 
 namespace {
 
@@ -24,9 +23,7 @@ void set_root(const char* command) {
     sized = true;
     positional_initialization(command);
     repetition_keys_fill(false);
-    const long k = DYNAMIC - dynamic_initial;
-    dynamic_initial[1] = dynamic_initial[k];
-    DYNAMIC = dynamic_initial + 1;
+    bench_position::to_record_one();
     valuation(valuation_lowest, valuation_highest, 0);
 }
 
