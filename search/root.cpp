@@ -119,23 +119,21 @@ int keep_legal(const move_entry* generated) {
     return count;
 }
 
-void sort_descending(int count) {
+// Insertion sort of the root list by descending key; stable, so among equal keys the earlier order stands.
+template <typename Key>
+void sort_root_list(int count, Key key) {
     for (int i = 1; i < count; ++i) {
         const uint32_t entry = ROOT_LIST_MOVE[i];
         int j = i;
-        for (; j > 0 && ROOT_LIST_MOVE[j - 1] < entry; --j) ROOT_LIST_MOVE[j] = ROOT_LIST_MOVE[j - 1];
+        for (; j > 0 && key(ROOT_LIST_MOVE[j - 1]) < key(entry); --j) ROOT_LIST_MOVE[j] = ROOT_LIST_MOVE[j - 1];
         ROOT_LIST_MOVE[j] = entry;
     }
 }
-
-// Stable: among equal scores the earlier order stands.
+void sort_descending(int count) {
+    sort_root_list(count, [](uint32_t entry) { return entry; });
+}
 void sort_by_score(int count) {
-    for (int i = 1; i < count; ++i) {
-        const uint32_t entry = ROOT_LIST_MOVE[i];
-        int j = i;
-        for (; j > 0 && (ROOT_LIST_MOVE[j - 1] >> 16) < (entry >> 16); --j) ROOT_LIST_MOVE[j] = ROOT_LIST_MOVE[j - 1];
-        ROOT_LIST_MOVE[j] = entry;
-    }
+    sort_root_list(count, [](uint32_t entry) { return entry >> 16; });
 }
 
 // Captures by victim over attacker, the table move next to a pawn taken by a pawn, then the rest.
