@@ -38,8 +38,9 @@ void root(const char* command) {
 
 bool in_check() { return (POSITION.white_to_move ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0; }
 
-void pv_search(benchmark::State& state) {
-    const int depth = static_cast<int>(state.range(0));
+// Each position from a new game's tables with only the search timed; "nodes" counts the moves made.
+template <typename Search>
+void over_positions(benchmark::State& state, Search search) {
     uint64_t nodes = 0;
     for (auto _ : state) {
         for (const char* p : positions) {
@@ -47,34 +48,30 @@ void pv_search(benchmark::State& state) {
             root(p);
             move_white_number = move_black_number = 0;
             state.ResumeTiming();
-            int v = POSITION.white_to_move ? node_pv_white(-30000, 30000, depth, in_check())
-                                           : node_pv_black(-30000, 30000, depth, in_check());
-            benchmark::DoNotOptimize(v);
+            benchmark::DoNotOptimize(search());
             nodes += move_white_number + move_black_number;
         }
     }
     state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
     state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
 }
+
+void pv_search(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    over_positions(state, [depth] {
+        return POSITION.white_to_move ? node_pv_white(-30000, 30000, depth, in_check())
+                                      : node_pv_black(-30000, 30000, depth, in_check());
+    });
+}
 BENCHMARK(pv_search)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
 
+// Beta at the root's own evaluation.
 void cut_search(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
-    uint64_t nodes = 0;
-    for (auto _ : state) {
-        for (const char* p : positions) {
-            state.PauseTiming();
-            root(p);
-            move_white_number = move_black_number = 0;
-            const int beta = DYNAMIC->valuation_score;
-            state.ResumeTiming();
-            int v = POSITION.white_to_move ? node_cut_white(beta, depth) : node_cut_black(beta, depth);
-            benchmark::DoNotOptimize(v);
-            nodes += move_white_number + move_black_number;
-        }
-    }
-    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
-    state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
+    over_positions(state, [depth] {
+        const int beta = DYNAMIC->valuation_score;
+        return POSITION.white_to_move ? node_cut_white(beta, depth) : node_cut_black(beta, depth);
+    });
 }
 BENCHMARK(cut_search)->Arg(16)->Unit(benchmark::kMillisecond);
 
