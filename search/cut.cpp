@@ -111,7 +111,7 @@ int node_cut(int beta, int depth) {
         }
         if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
-    if (n == 0 && r.stage <= picker_reduced) return 0;
+    if (n == 0 && r.stage <= picker_reduced) return score_draw;
     store_upper_cut(here->key, depth, beta - 1);
     return beta - 1;
 }

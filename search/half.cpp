@@ -16,7 +16,7 @@ int search_half(int beta, int depth) {
     const int score = here->valuation_score;
     // Razor before the draw tests: hopeless positions are not worth even the repetition scan.
     if (beta > score + 1125) return beta - 1;
-    if (draw_tests()) return 0;
+    if (draw_tests()) return score_draw;
     if (ply() >= ply_maximum) return score;
 
     uint32_t hash_move = 0;
@@ -123,7 +123,7 @@ int search_half(int beta, int depth) {
         if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
     // Only the full order sees every move, so only it can tell a stalemate.
-    if (n == 0 && r.stage <= picker_reduced) return 0;
+    if (n == 0 && r.stage <= picker_reduced) return score_draw;
     store_upper(here->key, depth, best);
     return best;
 }
@@ -132,7 +132,7 @@ template <Color Us>
 int search_half_check(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (draw_tests()) return 0;
+    if (draw_tests()) return score_draw;
     if (beta < -score_bound) return -score_bound;
     if (beta > score_bound) return score_bound;
     dynamic_record* const here = DYNAMIC;

@@ -36,7 +36,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     if (beta < -score_mate) return -score_mate;
     if (alpha > score_mate) return score_mate;
     if (depth <= 1) return pv_fine<Us>(alpha, beta, 1, in_check);
-    if (draw_tests()) return 0;
+    if (draw_tests()) return score_draw;
     dynamic_record* const here = DYNAMIC;
     dynamic_record* const child = here + 1;
     const int score = here->valuation_score;

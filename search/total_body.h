@@ -110,7 +110,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
         }
         if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
-    if (!Excluding && n == 0 && r.stage <= picker_reduced) return 0;
+    if (!Excluding && n == 0 && r.stage <= picker_reduced) return score_draw;
     store_upper(key, depth, beta - 1);
     return beta - 1;
 }
