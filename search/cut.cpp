@@ -162,7 +162,7 @@ int node_cut_check(int beta, int depth) {
             const int d = ext > 0 ? depth + ext - 2 : depth - 1;
             v = -null_window_total<Them>(1 - beta, d, true);
         } else {
-            const bool opening = phase_now() >= 18;
+            const bool opening = opening_phase();
             v = beta;
             if (n > 0) {
                 const int d = depth - 2 - std::min(n, 2) - depth_cut - (opening ? 0 : 1);

@@ -168,7 +168,7 @@ int search_half_check(int beta, int depth) {
             take_back<Us>(m);
             continue;
         }
-        const int p = phase_now() >= 18 ? 1 : 0;
+        const int p = opening_phase() ? 1 : 0;
         int v;
         if (S::checks(DYNAMIC)) {
             v = -search_half_check<Them>(1 - beta, depth - 1 + p);

@@ -34,7 +34,8 @@ using search_detail::make_evaluated;
 using search_detail::side;
 using search_detail::take_back;
 
-inline int phase_now() { return material_phase(DYNAMIC->material); }
+// Much material left on the board of the current record: evasions then get more depth.
+inline bool opening_phase() { return material_phase(DYNAMIC->material) >= 18; }
 
 // The opening tests of a cut or all node: a bound outside the score range, a draw, the ply limit. Returns the
 // node's answer, or probe_miss when it has to search; the child's move is cleared on the way.

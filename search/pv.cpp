@@ -114,7 +114,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         int extension = 0;
         if (S::passed_push(piece, to, 5))
             extension = 2;
-        else if (DYNAMIC->captured || checks || (in_check && phase_now() >= 18))
+        else if (DYNAMIC->captured || checks || (in_check && opening_phase()))
             extension = 1;
         else if (S::passed_push(piece, to, 3))
             extension = 1;

@@ -155,7 +155,7 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
         if (S::checks(DYNAMIC)) {
             v = -null_window_cut<Them>(1 - beta, depth - 1, true);
         } else {
-            const int p = phase_now() >= 18 ? 1 : 0;
+            const int p = opening_phase() ? 1 : 0;
             v = beta;
             if (n > 0) v = -child_cut<Them>(1 - beta, depth - 2 - std::min(n, 2) + p);
             if (v >= beta) v = -null_window_cut<Them>(1 - beta, depth - 2 + p, false);
