@@ -13,12 +13,7 @@ template <Color Us, bool InCheck>
 int singular_extension(int beta, int depth, uint32_t hash_move) {
     const int here_ply = ply();
     const int reduced = depth - std::min(depth / 2, 12);
-    const auto excluded = [&](int bound) {
-        if constexpr (InCheck)
-            return exclude_check<Us>(bound, reduced, hash_move) < bound;
-        else
-            return exclude<Us>(bound, reduced, hash_move) < bound;
-    };
+    const auto excluded = [&](int bound) { return excluded_below<Us>(bound, reduced, hash_move, InCheck); };
     if (!excluded(beta - depth)) return 0;
     int ext = depth >= 4 * here_ply ? 2 : 1;
     if (excluded(beta - 2 * depth)) ext += depth >= 8 * here_ply ? 2 : 1;
@@ -47,16 +42,11 @@ int node_cut(int beta, int depth) {
     child->move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
 
-    if (score >= beta && may_null) {
-        const int d = null_depth(depth, beta);
-        make_null();
-        const int v = -child_total<Them>(1 - beta, d);
-        cancel_null();
-        if (v >= beta) {
+    if (score >= beta && may_null)
+        if (const int v = null_move_test<Us, true>(beta, depth); v != probe_miss) {
             if (!hash_move) store_lower(here->key, depth, 0, v);
             return v;
         }
-    }
 
     if (!hash_move && depth >= 6) {
         const int v = depth < 12 ? search_half<Us>(beta, depth - 4) : node_cut<Us>(beta, depth - 4);
@@ -121,7 +111,7 @@ int node_cut(int beta, int depth) {
         }
         if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
-    if (n == 0 && r.stage <= picker_reduced) return 0;
+    if (n == 0 && r.stage <= picker_reduced) return score_draw;
     store_upper_cut(here->key, depth, beta - 1);
     return beta - 1;
 }
@@ -148,7 +138,7 @@ int node_cut_check(int beta, int depth) {
     int ext = 0;
     if (depth >= 16 && hash_move) ext = singular_extension<Us, true>(beta, depth, hash_move);
 
-    int best = ply() - 30000;
+    int best = mated_score();
     int n = 0;
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFF);
@@ -172,7 +162,7 @@ int node_cut_check(int beta, int depth) {
             const int d = ext > 0 ? depth + ext - 2 : depth - 1;
             v = -null_window_total<Them>(1 - beta, d, true);
         } else {
-            const bool opening = phase_now() >= 18;
+            const bool opening = opening_phase();
             v = beta;
             if (n > 0) {
                 const int d = depth - 2 - std::min(n, 2) - depth_cut - (opening ? 0 : 1);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "movegen/generators.h"
+#include "search/conventions.h"
 #include "search/side.h"
 
 namespace velkoro::fine_detail {
@@ -37,5 +38,31 @@ inline int list_length(const move_entry* list) {
 }
 
 inline bool on(bitboard set, int square) { return (set >> square) & 1; }
+
+// In check far below `bound` only captures can help: the evasions narrow to the captures of the bigger men and
+// the result's floor rises with the shortfall, settling for a fail-low. Near the bound every evasion counts and
+// the floor is being mated.
+template <Color Us>
+inline bitboard evasion_targets(int32_t bound, int32_t& floor) {
+    using S = side<Us>;
+    const int32_t e = DYNAMIC->valuation_score;
+    if (bound <= e + 10) {
+        floor = mated_score();
+        return ~bitboard{0};
+    }
+    bitboard targets = S::theirs();
+    floor = e + 10;
+    if (bound - 200 > e + 10) {
+        targets &= ~S::their(white_pawn);
+        floor = e + 210;
+        if (bound - 500 > e + 210) targets &= ~S::their_minors();
+    }
+    return targets;
+}
+
+// A lone evasion is searched without spending depth.
+inline int32_t evasion_child_depth(const move_entry* list, int32_t depth) {
+    return list_length(list) == 1 ? depth : depth - 1;
+}
 
 }  // namespace velkoro::fine_detail

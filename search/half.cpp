@@ -16,7 +16,7 @@ int search_half(int beta, int depth) {
     const int score = here->valuation_score;
     // Razor before the draw tests: hopeless positions are not worth even the repetition scan.
     if (beta > score + 1125) return beta - 1;
-    if (draw_tests()) return 0;
+    if (draw_tests()) return score_draw;
     if (ply() >= ply_maximum) return score;
 
     uint32_t hash_move = 0;
@@ -123,7 +123,7 @@ int search_half(int beta, int depth) {
         if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
     // Only the full order sees every move, so only it can tell a stalemate.
-    if (n == 0 && r.stage <= picker_reduced) return 0;
+    if (n == 0 && r.stage <= picker_reduced) return score_draw;
     store_upper(here->key, depth, best);
     return best;
 }
@@ -132,7 +132,7 @@ template <Color Us>
 int search_half_check(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (draw_tests()) return 0;
+    if (draw_tests()) return score_draw;
     if (beta < -score_bound) return -score_bound;
     if (beta > score_bound) return score_bound;
     dynamic_record* const here = DYNAMIC;
@@ -148,7 +148,7 @@ int search_half_check(int beta, int depth) {
     if (stored != probe_miss) return stored;
     if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
 
-    int best = ply() - 30000;
+    int best = mated_score();
     int pruned = 0;
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFE);
@@ -168,7 +168,7 @@ int search_half_check(int beta, int depth) {
             take_back<Us>(m);
             continue;
         }
-        const int p = phase_now() >= 18 ? 1 : 0;
+        const int p = opening_phase() ? 1 : 0;
         int v;
         if (S::checks(DYNAMIC)) {
             v = -search_half_check<Them>(1 - beta, depth - 1 + p);

@@ -30,11 +30,12 @@ constexpr int node_lazy = 300;
 constexpr int power2(int e) { return e < 0 ? 0 : e > 30 ? (1 << 30) : (1 << e); }
 constexpr int floor_log2(unsigned n) { return n ? std::bit_width(n) - 1 : 0; }
 
-using search_detail::side;
 using search_detail::make_evaluated;
+using search_detail::side;
 using search_detail::take_back;
 
-inline int phase_now() { return material_phase(DYNAMIC->material); }
+// Much material left on the board of the current record: evasions then get more depth.
+inline bool opening_phase() { return material_phase(DYNAMIC->material) >= 18; }
 
 // The opening tests of a cut or all node: a bound outside the score range, a draw, the ply limit. Returns the
 // node's answer, or probe_miss when it has to search; the child's move is cleared on the way.
@@ -84,6 +85,28 @@ inline int child_cut(int beta, int depth) {
     return node_cut<Us>(beta, depth);
 }
 
+// An evasion's word re-keyed for the in-check order: a quiet one by the killers, else by its history (under
+// `history_mask`), so that a descending sort puts it among the rest; the others keep their word.
+inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t history_mask) {
+    if (w > 0x80000000u) return w;
+    const uint32_t m = w & move_code_mask;
+    if (m == k1) return w | 0x7FFF8000u;
+    if (m == k2) return w | 0x7FFF0000u;
+    return w | (history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
+}
+
+// The null move of a cut node (reply searched as an all node) or of an all node (reply as a cut node), the
+// reply's depth cut by the margin over beta. Returns the score when the pass still holds beta, else probe_miss.
+template <Color Us, bool CutNode>
+inline int null_move_test(int beta, int depth) {
+    constexpr Color Them = side<Us>::them;
+    const int d = null_depth(depth, beta);
+    make_null();
+    const int v = CutNode ? -child_total<Them>(1 - beta, d) : -child_cut<Them>(1 - beta, d);
+    cancel_null();
+    return v >= beta ? v : probe_miss;
+}
+
 // In-check move order: the hash move alone first (when given), then the evasions without it, the quiet ones
 // re-keyed by the killers and the history and all sorted in descending order. Returns the number of words.
 template <Color Us>
@@ -94,20 +117,8 @@ inline int evasion_order(move_entry* list, uint32_t hash_move, uint32_t history_
     move_entry* const end = evasion_moves<Us>(first, ~bitboard{0});
     const uint16_t k1 = DYNAMIC->killer_1, k2 = DYNAMIC->killer_2;
     move_entry* out = first;
-    for (move_entry* p = first; p != end; ++p) {
-        move_entry w = *p;
-        const uint32_t m = w & move_code_mask;
-        if (m == hash_move) continue;
-        if (w <= 0x80000000u) {
-            if (m == k1)
-                w |= 0x7FFF8000u;
-            else if (m == k2)
-                w |= 0x7FFF0000u;
-            else
-                w |= (history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
-        }
-        *out++ = w;
-    }
+    for (move_entry* p = first; p != end; ++p)
+        if ((*p & move_code_mask) != hash_move) *out++ = evasion_key(*p, k1, k2, history_mask);
     *out = 0;
     std::sort(first, out, [](move_entry a, move_entry b) { return a > b; });
     return static_cast<int>(out - list);

@@ -66,6 +66,12 @@ inline int null_window_total(int beta, int depth, bool in_check) {
     return in_check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
 }
 
+// True when no move but `move` reaches `bound`: the exclusion search of the position stays below it.
+template <Color Us>
+inline bool excluded_below(int bound, int depth, uint32_t move, bool in_check) {
+    return (in_check ? exclude_check<Us>(bound, depth, move) : exclude<Us>(bound, depth, move)) < bound;
+}
+
 inline int search_half_white(int beta, int depth) { return search_half<White>(beta, depth); }
 inline int search_half_black(int beta, int depth) { return search_half<Black>(beta, depth); }
 inline int search_half_check_white(int beta, int depth) { return search_half_check<White>(beta, depth); }

@@ -33,10 +33,10 @@ template <Color Us>
 int node_pv(int alpha, int beta, int depth, bool in_check) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (beta < -30000) return -30000;
-    if (alpha > 30000) return 30000;
+    if (beta < -score_mate) return -score_mate;
+    if (alpha > score_mate) return score_mate;
     if (depth <= 1) return pv_fine<Us>(alpha, beta, 1, in_check);
-    if (draw_tests()) return 0;
+    if (draw_tests()) return score_draw;
     dynamic_record* const here = DYNAMIC;
     dynamic_record* const child = here + 1;
     const int score = here->valuation_score;
@@ -72,19 +72,8 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     } else {
         move_entry* const end = evasion_moves<Us>(r.list, ~bitboard{0});
         const uint16_t k1 = here->killer_1, k2 = here->killer_2;
-        for (move_entry* p = r.list; p != end; ++p) {
-            const uint32_t m = *p & move_code_mask;
-            if (m == hash_move)
-                *p |= 0xFFFF0000u;
-            else if (*p <= 0x80000000u) {
-                if (m == k1)
-                    *p |= 0x7FFF8000u;
-                else if (m == k2)
-                    *p |= 0x7FFF0000u;
-                else
-                    *p |= static_cast<uint32_t>(history_value[POSITION.board[move_from(m)]][move_to(m)]) << 15;
-            }
-        }
+        for (move_entry* p = r.list; p != end; ++p)
+            *p = (*p & move_code_mask) == hash_move ? *p | 0xFFFF0000u : evasion_key(*p, k1, k2, 0xFFFF);
         std::sort(r.list, end, [](move_entry a, move_entry b) { return a > b; });
         const long replies = end - r.list;
         forced = replies <= 1 ? 2 : replies == 2 ? 1 : 0;
@@ -100,10 +89,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
             const int s = -node_pv<Them>(-beta, -alpha, depth - 10, checks);
             take_back<Us>(hash_move);
             const int reduced = depth - std::min(depth / 2, 12);
-            const auto alone = [&](int bound) {
-                return (in_check ? exclude_check<Us>(bound, reduced, hash_move)
-                                 : exclude<Us>(bound, reduced, hash_move)) < bound;
-            };
+            const auto alone = [&](int bound) { return excluded_below<Us>(bound, reduced, hash_move, in_check); };
             if (alone(s - depth / 2)) forced = alone(s - depth) ? 2 : 1;
         }
     }
@@ -128,7 +114,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         int extension = 0;
         if (S::passed_push(piece, to, 5))
             extension = 2;
-        else if (DYNAMIC->captured || checks || (in_check && phase_now() >= 18))
+        else if (DYNAMIC->captured || checks || (in_check && opening_phase()))
             extension = 1;
         else if (S::passed_push(piece, to, 3))
             extension = 1;
@@ -159,7 +145,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
     }
     child->move = static_cast<uint16_t>(best_move);
-    if (best == -32750) return in_check ? ply() - 30000 : 0;
+    if (best == -32750) return in_check ? mated_score() : score_draw;
     if (best_move) {
         if (best_quiet) quiet_cut_update(best_move, depth);
         Zobrist_accurate(best_move, depth, best);

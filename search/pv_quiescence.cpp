@@ -146,29 +146,13 @@ int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
 
 template <Color Us>
 int32_t pv_search_fine_check(int32_t alpha, int32_t beta, int32_t depth) {
-    using S = side<Us>;
     uint32_t hash_move = 0;
     if (const int32_t v = pv_fine_prologue(alpha, beta, hash_move); v != probe_miss) return v;
-    const int32_t e = DYNAMIC->valuation_score;
-
-    bitboard targets;
     pv_fine_state s{alpha, beta, 0, 0};
-    if (alpha > e + 10) {
-        targets = S::theirs();
-        s.best = e + 10;
-        if (alpha - 200 > e + 10) {
-            targets &= ~S::their(white_pawn);
-            s.best = e + 210;
-            if (alpha - 500 > e + 210) targets &= ~S::their_minors();
-        }
-    } else {
-        targets = ~bitboard{0};
-        s.best = mated_score();
-    }
-
+    const bitboard targets = evasion_targets<Us>(alpha, s.best);
     move_entry list[picker_room];
     evasion_moves<Us>(list, targets);
-    const int32_t child_depth = list_length(list) == 1 ? depth : depth - 1;
+    const int32_t child_depth = evasion_child_depth(list, depth);
     mark_hash_move(list, hash_move, 0xFFF00000u);
     for (int i = 0; move_entry word = take_largest(list, i); ++i) {
         const uint32_t move = word & move_code_mask;

@@ -49,6 +49,15 @@ inline int32_t fine_child(uint32_t move, int32_t beta, int32_t child_depth) {
     return v;
 }
 
+// A searched move's score against the running best; true when it reached beta (the lower bound is then written).
+inline bool fine_take(int32_t& best, uint32_t move, int32_t v, int32_t beta) {
+    if (v == probe_miss || v <= best) return false;
+    best = v;
+    if (v < beta) return false;
+    store_lower_fine(move, v);
+    return true;
+}
+
 }  // namespace
 
 template <Color Us>
@@ -75,26 +84,14 @@ int32_t search_fine(int32_t beta, int32_t depth) {
     for (int i = 0; move_entry word = take_largest(list, i); ++i) {
         const uint32_t move = word & move_code_mask;
         if (!(word & 0x300000) && move != hash_move && !on(S::xray(here), move_from(move)) && !see<Us>(word)) continue;
-        const int32_t v = fine_child<Us>(move, beta, depth - 1);
-        if (v == probe_miss || v <= best) continue;
-        if (v >= beta) {
-            store_lower_fine(move, v);
-            return v;
-        }
-        best = v;
+        if (fine_take(best, move, fine_child<Us>(move, beta, depth - 1), beta)) return best;
     }
 
     if (depth >= -1 && here->valuation_score >= beta - (12 << (std::min(depth, 8) + 4)) - 100) {
         check_quiet<Us>(list, targets);
         for (int i = 0; list[i]; ++i) {
             const uint32_t move = list[i] & move_code_mask;
-            const int32_t v = fine_child<Us>(move, beta, depth - 1);
-            if (v == probe_miss || v <= best) continue;
-            if (v >= beta) {
-                store_lower_fine(move, v);
-                return v;
-            }
-            best = v;
+            if (fine_take(best, move, fine_child<Us>(move, beta, depth - 1), beta)) return best;
         }
     }
     store_upper_fine(best);
@@ -103,31 +100,15 @@ int32_t search_fine(int32_t beta, int32_t depth) {
 
 template <Color Us>
 int32_t search_fine_check(int32_t beta, int32_t depth) {
-    using S = side<Us>;
     uint32_t hash_move = 0;
     if (const int32_t v = fine_prologue(beta, hash_move); v != probe_miss) return v;
     const dynamic_record* const here = DYNAMIC;
 
-    // Far below beta only captures can help; settle for a fail-low rather than search the quiet evasions.
-    const int32_t e = here->valuation_score;
-    bitboard targets;
     int32_t best;
-    if (beta > e + 10) {
-        targets = S::theirs();
-        best = e + 10;
-        if (beta - 200 > e + 10) {
-            targets &= ~S::their(white_pawn);
-            best = e + 210;
-            if (beta - 500 > e + 210) targets &= ~S::their_minors();
-        }
-    } else {
-        targets = ~bitboard{0};
-        best = mated_score();
-    }
-
+    const bitboard targets = evasion_targets<Us>(beta, best);
     move_entry list[picker_room];
     evasion_moves<Us>(list, targets);
-    const int32_t child_depth = list_length(list) >= 2 ? depth - 1 : depth;
+    const int32_t child_depth = evasion_child_depth(list, depth);
     mark_hash_move(list, hash_move, 0xFFF00000u);
     const uint8_t null_flag = null_bit<Us>;
     bool pruned = false;
@@ -145,13 +126,7 @@ int32_t search_fine_check(int32_t beta, int32_t depth) {
             pruned = true;
             continue;
         }
-        const int32_t v = fine_child<Us>(move, beta, child_depth);
-        if (v == probe_miss || v <= best) continue;
-        if (v >= beta) {
-            store_lower_fine(move, v);
-            return v;
-        }
-        best = v;
+        if (fine_take(best, move, fine_child<Us>(move, beta, child_depth), beta)) return best;
     }
     // A position whose moves were pruned is never reported as mate.
     if (pruned && best < -score_mate_zone) best = beta - 1;

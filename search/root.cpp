@@ -69,23 +69,15 @@ struct root_table_view {
 
 root_table_view probe_root() {
     root_table_view view;
-    const uint64_t key = DYNAMIC->key;
-    const zobrist_entry* bucket = list_zobrist + (key & list_hide);
-    const uint32_t lock = static_cast<uint32_t>(key >> 32);
-    int deepest_depth = 0;
-    for (int i = 0; i < 4; ++i) {
-        const zobrist_entry& e = bucket[i];
-        if (e.lock != lock) continue;
+    // The scan's own choice of move is the deepest lower bound's; nothing ends it early.
+    zobrist_probe<false>(DYNAMIC->key, view.deepest, [&view](const zobrist_entry& e) {
         if (e.flags & flag_exact) {
             view.value = e.value_upper;
             view.depth = e.depth_lower;
             view.move = e.move;
         }
-        if (e.move && e.depth_lower > deepest_depth) {
-            deepest_depth = e.depth_lower;
-            view.deepest = e.move;
-        }
-    }
+        return probe_miss;
+    });
     return view;
 }
 
@@ -112,8 +104,7 @@ bool instant_move(const root_table_view& table, bool in_check) {
     root_rapid = 0;
     const int32_t bound = table.value - 50;
     const int32_t depth = hole_previous - 6;
-    const int32_t v = in_check ? exclude_check<Us>(bound, depth, table.move) : exclude<Us>(bound, depth, table.move);
-    return v < bound && time_factor < 1.05f;
+    return excluded_below<Us>(bound, depth, table.move, in_check) && time_factor < 1.05f;
 }
 
 // Keeps the generated moves that do not leave the own king attacked, as bare move codes; returns their count.
@@ -128,23 +119,21 @@ int keep_legal(const move_entry* generated) {
     return count;
 }
 
-void sort_descending(int count) {
+// Insertion sort of the root list by descending key; stable, so among equal keys the earlier order stands.
+template <typename Key>
+void sort_root_list(int count, Key key) {
     for (int i = 1; i < count; ++i) {
         const uint32_t entry = ROOT_LIST_MOVE[i];
         int j = i;
-        for (; j > 0 && ROOT_LIST_MOVE[j - 1] < entry; --j) ROOT_LIST_MOVE[j] = ROOT_LIST_MOVE[j - 1];
+        for (; j > 0 && key(ROOT_LIST_MOVE[j - 1]) < key(entry); --j) ROOT_LIST_MOVE[j] = ROOT_LIST_MOVE[j - 1];
         ROOT_LIST_MOVE[j] = entry;
     }
 }
-
-// Stable: among equal scores the earlier order stands.
+void sort_descending(int count) {
+    sort_root_list(count, [](uint32_t entry) { return entry; });
+}
 void sort_by_score(int count) {
-    for (int i = 1; i < count; ++i) {
-        const uint32_t entry = ROOT_LIST_MOVE[i];
-        int j = i;
-        for (; j > 0 && (ROOT_LIST_MOVE[j - 1] >> 16) < (entry >> 16); --j) ROOT_LIST_MOVE[j] = ROOT_LIST_MOVE[j - 1];
-        ROOT_LIST_MOVE[j] = entry;
-    }
+    sort_root_list(count, [](uint32_t entry) { return entry >> 16; });
 }
 
 // Captures by victim over attacker, the table move next to a pawn taken by a pawn, then the rest.
@@ -325,6 +314,15 @@ void unwind_to_root() {
     }
 }
 
+void root_records_set(bool analysis) {
+    const int k = static_cast<int>(DYNAMIC - dynamic_initial);
+    repetition_keys_fill(analysis);
+    dynamic_initial[1] = dynamic_initial[k];
+    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
+    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
+    DYNAMIC = root_record();
+}
+
 // Game record into the repetition stack, the root into record 1, then the search inside the abort handler.
 void search() {
     GAME_NEW = 0;
@@ -334,14 +332,9 @@ void search() {
     root_value = root_hole = ponder_move = root_move = 0;
     move_null_number = move_black_number = move_white_number = 0;
 
-    const int k = static_cast<int>(DYNAMIC - dynamic_initial);
-    repetition_keys_fill(ANALYSIS);
     if (ANALYSIS)
-        for (int i = 1; i <= k; ++i) dynamic_initial[i].move = 0;
-    dynamic_initial[1] = dynamic_initial[k];
-    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
-    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
-    DYNAMIC = root_record();
+        for (dynamic_record* r = dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
+    root_records_set(ANALYSIS);
 
     ROOT_LIST_MOVE[0] = 0;
     year_increase();

@@ -38,6 +38,10 @@ inline int32_t node_top_black(int32_t alpha, int32_t beta, int32_t depth) {
     return node_top<Black>(alpha, beta, depth);
 }
 
+// Sets the current position up as the root: the game's keys on the repetition stack (see repetition_keys_fill),
+// the current record copied into record 1 with the records next to it cleared, DYNAMIC on record 1.
+void root_records_set(bool analysis);
+
 // Takes back every move and null move made since the root record, entry 1 of the per-ply records.
 void unwind_to_root();
 

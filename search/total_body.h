@@ -14,6 +14,15 @@ inline uint64_t exclusion_key(uint32_t move) {
     return DYNAMIC->key ^ ZOBRIST[T::king][move_from(move)] ^ ZOBRIST[colour_traits<T::them>::king][move_to(move)];
 }
 
+// A fail-high of an all node is marked as such; the exclusion search writes a plain lower bound under its own key.
+template <bool Excluding>
+inline void store_fail_high(uint64_t key, int depth, uint32_t move, int value) {
+    if constexpr (Excluding)
+        store_lower(key, depth, move, value);
+    else
+        store_lower_all(key, depth, move, value);
+}
+
 // Excluding: skip `excluded`, use `key`, plain lower-bound writes, the narrower futility margin, no stalemate test.
 template <Color Us, bool Excluding>
 int total_search(int beta, int depth, uint32_t excluded) {
@@ -23,12 +32,6 @@ int total_search(int beta, int depth, uint32_t excluded) {
     dynamic_record* const here = DYNAMIC;
     const int score = here->valuation_score;
     const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
-    const auto store_fail_high = [&](int d, uint32_t move, int v) {
-        if constexpr (Excluding)
-            store_lower(key, d, move, v);
-        else
-            store_lower_all(key, d, move, v);
-    };
 
     uint32_t hash_move = 0;
     const bool may_null = null_allowed<Us>();
@@ -42,16 +45,11 @@ int total_search(int beta, int depth, uint32_t excluded) {
     here[1].move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
 
-    if (score >= beta && may_null) {
-        const int d = null_depth(depth, beta);
-        make_null();
-        const int v = -child_cut<Them>(1 - beta, d);
-        cancel_null();
-        if (v >= beta) {
-            if (!hash_move) store_fail_high(depth, 0, v);
+    if (score >= beta && may_null)
+        if (const int v = null_move_test<Us, false>(beta, depth); v != probe_miss) {
+            if (!hash_move) store_fail_high<Excluding>(key, depth, 0, v);
             return v;
         }
-    }
 
     next_record r;
     picker_start<Us>(r, hash_move);
@@ -107,12 +105,12 @@ int total_search(int beta, int depth, uint32_t excluded) {
         ++n;
         if (v >= beta) {
             if (quiet) quiet_cut_update(m, depth);
-            store_fail_high(depth, m, v);
+            store_fail_high<Excluding>(key, depth, m, v);
             return v;
         }
         if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
-    if (!Excluding && n == 0 && r.stage <= picker_reduced) return 0;
+    if (!Excluding && n == 0 && r.stage <= picker_reduced) return score_draw;
     store_upper(key, depth, beta - 1);
     return beta - 1;
 }
@@ -136,7 +134,7 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
     if (stored != probe_miss) return stored;
     if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
 
-    int best = ply() - 30000;
+    int best = mated_score();
     int n = 0;
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFF);
@@ -157,7 +155,7 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
         if (S::checks(DYNAMIC)) {
             v = -null_window_cut<Them>(1 - beta, depth - 1, true);
         } else {
-            const int p = phase_now() >= 18 ? 1 : 0;
+            const int p = opening_phase() ? 1 : 0;
             v = beta;
             if (n > 0) v = -child_cut<Them>(1 - beta, depth - 2 - std::min(n, 2) + p);
             if (v >= beta) v = -null_window_cut<Them>(1 - beta, depth - 2 + p, false);
@@ -165,10 +163,7 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
         take_back<Us>(m);
         best = std::max(best, v);
         if (v >= beta) {
-            if constexpr (Excluding)
-                store_lower(key, std::max(depth, 1), m, v);
-            else
-                store_lower_all(key, std::max(depth, 1), m, v);
+            store_fail_high<Excluding>(key, std::max(depth, 1), m, v);
             return v;
         }
         ++n;

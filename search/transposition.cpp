@@ -28,8 +28,10 @@ inline int16_t value_word(int32_t value) {
 }
 inline uint8_t age_now() { return static_cast<uint8_t>(YEARS); }
 
-zobrist_entry* victim_of(zobrist_entry* bucket) {
-    zobrist_entry* victim = bucket;
+// The entry of a bucket (of either table) that a new position takes over.
+template <typename Entry>
+Entry* victim_of(Entry* bucket) {
+    Entry* victim = bucket;
     int best = 0;
     for (int i = 0; i < zobrist_bucket; ++i) {
         const int score = replacement_score(bucket[i]);
@@ -157,12 +159,7 @@ void Zobrist_accurate(uint32_t move, int32_t depth, int32_t value) {
     for (int i = 0; i < zobrist_bucket && !target; ++i)
         if (pv[i].key == key) target = pv + i;
     if (!target) {
-        target = pv;
-        int best = 0;
-        for (int i = 0; i < zobrist_bucket; ++i) {
-            const int score = static_cast<uint8_t>(pv[i].age - YEARS) * 256 + 256 - pv[i].depth;
-            if (score > best) best = score, target = pv + i;
-        }
+        target = victim_of(pv);
         target->key = key;
     }
     target->depth = d, target->value = value, target->move = static_cast<uint16_t>(move), target->age = age_now();

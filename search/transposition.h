@@ -55,11 +55,12 @@ void initialization_zobrist(int64_t megabytes);
 void list_zobrist_clear();
 void year_increase();
 
-// Replacement score of an entry: older searches first, then the shallowest.
+// Replacement score of an entry of either table: older searches first, then the shallowest.
+inline int replacement_score(uint8_t age, int depth) { return static_cast<uint8_t>(age - YEARS) * 256 + 256 - depth; }
 inline int replacement_score(const zobrist_entry& e) {
-    const int deeper = e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper;
-    return static_cast<uint8_t>(e.age - YEARS) * 256 + 256 - deeper;
+    return replacement_score(e.age, e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper);
 }
+inline int replacement_score(const zobrist_pv_entry& e) { return replacement_score(e.age, e.depth); }
 
 inline zobrist_entry* zobrist_bucket_of(uint64_t key) { return list_zobrist + (key & list_hide); }
 

@@ -1,7 +1,6 @@
 // Test support for the search: a small table, a root set up the way the search driver leaves it, and a table view.
 #pragma once
 
-#include <cstring>
 #include <string>
 
 #include "board/position.h"
@@ -9,7 +8,7 @@
 #include "movegen/generators.h"
 #include "protocol/position_command.h"
 #include "protocol/startup.h"
-#include "search/draw.h"
+#include "search/root.h"
 #include "search/transposition.h"
 
 namespace velkoro::testing_support {
@@ -30,12 +29,7 @@ inline void start_search_tables() {
 inline void search_root(const std::string& command, bool analysis = false) {
     start_search_tables();
     positional_initialization(command.c_str());
-    repetition_keys_fill(analysis);
-    const long k = DYNAMIC - dynamic_initial;
-    dynamic_initial[1] = dynamic_initial[k];
-    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
-    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
-    DYNAMIC = dynamic_initial + 1;
+    root_records_set(analysis);
     valuation(valuation_lowest, valuation_highest, 0);
 }
 inline void search_fen(const std::string& fen, bool analysis = false) { search_root("fen " + fen, analysis); }

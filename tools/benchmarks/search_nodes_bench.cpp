@@ -1,17 +1,14 @@
 // Benchmarks of the node routines: fixed-depth principal-variation and cut-node searches from a fresh table.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <string>
-
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/evaluation.h"
 #include "movegen/generators.h"
 #include "protocol/position_command.h"
 #include "protocol/startup.h"
-#include "search/draw.h"
 #include "search/nodes.h"
+#include "search/root.h"
 #include "search/transposition.h"
 
 namespace {
@@ -35,19 +32,15 @@ void root(const char* command) {
     history_reset();
     maximum_positional_gain_clear();
     positional_initialization(command);
-    repetition_keys_fill(false);
-    const long k = DYNAMIC - dynamic_initial;
-    dynamic_initial[1] = dynamic_initial[k];
-    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
-    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
-    DYNAMIC = dynamic_initial + 1;
+    root_records_set(false);
     valuation(valuation_lowest, valuation_highest, 0);
 }
 
 bool in_check() { return (POSITION.white_to_move ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0; }
 
-void pv_search(benchmark::State& state) {
-    const int depth = static_cast<int>(state.range(0));
+// Each position from a new game's tables with only the search timed; "nodes" counts the moves made.
+template <typename Search>
+void over_positions(benchmark::State& state, Search search) {
     uint64_t nodes = 0;
     for (auto _ : state) {
         for (const char* p : positions) {
@@ -55,34 +48,30 @@ void pv_search(benchmark::State& state) {
             root(p);
             move_white_number = move_black_number = 0;
             state.ResumeTiming();
-            int v = POSITION.white_to_move ? node_pv_white(-30000, 30000, depth, in_check())
-                                           : node_pv_black(-30000, 30000, depth, in_check());
-            benchmark::DoNotOptimize(v);
+            benchmark::DoNotOptimize(search());
             nodes += move_white_number + move_black_number;
         }
     }
     state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
     state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
 }
+
+void pv_search(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    over_positions(state, [depth] {
+        return POSITION.white_to_move ? node_pv_white(-30000, 30000, depth, in_check())
+                                      : node_pv_black(-30000, 30000, depth, in_check());
+    });
+}
 BENCHMARK(pv_search)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
 
+// Beta at the root's own evaluation.
 void cut_search(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
-    uint64_t nodes = 0;
-    for (auto _ : state) {
-        for (const char* p : positions) {
-            state.PauseTiming();
-            root(p);
-            move_white_number = move_black_number = 0;
-            const int beta = DYNAMIC->valuation_score;
-            state.ResumeTiming();
-            int v = POSITION.white_to_move ? node_cut_white(beta, depth) : node_cut_black(beta, depth);
-            benchmark::DoNotOptimize(v);
-            nodes += move_white_number + move_black_number;
-        }
-    }
-    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
-    state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
+    over_positions(state, [depth] {
+        const int beta = DYNAMIC->valuation_score;
+        return POSITION.white_to_move ? node_cut_white(beta, depth) : node_cut_black(beta, depth);
+    });
 }
 BENCHMARK(cut_search)->Arg(16)->Unit(benchmark::kMillisecond);
 
