@@ -3,7 +3,9 @@
 
 #include <bit>
 
+#include "board/position.h"
 #include "board/types.h"
+#include "movegen/generators.h"
 
 namespace velkoro::movegen_bits {
 
@@ -19,6 +21,22 @@ constexpr bitboard shift(bitboard set) {
         return set << Step;
     else
         return set >> -Step;
+}
+
+// Appends the moves of one piece kind: every piece in `pieces` to every square of `reach(from) & destinations`,
+// each keyed by what stands on its destination.
+template <typename Reach>
+inline move_entry* piece_moves(move_entry* list, bitboard pieces, bitboard destinations, const uint32_t* keys,
+                               Reach reach) {
+    while (pieces) {
+        const int from = pop_lowest(pieces);
+        bitboard reached = reach(from) & destinations;
+        while (reached) {
+            const int to = pop_lowest(reached);
+            *list++ = keys[POSITION.board[to]] | make_move(from, to);
+        }
+    }
+    return list;
 }
 
 // Pawn steps as squares: forward, the capture toward the a-file and the one toward the h-file.

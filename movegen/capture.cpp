@@ -35,20 +35,6 @@ constexpr uint32_t knight_promotion_key = 0xc2000000;
 constexpr uint32_t queen_promotion_bonus = 0x28000000;
 constexpr uint32_t knight_promotion_bonus = 0x1a000000;
 
-// Appends the captures of one piece kind: every piece in `pieces`, every destination in `reach(from) & targets`.
-template <typename Reach>
-move_entry* piece_captures(move_entry* list, bitboard pieces, bitboard targets, const uint32_t* keys, Reach reach) {
-    while (pieces) {
-        int from = pop_lowest(pieces);
-        bitboard destinations = reach(from) & targets;
-        while (destinations) {
-            int to = pop_lowest(destinations);
-            *list++ = keys[POSITION.board[to]] | make_move(from, to);
-        }
-    }
-    return list;
-}
-
 }  // namespace
 
 void initialization_capture() {
@@ -96,15 +82,15 @@ move_entry* capture_moves(move_entry* list, bitboard targets) {
             int to = pop_lowest(destinations);
             *list++ = pawn_keys[pos.board[to]] | make_move(to - P::h_side, to);
         }
-        list = piece_captures(list, pos.bitboard[T::knight], targets, capture_value[T::knight],
+        list = piece_moves(list, pos.bitboard[T::knight], targets, capture_value[T::knight],
                               [](int from) { return attack_knight[from]; });
-        list = piece_captures(list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], targets,
+        list = piece_moves(list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], targets,
                               capture_value[T::bishop_light], [](int from) { return attack_bishop(from); });
-        list = piece_captures(list, pos.bitboard[T::rook], targets, capture_value[T::rook],
+        list = piece_moves(list, pos.bitboard[T::rook], targets, capture_value[T::rook],
                               [](int from) { return attack_rook(from); });
-        list = piece_captures(list, pos.bitboard[T::queen], targets, capture_value[T::queen],
+        list = piece_moves(list, pos.bitboard[T::queen], targets, capture_value[T::queen],
                               [](int from) { return attack_queen(from); });
-        list = piece_captures(list, pos.bitboard[T::king], targets, capture_value[T::king],
+        list = piece_moves(list, pos.bitboard[T::king], targets, capture_value[T::king],
                               [](int from) { return attack_king[from]; });
     }
 

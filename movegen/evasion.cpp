@@ -10,21 +10,6 @@ using namespace movegen_bits;
 
 namespace {
 
-// Appends the moves of one kind onto `destinations`, keyed by mover row and what stands on the square.
-template <typename Reach>
-move_entry* piece_evasions(move_entry* list, bitboard pieces, bitboard destinations, const uint32_t* keys,
-                           Reach reach) {
-    while (pieces) {
-        int from = pop_lowest(pieces);
-        bitboard reached = reach(from) & destinations;
-        while (reached) {
-            int to = pop_lowest(reached);
-            *list++ = keys[POSITION.board[to]] | make_move(from, to);
-        }
-    }
-    return list;
-}
-
 // The four promotions of one pawn move, queen first; only the queen carries a key.
 inline move_entry* promotions(move_entry* list, int from, int to, uint32_t queen_key) {
     *list++ = queen_key | make_move(from, to, special_promote_queen);
@@ -111,13 +96,13 @@ move_entry* evasion_moves(move_entry* list, bitboard targets) {
         *list++ = step_key | make_move(from, from + 2 * P::push);
     }
 
-    list = piece_evasions(list, pos.bitboard[T::knight], blocking, capture_value[T::knight],
+    list = piece_moves(list, pos.bitboard[T::knight], blocking, capture_value[T::knight],
                           [](int from) { return attack_knight[from]; });
-    list = piece_evasions(list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], blocking,
+    list = piece_moves(list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], blocking,
                           capture_value[T::bishop_light], [](int from) { return attack_bishop(from); });
-    list = piece_evasions(list, pos.bitboard[T::rook], blocking, capture_value[T::rook],
+    list = piece_moves(list, pos.bitboard[T::rook], blocking, capture_value[T::rook],
                           [](int from) { return attack_rook(from); });
-    list = piece_evasions(list, pos.bitboard[T::queen], blocking, capture_value[T::queen],
+    list = piece_moves(list, pos.bitboard[T::queen], blocking, capture_value[T::queen],
                           [](int from) { return attack_queen(from); });
     *list = 0;
     return list;
