@@ -32,20 +32,20 @@ template <Color Us>
 inline bitboard ranks_ahead(int r) {
     return Us == White ? infront_white[r] : infront_black[r];
 }
-// Every rank strictly behind rank r.
+// Every rank strictly behind rank r: the enemy's ranks ahead.
 template <Color Us>
 inline bitboard ranks_behind(int r) {
-    return Us == White ? infront_black[r] : infront_white[r];
-}
-// Squares that a pawn of Us standing on s attacks.
-template <Color Us>
-inline bitboard pawn_targets(int s) {
-    return Us == White ? attack_pawn_black[s] : attack_pawn_white[s];
+    return ranks_ahead<colour_traits<Us>::them>(r);
 }
 // Squares from which a pawn of Us attacks s.
 template <Color Us>
 inline bitboard pawn_sources(int s) {
     return Us == White ? attack_pawn_white[s] : attack_pawn_black[s];
+}
+// Squares that a pawn of Us standing on s attacks: where an enemy pawn would attack s from.
+template <Color Us>
+inline bitboard pawn_targets(int s) {
+    return pawn_sources<colour_traits<Us>::them>(s);
 }
 // Every square attacked by the given pawns of Us.
 template <Color Us>
@@ -66,7 +66,7 @@ constexpr int nearest_own_side(bitboard squares) {
 // The square of the set nearest to the enemy's back rank; the set is not empty.
 template <Color Us>
 constexpr int nearest_enemy_side(bitboard squares) {
-    return Us == White ? 63 - std::countl_zero(squares) : std::countr_zero(squares);
+    return nearest_own_side<colour_traits<Us>::them>(squares);
 }
 constexpr int lowest(bitboard squares) { return std::countr_zero(squares); }
 constexpr int count(bitboard squares) { return std::popcount(squares); }

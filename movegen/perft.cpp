@@ -21,49 +21,20 @@ move_entry* generate_all(move_entry* list) {
     return ordinary_moves<Us>(list);
 }
 
-template <Color Us>
-void make(uint16_t move) {
-    if constexpr (Us == White)
-        do_white(move);
-    else
-        do_black(move);
-}
-
-template <Color Us>
-void unmake(uint16_t move) {
-    if constexpr (Us == White)
-        cancel_white(move);
-    else
-        cancel_black(move);
-}
-
 // Makes the move and evaluates the new position, as a search node does; false (and the move taken back) when it left
 // the king attacked.
 template <Color Us>
 bool make_legal(uint16_t move) {
-    make<Us>(move);
+    do_move<Us>(move);
     valuation(valuation_lowest, valuation_highest, move);
     if ((Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0) return true;
-    unmake<Us>(move);
+    cancel_move<Us>(move);
     return false;
 }
 
+// Leaf count below each legal move at the given depth; `report`, if given, hears each move with its count.
 template <Color Us>
-uint64_t count(int depth) {
-    move_entry list[move_list_any_size];
-    generate_all<Us>(list);
-    uint64_t nodes = 0;
-    for (const move_entry* entry = list; *entry; ++entry) {
-        const uint16_t move = *entry & move_code_mask;
-        if (!make_legal<Us>(move)) continue;
-        nodes += depth > 1 ? count<colour_traits<Us>::them>(depth - 1) : 1;
-        unmake<Us>(move);
-    }
-    return nodes;
-}
-
-template <Color Us>
-uint64_t divide(int depth, void (*report)(uint16_t, uint64_t, void*), void* context) {
+uint64_t count(int depth, void (*report)(uint16_t, uint64_t, void*) = nullptr, void* context = nullptr) {
     move_entry list[move_list_any_size];
     generate_all<Us>(list);
     uint64_t total = 0;
@@ -71,7 +42,7 @@ uint64_t divide(int depth, void (*report)(uint16_t, uint64_t, void*), void* cont
         const uint16_t move = *entry & move_code_mask;
         if (!make_legal<Us>(move)) continue;
         const uint64_t nodes = depth > 1 ? count<colour_traits<Us>::them>(depth - 1) : 1;
-        unmake<Us>(move);
+        cancel_move<Us>(move);
         if (report) report(move, nodes, context);
         total += nodes;
     }
@@ -83,7 +54,7 @@ uint64_t divide(int depth, void (*report)(uint16_t, uint64_t, void*), void* cont
 uint64_t perft_divide(int depth, void (*report)(uint16_t, uint64_t, void*), void* context) {
     if (depth <= 0) return 1;
     mobility();
-    return POSITION.white_to_move ? divide<White>(depth, report, context) : divide<Black>(depth, report, context);
+    return POSITION.white_to_move ? count<White>(depth, report, context) : count<Black>(depth, report, context);
 }
 
 uint64_t perft(int depth) { return perft_divide(depth, nullptr, nullptr); }

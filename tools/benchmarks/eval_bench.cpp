@@ -58,60 +58,48 @@ dynamic_record* restore(const snapshot& s) {
     return DYNAMIC;
 }
 
-void BM_valuation_full(benchmark::State& state) {
+// Evaluates the snapshots in turn with the given window; `prepare` sets up the caches after each restore.
+template <typename Prepare>
+void evaluate_in_turn(benchmark::State& state, int32_t lower, int32_t upper, Prepare prepare) {
     const std::vector<snapshot> set = middlegame_snapshots();
     size_t i = 0;
     for (auto _ : state) {
         dynamic_record* d = restore(set[i]);
-        value_zobrist[d->key & (value_zobrist_size - 1)] = 0;  // no cache answer
-        valuation(valuation_lowest, valuation_highest, 0);
+        prepare(d);
+        valuation(lower, upper, 0);
         benchmark::DoNotOptimize(d->valuation_score);
         i = (i + 1) % set.size();
     }
+}
+
+// No cache answer.
+void forget_value(dynamic_record* d) { value_zobrist[d->key & (value_zobrist_size - 1)] = 0; }
+
+void BM_valuation_full(benchmark::State& state) {
+    evaluate_in_turn(state, valuation_lowest, valuation_highest, forget_value);
 }
 BENCHMARK(BM_valuation_full);
 
 // The same with the pawn entry recomputed each time.
 void BM_valuation_full_pawn_miss(benchmark::State& state) {
-    const std::vector<snapshot> set = middlegame_snapshots();
-    size_t i = 0;
-    for (auto _ : state) {
-        dynamic_record* d = restore(set[i]);
-        value_zobrist[d->key & (value_zobrist_size - 1)] = 0;
+    evaluate_in_turn(state, valuation_lowest, valuation_highest, [](dynamic_record* d) {
+        forget_value(d);
         pawn_zobrist[d->pawn_key & pawn_zobrist_mask].key = 0;
-        valuation(valuation_lowest, valuation_highest, 0);
-        benchmark::DoNotOptimize(d->valuation_score);
-        i = (i + 1) % set.size();
-    }
+    });
 }
 BENCHMARK(BM_valuation_full_pawn_miss);
 
 void BM_valuation_lazy(benchmark::State& state) {
-    const std::vector<snapshot> set = middlegame_snapshots();
-    size_t i = 0;
-    for (auto _ : state) {
-        dynamic_record* d = restore(set[i]);
-        value_zobrist[d->key & (value_zobrist_size - 1)] = 0;
-        valuation(5000, 5100, 0);  // far outside: the estimate answers
-        benchmark::DoNotOptimize(d->valuation_score);
-        i = (i + 1) % set.size();
-    }
+    evaluate_in_turn(state, 5000, 5100, forget_value);  // far outside: the estimate answers
 }
 BENCHMARK(BM_valuation_lazy);
 
 void BM_valuation_cached(benchmark::State& state) {
-    const std::vector<snapshot> set = middlegame_snapshots();
-    for (const snapshot& s : set) {
+    for (const snapshot& s : middlegame_snapshots()) {
         restore(s);
         valuation(valuation_lowest, valuation_highest, 0);
     }
-    size_t i = 0;
-    for (auto _ : state) {
-        dynamic_record* d = restore(set[i]);
-        valuation(valuation_lowest, valuation_highest, 0);
-        benchmark::DoNotOptimize(d->valuation_score);
-        i = (i + 1) % set.size();
-    }
+    evaluate_in_turn(state, valuation_lowest, valuation_highest, [](dynamic_record*) {});
 }
 BENCHMARK(BM_valuation_cached);
 
