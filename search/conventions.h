@@ -64,13 +64,16 @@ inline bool quiet_move(uint32_t move, uint8_t captured) { return captured == 0 &
 
 // History after a fail-high (good) or a searched move that did not fail high (bad); depths past 256 act as 256
 // so that the counter stays within 0..0xff00.
+inline uint32_t history_weight(int32_t depth) {
+    return static_cast<uint32_t>(depth < 0 ? 0 : depth > 256 ? 256 : depth);
+}
 inline void history_good(int piece, int to, int32_t depth) {
-    const uint32_t d = static_cast<uint32_t>(depth < 0 ? 0 : depth > 256 ? 256 : depth);
+    const uint32_t d = history_weight(depth);
     uint16_t& h = history_value[piece][to];
     h = static_cast<uint16_t>(h + (((0xFF00u - h) * d) >> 8));
 }
 inline void history_bad(int piece, int to, int32_t depth) {
-    const uint32_t d = static_cast<uint32_t>(depth < 0 ? 0 : depth > 256 ? 256 : depth);
+    const uint32_t d = history_weight(depth);
     uint16_t& h = history_value[piece][to];
     h = static_cast<uint16_t>(h - ((h * d) >> 8));
 }

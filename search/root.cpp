@@ -242,12 +242,8 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
                 root_move = static_cast<int32_t>(move);
                 root_value = v;
                 root_hole = depth;
-                if (report_due(depth)) {
-                    if (v >= beta)
-                        information(clock_() - CLOCK_UCI, alpha_start, beta, beta);
-                    else
-                        information(clock_() - CLOCK_UCI, alpha_start, v, beta);
-                }
+                // A fail-high reports beta, its bound.
+                if (report_due(depth)) information(clock_() - CLOCK_UCI, alpha_start, v >= beta ? beta : v, beta);
                 if (v < root_previous - 25) {
                     MOVE_BAD = 1;
                     EASY = 0;
