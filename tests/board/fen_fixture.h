@@ -81,15 +81,4 @@ inline std::string mirror_move(const std::string& move) {
     return m;
 }
 
-// Piece code after mirroring: colours exchanged, and a bishop changes the colour of its square.
-constexpr int mirror_code(int code) {
-    if (code == 0) return 0;
-    int kind = piece_kind(code);
-    if (kind == white_bishop_light)
-        kind = white_bishop_dark;
-    else if (kind == white_bishop_dark)
-        kind = white_bishop_light;
-    return kind + (piece_colour(code) ? 0 : 8);
-}
-
 }  // namespace velkoro::testing

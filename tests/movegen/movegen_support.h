@@ -100,10 +100,7 @@ inline std::vector<move_entry> evasions(bitboard targets = ~bitboard{0}) {
 
 using velkoro::testing::mirror_fen;
 
-inline move_entry mirror_word(move_entry word) {
-    const uint32_t from = (word >> 6 & 63) ^ 56, to = (word & 63) ^ 56;
-    return (word & ~0xfffu) | from << 6 | to;
-}
+inline move_entry mirror_word(move_entry word) { return velkoro::testing::mirror_squares(word); }
 
 inline std::vector<move_entry> sorted(std::vector<move_entry> words) {
     std::sort(words.begin(), words.end());

@@ -53,18 +53,14 @@ inline std::string to_fen(const board_state& s) {
 inline board_state mirror(const board_state& s) {
     board_state m;
     for (int sq = 0; sq < 64; ++sq) {
-        const int p = s.board[sq];
-        int code = p ? (p ^ 8) : 0;
-        if (piece_kind(p) == white_bishop_light || piece_kind(p) == white_bishop_dark)
-            code = bishop_code(piece_colour(code) * 8, sq ^ 56);
-        m.board[sq ^ 56] = static_cast<uint8_t>(code);
+        m.board[sq ^ 56] = static_cast<uint8_t>(velkoro::testing::mirror_code(s.board[sq]));
     }
     m.white_to_move = !s.white_to_move;
     m.castle = static_cast<uint8_t>(((s.castle & 3) << 2) | ((s.castle >> 2) & 3));
     m.en_passant = s.en_passant ? static_cast<uint8_t>(s.en_passant ^ 56) : 0;
     return m;
 }
-inline uint32_t mirror_move(uint32_t move) { return move ^ ((56u << 6) | 56u); }
+inline uint32_t mirror_move(uint32_t move) { return velkoro::testing::mirror_squares(move); }
 
 // Puts the state into POSITION and a clean current record after a zeroed one, then fills the attack maps.
 inline void load(const board_state& s) {

@@ -54,6 +54,20 @@ inline uint8_t piece_of_letter(char letter, int square) {
     return 0;
 }
 
+// Piece code after mirroring: colours exchanged, and a bishop changes the colour of its square.
+constexpr int mirror_code(int code) {
+    if (code == 0) return 0;
+    int kind = piece_kind(code);
+    if (kind == white_bishop_light)
+        kind = white_bishop_dark;
+    else if (kind == white_bishop_dark)
+        kind = white_bishop_light;
+    return kind + (piece_colour(code) ? 0 : 8);
+}
+
+// A move code carried to the mirrored position: both squares change rank, the rest of the word stays.
+constexpr uint32_t mirror_squares(uint32_t move) { return move ^ ((56u << 6) | 56u); }
+
 // The fields of a FEN taken as written: each castling letter gives its right whatever the board says, and the
 // en passant field is the square named. Missing fields: White to move, no rights, no square, count 0.
 struct fen_fields {
