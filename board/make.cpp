@@ -6,7 +6,6 @@
 #include "board/zobrist.h"
 #include "eval/material_weights.h"
 #include "eval/psqt.h"
-#include "protocol/polling.h"
 
 namespace velkoro {
 
@@ -69,13 +68,10 @@ void do_move(uint16_t move) {
     const auto& promotion = Us == White ? promotion_white : promotion_black;
     const auto& en_passant_beside = Us == White ? en_passant_white : en_passant_black;
 
-    if constexpr (Us == White) {
-        // Every 4096th White move of a running search looks at the clock and the input, before anything
-        // changes, so that a stop from here finds the position and its records consistent.
-        if ((++move_white_number & 0xfff) == 0 && jump_ok) search_poll();
-    } else {
+    if constexpr (Us == White)
+        ++move_white_number;
+    else
         ++move_black_number;
-    }
 
     dynamic_record* const current = DYNAMIC;
     dynamic_record* const next = current + 1;

@@ -12,6 +12,7 @@
 #include "protocol/position_command.h"
 #include "protocol/report.h"
 #include "protocol/uci.h"
+#include "search/control.h"
 #include "search/root.h"
 
 namespace velkoro {

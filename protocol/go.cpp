@@ -12,7 +12,7 @@
 #include "protocol/limits.h"
 #include "protocol/notation.h"
 #include "protocol/options.h"
-#include "protocol/polling.h"
+#include "search/control.h"
 #include "protocol/report.h"
 #include "search/root.h"
 
@@ -49,6 +49,7 @@ bool go_perft(const char* line) {
 void go(char* line) {
     if (go_perft(line)) return;
     search_initialization(line);
+    reports_start();
     if (border_legitimate) {
         search();
         return;

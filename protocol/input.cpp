@@ -58,12 +58,12 @@ void hand_out(char* line, size_t length, size_t consumed) {
 // A whole line, a full piece, or the end of input: read_line can answer without waiting.
 bool line_ready() { return next_line_feed() != nullptr || buffered() >= piece_length || end_of_input; }
 
-bool descriptor_readable() {
+bool descriptor_readable(int64_t microseconds) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(0, &readable);
-    timeval no_wait{0, 0};
-    return select(1, &readable, nullptr, nullptr, &no_wait) > 0;
+    timeval wait{static_cast<time_t>(microseconds / 1000000), static_cast<suseconds_t>(microseconds % 1000000)};
+    return select(1, &readable, nullptr, nullptr, &wait) > 0;
 }
 
 }  // namespace
@@ -90,9 +90,9 @@ bool read_line(char* line) {
     }
 }
 
-bool input_waiting() {
+bool input_waiting(int64_t microseconds) {
     if (line_ready()) return true;
-    if (!descriptor_readable()) return false;
+    if (!descriptor_readable(microseconds)) return false;
     fill();  // does not block: the descriptor is readable, and a part of a line waits here for the rest
     return line_ready();
 }

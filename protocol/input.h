@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace velkoro {
 
@@ -15,8 +16,9 @@ constexpr size_t input_line_size = 65536;
 bool read_line(char* line);
 
 // True when a call of read_line would not block: a whole line (or a full piece) is buffered, or input has
-// ended. Takes in what descriptor 0 has ready without waiting; a part of a line stays buffered until its rest.
-bool input_waiting();
+// ended. Takes in what descriptor 0 has ready, waiting for it at most `microseconds` (by default not at all);
+// a part of a line stays buffered until its rest.
+bool input_waiting(int64_t microseconds = 0);
 
 // True once descriptor 0 has reported end of input and the buffer holds nothing more.
 bool input_exhausted();

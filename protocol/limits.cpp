@@ -1,8 +1,6 @@
 // Time allocation of the go command: a target time, three soft stopping times and a hard limit.
 #include "protocol/limits.h"
 
-#include <sys/time.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -13,38 +11,19 @@
 #include "protocol/fen.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"
+#include "search/root.h"
 
 namespace velkoro {
-
-int32_t DEPTH = 255;
-int64_t TIME_MAX = time_unbounded;
-int64_t TIME_DESIRED = time_unbounded;
-int64_t TIME_EASY = time_unbounded;
-int64_t TIME_ORDINARY = time_unbounded;
-int64_t TIME_BATTLE = time_unbounded;
-float time_factor = 1.0f;
-uint8_t PONDERING = 0;
-uint8_t FIRST_TIME = 1;
-uint8_t ANALYSIS = 0;
-int64_t SEND = 0;
-int64_t CLOCK = 0;
-int64_t CLOCK_UCI = 0;
-int64_t MOMENT = 0;
 
 int32_t movestogo_old = 0;
 int32_t total_moves = 0;
 int64_t total_time_white = 0;
 int64_t total_time_black = 0;
 
-int64_t clock_() {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
-}
-
 int64_t process_clock() {
-    const int64_t micro = static_cast<int64_t>(clock()) * 1000000 / CLOCKS_PER_SEC;
-    return micro / 1000000 * 1000000;
+    timespec used;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<int64_t>(used.tv_sec) * 1000000 + used.tv_nsec / 1000;
 }
 
 namespace {
@@ -66,33 +45,53 @@ struct clock_situation {
     int64_t time[2] = {0, 0};  // microseconds, White then Black
     int64_t increment[2] = {0, 0};
     int64_t moves_to_go = 0;
+    int64_t move_time = time_unbounded;  // hard limit from "movetime"
 };
+
+// 10 ms of a fixed time per move are kept for the answer to travel; of a very short one, half.
+int64_t move_time_limit(int64_t move_time) {
+    move_time = std::max<int64_t>(move_time, 1000);
+    return std::max(move_time - 10000, move_time / 2);
+}
+
+bool is(const char* word, const char* keyword) { return strcmp(word, keyword) == 0; }
+
+// Keywords followed by a number.
+bool takes_value(const char* word) {
+    static const char* const keywords[] = {"depth", "movetime",  "wtime", "btime", "winc",
+                                           "binc",  "movestogo", "nodes", "mate"};
+    for (const char* keyword : keywords)
+        if (is(word, keyword)) return true;
+    return false;
+}
 
 void read_go_line(const char* line, clock_situation& clocks) {
     char word[word_size];
     const char* text = read_word(line, word, sizeof word);  // "go"
     while (*text) {
         text = read_word(text, word, sizeof word);
-        if (strcmp(word, "ponder") == 0) {
-            if (PONDER) PONDERING = 1;
-            continue;
-        }
-        const bool has_value = strcmp(word, "depth") == 0 || strcmp(word, "movetime") == 0 ||
-                               strcmp(word, "wtime") == 0 || strcmp(word, "btime") == 0 || strcmp(word, "winc") == 0 ||
-                               strcmp(word, "binc") == 0 || strcmp(word, "movestogo") == 0;
-        if (!has_value || !*text) continue;
+        // The Ponder option only says that the interface may ponder; a "go ponder" ponders either way.
+        if (is(word, "ponder")) PONDERING = 1;
+        if (is(word, "infinite")) infinite_search = true;
+        if (!takes_value(word) || !*text) continue;
         char value_word[word_size];
         text = read_word(text, value_word, sizeof value_word);
         const int64_t value = read_number(value_word, value_limit);
-        if (strcmp(word, "depth") == 0) DEPTH = static_cast<int32_t>(value < 2 ? 1 : value);
-        if (strcmp(word, "movetime") == 0) TIME_MAX = std::max<int64_t>(value, 1) * 1000 - 10000;
-        if (strcmp(word, "wtime") == 0) clocks.time[0] = value * 1000, clocks.time_given[0] = true;
-        if (strcmp(word, "btime") == 0) clocks.time[1] = value * 1000, clocks.time_given[1] = true;
-        if (strcmp(word, "winc") == 0) clocks.increment[0] = value * 1000;
-        if (strcmp(word, "binc") == 0) clocks.increment[1] = value * 1000;
-        if (strcmp(word, "movestogo") == 0) clocks.moves_to_go = std::clamp<int64_t>(value, -moves_limit, moves_limit);
+        if (is(word, "depth")) DEPTH = static_cast<int32_t>(value < 2 ? 1 : value);
+        if (is(word, "movetime")) clocks.move_time = move_time_limit(value * 1000);
+        if (is(word, "wtime")) clocks.time[0] = value * 1000, clocks.time_given[0] = true;
+        if (is(word, "btime")) clocks.time[1] = value * 1000, clocks.time_given[1] = true;
+        if (is(word, "winc")) clocks.increment[0] = value * 1000;
+        if (is(word, "binc")) clocks.increment[1] = value * 1000;
+        if (is(word, "movestogo")) clocks.moves_to_go = std::clamp<int64_t>(value, -moves_limit, moves_limit);
+        if (is(word, "nodes")) node_limit = static_cast<uint64_t>(std::max<int64_t>(value, 1));
+        if (is(word, "mate")) mate_limit = static_cast<int32_t>(std::clamp<int64_t>(value, 1, 127));
     }
 }
+
+// The most one move may take out of the time left: the answer must reach the interface while the clock still
+// runs, so a margin stays behind, half of a clock of under 100 ms.
+int64_t hard_ceiling(int64_t time_left) { return time_left - std::min<int64_t>(time_left / 2, 50000); }
 
 // Time that may be spent out of a remaining time: keeps a safety margin.
 int64_t usable(int64_t time, int numerator, int denominator) {
@@ -105,17 +104,20 @@ int64_t allocate_period(int64_t usable_time, int64_t inc, int64_t n, int64_t per
     const float denominator = static_cast<float>(period_total) * static_cast<float>(n);
     time_factor =
         denominator > 0 ? static_cast<float>(total_moves) * static_cast<float>(usable_time) / denominator : 1.0f;
+    // A clock well ahead of the period's pace would otherwise grant one move about half of it: above 1.2 the
+    // factor counts as 1.2, which keeps both limits where they stand just below it.
+    const float factor = n > 2 ? std::min(time_factor, 1.2f) : time_factor;
     int64_t desired;
-    if (time_factor < 1)
+    if (factor < 1)
         desired = usable_time / n + inc;
     else
         desired = static_cast<int64_t>(
-            std::min(static_cast<float>(inc) + static_cast<float>(usable_time / n) * time_factor * time_factor,
+            std::min(static_cast<float>(inc) + static_cast<float>(usable_time / n) * factor * factor,
                      static_cast<float>(usable_time)));
-    if (time_factor < 1.2f && n > 2) {
+    if (n > 2) {
         const float share = static_cast<float>(n + 2) / static_cast<float>(3 * n);
         TIME_MAX = static_cast<int64_t>(
-            std::min(share * static_cast<float>(usable_time) * time_factor, 6.0f * static_cast<float>(desired)));
+            std::min(share * static_cast<float>(usable_time) * factor, 6.0f * static_cast<float>(desired)));
     } else {
         TIME_MAX = (usable_time * n + usable_time) / (2 * n);
     }
@@ -152,12 +154,7 @@ int64_t allocate_sudden_death(int64_t m, int64_t inc, int64_t reserve) {
 }  // namespace
 
 void search_initialization(const char* line) {
-    DEPTH = 255;
-    TIME_DESIRED = TIME_MAX = time_unbounded;
-    FIRST_TIME = 1;
-    PONDERING = 0;
-    time_factor = 1.0f;
-    SEND = 0;
+    limits_reset();
 
     clock_situation clocks;
     read_go_line(line, clocks);
@@ -168,22 +165,29 @@ void search_initialization(const char* line) {
 
     const int us = POSITION.white_to_move ? 0 : 1;
     if (!clocks.time_given[us]) {
-        TIME_EASY = TIME_ORDINARY = TIME_BATTLE = time_unbounded;
+        TIME_MAX = clocks.move_time;
         ANALYSIS = 1;
+        // A go that sets no limit at all analyses until "stop", as "go infinite" does.
+        if (!search_limited()) infinite_search = true;
         return;
     }
+    const int64_t time_left = clocks.time[us];
     const int64_t inc = std::max<int64_t>(clocks.increment[us], 0);
-    const int64_t m = std::max<int64_t>(usable(clocks.time[us], 9, 10), 0);
+    const int64_t m = std::max<int64_t>(usable(time_left, 9, 10), 0);
 
-    if (GAME_NEW || clocks.moves_to_go > movestogo_old) {
+    // A new period: a new game, more moves to go than last time, or more time than the period started with
+    // (the totals of an earlier period say nothing about this one).
+    const int64_t period_total = us == 0 ? total_time_white : total_time_black;
+    if (GAME_NEW || clocks.moves_to_go > movestogo_old || usable(time_left, 95, 100) > period_total) {
         total_moves = static_cast<int32_t>(clocks.moves_to_go);
         total_time_white = usable(clocks.time[0], 95, 100);
         total_time_black = usable(clocks.time[1], 95, 100);
     }
-    const int64_t period_total = us == 0 ? total_time_white : total_time_black;
 
-    int64_t desired = clocks.moves_to_go > 0 ? allocate_period(m, inc, clocks.moves_to_go, period_total)
-                                             : allocate_sudden_death(m, inc, reserve);
+    int64_t desired = clocks.moves_to_go > 0
+                          ? allocate_period(m, inc, clocks.moves_to_go, us == 0 ? total_time_white : total_time_black)
+                          : allocate_sudden_death(m, inc, reserve);
+    TIME_MAX = std::min({TIME_MAX, std::max<int64_t>(hard_ceiling(time_left), 0), clocks.move_time});
     desired = std::max<int64_t>(desired, 5000);
     TIME_DESIRED = desired;
     TIME_EASY = desired / 4;

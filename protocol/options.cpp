@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "protocol/polling.h"
+#include "search/control.h"
 #include "search/transposition.h"
 
 namespace velkoro {

@@ -11,6 +11,7 @@
 #include "movegen/generators.h"
 #include "protocol/commands.h"
 #include "protocol/fen.h"
+#include "search/root.h"
 #include "protocol/uci.h"
 
 namespace velkoro {

@@ -12,28 +12,20 @@
 #include "protocol/limits.h"
 #include "protocol/notation.h"
 #include "protocol/options.h"
+#include "search/control.h"
 #include "search/conventions.h"
+#include "search/draw.h"
 #include "search/root.h"
 #include "search/transposition.h"
 
 namespace velkoro {
 
-int32_t ponder_move = 0;
 bool report_silent = false;
 
-uint64_t node_count() { return move_white_number + move_black_number + move_null_number; }
-
-char* cp_mate(int32_t score, char* buffer) {
-    if (score > 28976)
-        snprintf(buffer, 64, "mate %d", (30001 - score) / 2);
-    else if (score < -28976)
-        snprintf(buffer, 64, "mate %d", (-30000 - score) / 2);
-    else
-        snprintf(buffer, 64, "cp %d", score);
-    return buffer;
-}
-
 namespace {
+
+int64_t SEND = 0;    // time since go of the last status line
+int64_t MOMENT = 0;  // process CPU time then
 
 int64_t nodes_per_second(uint64_t nodes, int64_t ms) {
     return ms <= 0 ? 0 : static_cast<int64_t>(nodes / static_cast<uint64_t>(ms)) * 1000;
@@ -46,55 +38,55 @@ int selective_depth() {
     return depth;
 }
 
-// Makes a move of the side to move without counting it as a node or letting it poll.
-bool make_quietly(uint32_t move) {
+// Makes a move of the side to move; false when it leaves the mover's king attacked (a stored move is only a
+// pseudo-legal one).
+bool make_checked(uint32_t move) {
     const uint16_t code = static_cast<uint16_t>(move & move_code_mask);
     const bool white = POSITION.white_to_move;
-    if (white) {
-        if (move_white_number & 0xfff) --move_white_number;
-        do_white(code);
-    } else {
-        if (move_black_number & 0xfff) --move_black_number;
-        do_black(code);
-    }
+    white ? do_white(code) : do_black(code);
     valuation(valuation_lowest, valuation_highest, 0);
-    // A stored move is only a pseudo-legal one; never show one that leaves the mover's king attacked.
     return white ? DYNAMIC->white_in_check == 0 : DYNAMIC->black_in_check == 0;
 }
 
 uint32_t pv_table_move(uint64_t key) {
-    const zobrist_pv_entry* bucket = list_zobrist_pv + (key & 0xfffc);
-    for (int i = 0; i < 4; ++i)
+    const zobrist_pv_entry* bucket = list_zobrist_pv + (key & zobrist_pv_hide);
+    for (int i = 0; i < zobrist_bucket; ++i)
         if (bucket[i].key == key) return bucket[i].move;
     return 0;
 }
 
 bool valid_here(uint32_t move) { return POSITION.white_to_move ? ensure_white(move) : ensure_black(move); }
 
-// Appends the moves of the principal variation after root_move, as far as the PV table knows them.
+// Appends the moves of the principal variation after root_move, as far as the PV table knows them. The line
+// ends at a position drawn by the fifty-move rule or by repetition, of the game or of the line itself. The
+// walk's makes are not the search's nodes: the counters are put back.
 void walk_variation(char* text, size_t size) {
-    uint64_t seen[pv_length_maximum + 2];
-    int seen_count = 0;
-    seen[seen_count++] = DYNAMIC->key;
-    make_quietly(static_cast<uint32_t>(root_move));
-    for (int i = 1; seen_count < pv_length_maximum + 2; ++i) {
-        const uint64_t key = DYNAMIC->key;
-        bool repeated = false;
-        for (int k = 0; k < seen_count; ++k) repeated |= seen[k] == key;
-        if (repeated) break;
-        seen[seen_count++] = key;
-        const uint32_t next = pv_table_move(key);
-        if (next == 0 || !valid_here(next) || i + 1 > pv_length_maximum) break;
-        if (!make_quietly(next)) break;
+    const uint64_t counted[3] = {move_white_number, move_black_number, move_null_number};
+    make_checked(static_cast<uint32_t>(root_move));
+    for (int i = 1; i < pv_length_maximum && !draw_tests(); ++i) {
+        const uint32_t next = pv_table_move(DYNAMIC->key);
+        if (next == 0 || !valid_here(next)) break;
+        if (!make_checked(next)) break;
         char move_text[8];
         const size_t used = strlen(text);
-        snprintf(text + used, size - used, "%s ", move_notation(next, move_text));
-        if (i + 1 == 2) ponder_move = static_cast<int32_t>(next & move_code_mask);
+        snprintf(text + used, size - used, " %s", move_notation(next, move_text));
+        if (i == 1) ponder_move = static_cast<int32_t>(next & move_code_mask);
     }
     unwind_to_root();
+    move_white_number = counted[0], move_black_number = counted[1], move_null_number = counted[2];
 }
 
 }  // namespace
+
+char* cp_mate(int32_t score, char* buffer) {
+    if (score > 28976)
+        snprintf(buffer, 64, "mate %d", (30001 - score) / 2);
+    else if (score < -28976)
+        snprintf(buffer, 64, "mate %d", (-30000 - score) / 2);
+    else
+        snprintf(buffer, 64, "cp %d", score);
+    return buffer;
+}
 
 void information(int64_t elapsed, int32_t alpha, int32_t value, int32_t beta) {
     if (report_silent) return;
@@ -103,24 +95,26 @@ void information(int64_t elapsed, int32_t alpha, int32_t value, int32_t beta) {
     const int64_t nps = nodes_per_second(nodes, ms);
     const int seldepth = selective_depth();
 
-    char pv[2048];
-    char move_text[8];
-    snprintf(pv, sizeof pv, "%s ", move_notation(static_cast<uint32_t>(root_move), move_text));
-    if (root_move != 0) walk_variation(pv, sizeof pv);
-    pv[strlen(pv) - 1] = '\0';
-
-    const char* bound = value <= alpha ? "upperbound" : value >= beta ? "lowerbound" : "";
-    char score[64];
-    printf("info depth %d seldepth %d score %s %s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " pv %s",
-           root_hole / 2, seldepth, cp_mate(value, score), bound, ms, nodes, nps, pv);
-    if (FIRST_TIME && elapsed > 200000) {
-        const double load =
-            1000.0 / (static_cast<double>(elapsed) * numCPU) * static_cast<double>(process_clock() - MOMENT);
-        printf(" cpuload %u", static_cast<unsigned>(load));
-        FIRST_TIME = 0;
+    char pv[2048] = "";
+    if (root_move != 0) {
+        char move_text[8];
+        snprintf(pv, sizeof pv, " pv %s", move_notation(static_cast<uint32_t>(root_move), move_text));
+        walk_variation(pv, sizeof pv);
     }
-    printf("\n");
+    const char* bound = value <= alpha ? " upperbound" : value >= beta ? " lowerbound" : "";
+    char score[64];
+    printf("info depth %d seldepth %d score %s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 "%s\n", root_hole / 2,
+           seldepth, cp_mate(value, score), bound, ms, nodes, nps, pv);
     fflush(stdout);
+}
+
+void reports_start() {
+    SEND = 0;
+    MOMENT = process_clock();
+}
+
+void status_line_when_due(int64_t elapsed) {
+    if (elapsed - SEND > 1000000) notify(elapsed);
 }
 
 void notify(int64_t elapsed) {
@@ -129,23 +123,39 @@ void notify(int64_t elapsed) {
     const int64_t nps = nodes_per_second(nodes, ms);
     const int64_t now = process_clock();
     const int64_t span = elapsed - SEND;
+    // The share of the machine's processors used since the last status line, in thousandths.
     const double load = span > 0 ? static_cast<double>(now - MOMENT) /
                                        (static_cast<double>(numCPU) * static_cast<double>(span)) * 1000.0
                                  : 0.0;
     if (!report_silent) {
         printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " cpuload %u\n", ms, nodes, nps,
-               static_cast<unsigned>(load));
+               static_cast<unsigned>(load > 1000 ? 1000 : load));
         fflush(stdout);
     }
     SEND = elapsed;
     MOMENT = now;
 }
 
+void depth_line(int depth) {
+    if (report_silent) return;
+    printf("info depth %d\n", depth);
+    fflush(stdout);
+}
+
+void current_move_line(uint32_t move, int number) {
+    if (report_silent) return;
+    char text[8];
+    printf("info currmove %s currmovenumber %d\n", move_notation(move, text), number);
+    fflush(stdout);
+}
+
 void output_best_move() {
     if (report_silent) return;
     char best[8], ponder[8];
     if (root_move == 0)
-        printf("bestmove NULL\n");
+        printf("bestmove 0000\n");
+    else if (ponder_move == 0)
+        printf("bestmove %s\n", move_notation(static_cast<uint32_t>(root_move), best));
     else
         printf("bestmove %s ponder %s\n", move_notation(static_cast<uint32_t>(root_move), best),
                move_notation(static_cast<uint32_t>(ponder_move), ponder));

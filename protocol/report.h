@@ -5,8 +5,6 @@
 
 namespace velkoro {
 
-extern int32_t ponder_move;  // the reply expected to the best move; 0 = none
-
 // While set, the search prints nothing (the bench command counts nodes quietly).
 extern bool report_silent;
 
@@ -18,13 +16,19 @@ char* cp_mate(int32_t score, char* buffer);
 // One "info depth ... pv ..." line; elapsed is the time since go, alpha..beta the window the value came from.
 void information(int64_t elapsed, int32_t alpha, int32_t value, int32_t beta);
 
-// The once-a-second "info time ... cpuload" line.
+// The "info time ... cpuload" line, at most once a second: when more than a second has passed since the last.
+void status_line_when_due(int64_t elapsed);
 void notify(int64_t elapsed);
 
-// "bestmove <move> ponder <move>", or "bestmove NULL" with no move.
+// "info depth N" as an iteration starts; "info currmove ... currmovenumber N" as the root takes a move.
+void depth_line(int depth);
+void current_move_line(uint32_t move, int number);
+
+// "bestmove <move> ponder <move>", without the ponder part when there is no reply to ponder on, or
+// "bestmove 0000" with no move.
 void output_best_move();
 
-// Node count of the running or last search: makes of both colours and null moves.
-uint64_t node_count();
+// Starts the status line's clocks for a new search.
+void reports_start();
 
 }  // namespace velkoro

@@ -9,6 +9,7 @@
 #include "movegen/generators.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"
+#include "protocol/uci_listener.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -19,6 +20,7 @@ void engine_initialization() {
     done = true;
     pawn_zobrist_initialization();
     options_initialization();
+    uci_listener_install();
     initialization_zobrist(HASH);
     history_reset();
     initialization_capture();

@@ -16,14 +16,11 @@
 #include "protocol/fen.h"
 #include "protocol/identity.h"
 #include "protocol/options.h"
-#include "protocol/polling.h"
+#include "search/control.h"
+#include "search/root.h"
 #include "search/transposition.h"
 
 namespace velkoro {
-
-uint8_t GAME_NEW;
-int32_t hole_previous;
-int32_t root_rapid;
 
 namespace {
 
@@ -55,9 +52,7 @@ void new_game_reset() {
     DYNAMIC->reversible = 0;
     DYNAMIC->en_passant = 0;
     put_start_position();
-    hole_previous = 1000;
-    root_rapid = 0;
-    GAME_NEW = 1;
+    search_new_game();
     stack_height = 0;
     fen_clock_reset();
     bitboard_initialization();

@@ -5,10 +5,6 @@
 
 namespace velkoro {
 
-extern uint8_t GAME_NEW;        // 1 after a new-game reset until the next search starts
-extern int32_t hole_previous;   // depth of the previous search; 1000 after a reset
-extern int32_t root_rapid;      // 0 after a reset
-
 // One input line without its line end; may modify it. Re-entered by the polls of a running search.
 void parse(char* line);
 

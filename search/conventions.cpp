@@ -2,12 +2,14 @@
 #include "search/conventions.h"
 
 #include "board/zobrist.h"
+#include "search/control.h"
 
 namespace velkoro {
 
 uint64_t move_null_number = 0;
 
 void make_null() {
+    node_tick();
     ++move_null_number;
     dynamic_record* const r = DYNAMIC;
     dynamic_record* const n = r + 1;

@@ -1,5 +1,5 @@
 // Principal-variation nodes: open window, exact scores to the tables, null-window tests of the later moves.
-#include "protocol/limits.h"
+#include "search/limits.h"
 #include "search/node_support.h"
 
 namespace velkoro {

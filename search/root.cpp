@@ -1,20 +1,16 @@
 // Root search: legal root moves, the instant table move, iterative deepening with aspiration, the driver.
 #include "search/root.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/evaluation.h"
 #include "movegen/generators.h"
-#include "protocol/limits.h"
-#include "protocol/notation.h"
-#include "protocol/polling.h"
-#include "protocol/report.h"
-#include "protocol/uci.h"
+#include "search/control.h"
 #include "search/conventions.h"
 #include "search/draw.h"
+#include "search/limits.h"
 #include "search/nodes.h"
 #include "search/side.h"
 #include "search/transposition.h"
@@ -29,6 +25,10 @@ int32_t root_previous = -30000;
 uint8_t EASY = 0;
 uint8_t MOVE_BAD = 0;
 uint8_t MOVE_BATTLE = 0;
+int32_t ponder_move = 0;
+uint8_t GAME_NEW = 1;
+int32_t hole_previous = 1000;
+int32_t root_rapid = 0;
 
 namespace {
 
@@ -196,10 +196,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
     if (beta > 30000) beta = 30000;
     if (alpha < -30000) alpha = -30000;
     const int32_t alpha_start = alpha;
-    if (depth >= 9 && depth <= 70 && TIME_DESIRED > 500000 && !report_silent) {
-        printf("info depth %d\n", depth / 2);
-        fflush(stdout);
-    }
+    if (depth >= 9 && depth <= 70 && TIME_DESIRED > 500000) LISTENER->iteration_started(depth / 2);
     int count = 0;
     for (; ROOT_LIST_MOVE[count]; ++count) ROOT_LIST_MOVE[count] &= 0xffff;
 
@@ -209,11 +206,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
         make_evaluated<Us>(move, valuation_lowest, valuation_highest);
         const bool check = side<Us>::checks(DYNAMIC);
         const int32_t child_depth = depth - 2 + (check ? 1 : 0);
-        if (depth > 18 && clock_() - CLOCK_UCI > 4000000 && !report_silent) {
-            char text[8];
-            printf("info currmove %s currmovenumber %d\n", move_notation(move, text), n);
-            fflush(stdout);
-        }
+        if (depth > 18 && clock_() - CLOCK_UCI > 4000000) LISTENER->current_move(move, n);
         int32_t v;
         if (best == no_score || depth <= 2) {
             v = -node_pv<Them>(-beta, -alpha, child_depth, check);
@@ -243,7 +236,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
                 root_value = v;
                 root_hole = depth;
                 // A fail-high reports beta, its bound.
-                if (report_due(depth)) information(clock_() - CLOCK_UCI, alpha_start, v >= beta ? beta : v, beta);
+                if (report_due(depth)) LISTENER->best_line(clock_() - CLOCK_UCI, alpha_start, v >= beta ? beta : v, beta);
                 if (v < root_previous - 25) {
                     MOVE_BAD = 1;
                     EASY = 0;
@@ -323,7 +316,6 @@ void root_records_set(bool analysis) {
 void search() {
     GAME_NEW = 0;
     CLOCK_UCI = CLOCK = clock_();
-    MOMENT = process_clock();
     stack_height = -1;
     root_value = root_hole = ponder_move = root_move = 0;
     move_null_number = move_black_number = move_white_number = 0;
@@ -336,12 +328,15 @@ void search() {
     year_increase();
     root_previous = -30000;
     EASY = 0;
+    polls_start();
     jump_ok = 1;
     try {
         if (POSITION.white_to_move)
             search_high_white();
         else
             search_high_black();
+        // The iterations are over, but an infinite or pondering search answers only when released.
+        hold_best_move();
     } catch (const search_abort&) {
         // A stop, a limit or a new game: the made moves are taken back below.
     }
@@ -350,8 +345,13 @@ void search() {
     unwind_to_root();
     // Stopped before any root move had a score: the first legal move in the initial order still answers.
     if (root_move == 0 && ROOT_LIST_MOVE[0]) root_move = static_cast<int32_t>(ROOT_LIST_MOVE[0] & 0xffff);
-    information(clock_() - CLOCK_UCI, -32767, root_value, 32767);
-    output_best_move();
+    LISTENER->finished(clock_() - CLOCK_UCI);
+}
+
+void search_new_game() {
+    hole_previous = 1000;
+    root_rapid = 0;
+    GAME_NEW = 1;
 }
 
 }  // namespace velkoro

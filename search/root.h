@@ -20,9 +20,18 @@ extern int32_t root_previous;  // root_value at the end of the previous iteratio
 extern uint8_t EASY;         // the best move looks obvious
 extern uint8_t MOVE_BAD;     // the best score is falling, or the first move failed low
 extern uint8_t MOVE_BATTLE;  // a later root move beat the first one in a null-window test
+extern int32_t ponder_move;  // the reply expected to the best move; 0 = none
 
-// Runs a whole search from the current position, prints the final report and the best move.
+// Kept from one search to the next.
+extern uint8_t GAME_NEW;       // 1 after a new-game reset until the next search starts
+extern int32_t hole_previous;  // depth of the previous search; 1000 after a reset
+extern int32_t root_rapid;     // the next search may play the table's move at once; 0 after a reset
+
+// Runs a whole search from the current position; tells the listener the final report and the best move.
 void search();
+
+// What the root keeps between searches back to a new game's.
+void search_new_game();
 
 template <Color Us>
 void search_high();

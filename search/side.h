@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "eval/evaluation.h"
+#include "search/control.h"
 
 namespace velkoro::search_detail {
 
@@ -40,8 +41,10 @@ struct side {
     }
 };
 
+// The poll comes before the make, so that a stop from there finds the position and its records consistent.
 template <Color Us>
 inline void make_evaluated(uint32_t move, int lower, int upper) {
+    node_tick();
     do_move<Us>(static_cast<uint16_t>(move));
     valuation(lower, upper, static_cast<int32_t>(move));
 }

@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"
+#include "search/root.h"
 
 namespace {
 
@@ -77,10 +78,10 @@ TEST(Limits, NoClockForTheSideToMoveIsAnalysis) {
     }
 }
 
-TEST(Limits, PonderNeedsThePonderOptionAndReservesTimeForIt) {
+TEST(Limits, PonderingReservesTimeWhenThePonderOptionIsOn) {
     options_initialization();
     go("go ponder wtime 60000");
-    EXPECT_EQ(PONDERING, 0);
+    EXPECT_EQ(PONDERING, 1);  // the option only tells whether the interface may ponder
     EXPECT_EQ(TIME_DESIRED, 1487500);
     PONDER = 1;
     MPH = 3;  // "Always": six fortieths kept for the predicted moves

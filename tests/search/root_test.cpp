@@ -156,9 +156,8 @@ TEST(RootReport, VariationFromThePvTableStopsAtARepetitionOrABadMove) {
     root_move = static_cast<int32_t>(code("g1f3"));
     root_hole = 8;
     ponder_move = 0;
-    FIRST_TIME = 0;
     const std::string exact = report_line(-100, 20, 100);
-    EXPECT_NE(exact.find("score cp 20  time "), std::string::npos) << exact;
+    EXPECT_NE(exact.find("score cp 20 time "), std::string::npos) << exact;
     EXPECT_NE(exact.find(" pv g1f3 g8f6 f3g1 f6g8\n"), std::string::npos) << exact;
     EXPECT_EQ(exact.rfind("info depth 4 seldepth ", 0), 0u) << exact;
     EXPECT_EQ(static_cast<uint32_t>(ponder_move), code("g8f6"));

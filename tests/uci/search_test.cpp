@@ -111,9 +111,11 @@ TEST(Search, DepthLimitStopsAfterThatIterationAndReportsEachBestMove) {
         if (starts_with(line, "info depth ") && line.find(" pv ") != std::string::npos)
             deepest = std::max(deepest, std::stoi(line.substr(11)));
     EXPECT_EQ(deepest, 3);
-    // The final report is exact: two blanks between the score and "time".
+    // The final report is exact: no bound word, and one blank between any two words.
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_NE(lines[lines.size() - 2].find("  time "), std::string::npos) << lines[lines.size() - 2];
+    const std::string& last_report = lines[lines.size() - 2];
+    EXPECT_EQ(last_report.find("bound"), std::string::npos) << last_report;
+    EXPECT_EQ(last_report.find("  "), std::string::npos) << last_report;
     EXPECT_TRUE(starts_with(lines.back(), "bestmove ") && lines.back().find(" ponder ") != std::string::npos);
 }
 
@@ -142,7 +144,7 @@ TEST(Search, MatesInOneAndTwoAreFoundForBothColours) {
     }
 }
 
-TEST(Search, PositionsWithoutASearchAnswerNullAtOnce) {
+TEST(Search, PositionsWithoutASearchAnswerTheNullMoveAtOnce) {
     struct final_case {
         const char* fen;
         const char* score;  // empty: no report at all
@@ -159,7 +161,7 @@ TEST(Search, PositionsWithoutASearchAnswerNullAtOnce) {
         engine.send("go wtime 1000 btime 1000");
         const std::vector<std::string> lines = until_best_move(engine, 5000ms);
         ASSERT_FALSE(lines.empty()) << c.fen;
-        EXPECT_EQ(lines.back(), "bestmove NULL") << c.fen;
+        EXPECT_EQ(lines.back(), "bestmove 0000") << c.fen;
         if (*c.score) {
             EXPECT_EQ(last_score(lines), c.score) << c.fen;
         }
@@ -278,11 +280,14 @@ TEST(Search, PonderingIgnoresTheClockUntilPonderhit) {
     }
 }
 
-TEST(Search, PonderWithoutThePonderOptionIsATimedSearch) {
+TEST(Search, GoPonderPondersWhateverThePonderOptionSays) {
     started_engine engine;
+    engine.send("setoption name Ponder value false");
     engine.send("position startpos");
     engine.send("go ponder wtime 300 btime 300");
-    EXPECT_FALSE(until_best_move(engine, 5000ms).empty());
+    EXPECT_TRUE(silent_for(engine, 1000ms));
+    engine.send("ponderhit");
+    EXPECT_FALSE(until_best_move(engine, 2000ms).empty());
 }
 
 TEST(Search, BenchPrintsEachPositionAndTheTotals) {

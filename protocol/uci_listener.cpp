@@ -1,0 +1,54 @@
+// The UCI listener: waiting lines go through the dispatcher, reports go out as info lines and the best move.
+#include "protocol/uci_listener.h"
+
+#include "protocol/input.h"
+#include "protocol/report.h"
+#include "protocol/uci.h"
+#include "search/control.h"
+#include "search/limits.h"
+#include "search/root.h"
+
+namespace velkoro {
+
+int question_input() { return input_waiting() ? 1 : 0; }
+
+namespace {
+
+// Every waiting line goes through the dispatcher; a stop among them leaves from inside.
+void dispatch_waiting_lines(int64_t wait) {
+    static char line[input_line_size];
+    while (input_waiting(wait)) {
+        wait = 0;
+        if (!read_line(line)) {
+            // End of input: a search with a limit of its own runs to it; one that would wait for a "stop"
+            // that can no longer come ends now. The command loop then ends the process.
+            if (best_move_held() || !search_limited()) search_halt(0);
+            return;
+        }
+        parse(line);
+    }
+}
+
+class uci_listener final : public search_listener {
+  public:
+    void poll_input() override { dispatch_waiting_lines(0); }
+    void wait_input(int64_t microseconds) override { dispatch_waiting_lines(microseconds); }
+    void status(int64_t since_go) override { status_line_when_due(since_go); }
+    void iteration_started(int depth) override { depth_line(depth); }
+    void current_move(uint32_t move, int number) override { current_move_line(move, number); }
+    void best_line(int64_t since_go, int32_t alpha, int32_t value, int32_t beta) override {
+        information(since_go, alpha, value, beta);
+    }
+    void finished(int64_t since_go) override {
+        information(since_go, -32767, root_value, 32767);
+        output_best_move();
+    }
+};
+
+uci_listener listener;
+
+}  // namespace
+
+void uci_listener_install() { LISTENER = &listener; }
+
+}  // namespace velkoro

@@ -1,0 +1,92 @@
+// Polls of a running search: the node limit, the clock against the time limits, the listener's input; the halt.
+#include "search/control.h"
+
+#include "board/make.h"
+#include "search/conventions.h"
+#include "search/limits.h"
+#include "search/root.h"
+
+namespace velkoro {
+
+uint8_t jump_ok = 0;
+int32_t poll_countdown = poll_interval;
+
+namespace {
+
+class quiet_listener final : public search_listener {
+  public:
+    void poll_input() override {}
+    void wait_input(int64_t) override { search_halt(0); }  // nothing will ever release a held move
+    void status(int64_t) override {}
+    void iteration_started(int) override {}
+    void current_move(uint32_t, int) override {}
+    void best_line(int64_t, int32_t, int32_t, int32_t) override {}
+    void finished(int64_t) override {}
+};
+
+quiet_listener quiet;
+
+// Thinking time (none while pondering) and time since go.
+struct elapsed_times {
+    int64_t thinking;
+    int64_t since_go;
+};
+
+elapsed_times read_clocks() {
+    const int64_t now = clock_();
+    return {PONDERING ? -1000000 : now - CLOCK, now - CLOCK_UCI};
+}
+
+// A mate for the side to move in at most `moves` moves: the score of a mate given at ply 2 * moves - 1 or sooner.
+bool mate_within(int32_t value, int32_t moves) { return value >= score_mate - (2 * moves - 1); }
+
+}  // namespace
+
+search_listener& silent_listener() { return quiet; }
+search_listener* LISTENER = &quiet;
+
+void search_halt(int reason) {
+    if (jump_ok) throw search_abort{reason};
+}
+
+uint64_t node_count() { return move_white_number + move_black_number + move_null_number; }
+
+void polls_start() {
+    poll_countdown =
+        node_limit ? static_cast<int32_t>(node_limit < poll_interval ? node_limit : poll_interval) : poll_interval;
+}
+
+void node_poll() {
+    poll_countdown = poll_interval;
+    if (node_limit) {
+        const uint64_t nodes = node_count();
+        if (nodes >= node_limit) search_halt(7);
+        // The next poll comes exactly at the limit.
+        if (node_limit - nodes < poll_interval) poll_countdown = static_cast<int32_t>(node_limit - nodes);
+    }
+    const elapsed_times t = read_clocks();
+    LISTENER->status(t.since_go);
+    if (t.thinking > TIME_MAX) search_halt(1);
+    LISTENER->poll_input();
+}
+
+void iteration_poll(int depth) {
+    const elapsed_times t = read_clocks();
+    if (depth / 2 >= DEPTH) search_halt(1);
+    if (mate_limit && mate_within(root_value, mate_limit)) search_halt(8);
+    LISTENER->status(t.since_go);
+    if (t.thinking > TIME_MAX) search_halt(1);
+    if (depth / 2 > 7) {
+        if (!MOVE_BAD && t.thinking >= TIME_BATTLE) search_halt(2);
+        if (EASY && t.thinking >= TIME_EASY) search_halt(3);
+        if (!MOVE_BATTLE && !MOVE_BAD && t.thinking >= TIME_ORDINARY) search_halt(4);
+    }
+    LISTENER->poll_input();
+}
+
+void hold_best_move() {
+    // A ponderhit ends the hold by clearing PONDERING; a stop leaves through search_halt.
+    while (best_move_held()) LISTENER->wait_input(10000);
+}
+
+}  // namespace velkoro

@@ -1,0 +1,67 @@
+// How a running search is heard from and stopped: the listener it reports to, the polls between nodes, the halt.
+#pragma once
+
+#include <cstdint>
+
+namespace velkoro {
+
+// What the search tells the outside world and asks of it. The protocol layer implements it; the search calls it
+// from the thread that runs the search, never from a hot path (a poll comes every few hundred nodes).
+class search_listener {
+  public:
+    // Reads and acts on the input waiting now, without waiting; a "stop" among it calls search_halt.
+    virtual void poll_input() = 0;
+    // Waits up to `microseconds` for input, then acts on what came as poll_input does.
+    virtual void wait_input(int64_t microseconds) = 0;
+    // The periodic status line, printed when due; `since_go` is the time since the go command.
+    virtual void status(int64_t since_go) = 0;
+    // An iteration of `depth` plies begins.
+    virtual void iteration_started(int depth) = 0;
+    // The root starts on its `number`-th move.
+    virtual void current_move(uint32_t move, int number) = 0;
+    // A new best root move with its score `value` from the window (alpha, beta).
+    virtual void best_line(int64_t since_go, int32_t alpha, int32_t value, int32_t beta) = 0;
+    // The search is over: the last report and the best move.
+    virtual void finished(int64_t since_go) = 0;
+
+  protected:
+    ~search_listener() = default;
+};
+
+// Where the search reports; a listener that says nothing and hears nothing until one is installed.
+extern search_listener* LISTENER;
+search_listener& silent_listener();
+
+// Thrown by search_halt and caught by the search driver; no frame in between owns a resource.
+struct search_abort {
+    int reason;
+};
+
+extern uint8_t jump_ok;  // 1 while a search runs; polls and halts act only then
+
+// Leaves the running search at once; does nothing when no search runs. The reason is informative only.
+void search_halt(int reason);
+
+// Nodes of the running or last search: makes of both colours and null moves.
+uint64_t node_count();
+
+// Every few hundred nodes the search looks at its node limit, the clock and the input.
+constexpr int32_t poll_interval = 256;
+extern int32_t poll_countdown;
+void node_poll();
+// Counts a node about to be made; runs the poll when it is due, before anything changes.
+inline void node_tick() {
+    if (--poll_countdown <= 0) node_poll();
+}
+
+// After each root iteration of `depth` half-plies: the depth and mate limits, the status line, the time rules
+// (with the root's flags), input.
+void iteration_poll(int depth);
+
+// Before a search: the polls start counting afresh.
+void polls_start();
+
+// While the best move is held, waits for the input that releases it.
+void hold_best_move();
+
+}  // namespace velkoro

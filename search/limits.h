@@ -1,0 +1,38 @@
+// What bounds a search: depth, nodes, a mate to find, the thinking-time targets, pondering and analysis mode.
+#pragma once
+
+#include <cstdint>
+
+namespace velkoro {
+
+constexpr int64_t time_unbounded = 0xfffffffffffffff;
+constexpr int32_t depth_unbounded = 255;
+
+extern int32_t DEPTH;          // depth limit in plies; depth_unbounded when none
+extern uint64_t node_limit;    // nodes after which the search stops; 0 when none
+extern int32_t mate_limit;     // stop once a mate in this many moves or fewer is proved; 0 when none
+extern int64_t TIME_MAX;       // hard limit of the thinking time, microseconds
+extern int64_t TIME_DESIRED;   // target time; also decides which reports are worth printing
+extern int64_t TIME_EASY;      // soft stop when the best move looks obvious
+extern int64_t TIME_ORDINARY;  // soft stop when the best move is neither contested nor falling
+extern int64_t TIME_BATTLE;    // soft stop unless the score is falling
+extern float time_factor;      // time per move now against the period's start
+extern uint8_t PONDERING;      // 1 while pondering: no time limit applies, the best move waits for ponderhit
+extern uint8_t ANALYSIS;       // no clock for the side to move
+extern bool infinite_search;   // the best move waits for "stop" even when the iterations end
+extern int64_t CLOCK;          // start of the thinking time (moved by a ponderhit under "Never")
+extern int64_t CLOCK_UCI;      // wall-clock time of the go command
+
+// Every limit back to none; the go command then sets those its line gives.
+void limits_reset();
+
+// True when nothing but a "stop" (or a ponderhit) ends the search: the best move is then held.
+inline bool best_move_held() { return infinite_search || PONDERING; }
+
+// True when the search has a limit of its own that ends it without a "stop".
+bool search_limited();
+
+// Wall-clock microseconds from a fixed point (a monotonic clock: only differences mean anything).
+int64_t clock_();
+
+}  // namespace velkoro
