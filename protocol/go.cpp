@@ -62,8 +62,8 @@ void go(char* line) {
 
 void ponderhit() {
     PONDERING = 0;
-    if (MPH == 3) search_halt(5);
-    if (MPH == 2 && EASY) search_halt(6);
+    if (MPH == 3) search_halt(halt_ponderhit);
+    if (MPH == 2 && EASY) search_halt(halt_ponderhit_easy);
     // "Never": the thinking time counts from now, as if the search had started with the ponderhit.
     if (MPH == 1) CLOCK = clock_() - 10000;
 }

@@ -94,7 +94,7 @@ void print_option_declarations() {
 }
 
 void setoption(char* line) {
-    search_halt(0);
+    search_halt(halt_stop);
     char* name = strstr(line, "name ");
     char* value = strstr(line, "value ");
     if (!name || !value || name >= value) return;

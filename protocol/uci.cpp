@@ -82,13 +82,13 @@ void quit() {
 void parse(char* line) {
     if (is(line, "ponderhit")) ponderhit();
     if (is(line, "quit")) quit();
-    if (is(line, "stop")) search_halt(0);
+    if (is(line, "stop")) search_halt(halt_stop);
     if (is(line, "isready")) {
         printf("readyok\n");
         fflush(stdout);
     }
     if (is(line, "ucinewgame")) {
-        search_halt(0);
+        search_halt(halt_stop);
         new_game_reset();
     }
     if (jump_ok) return;  // while searching, nothing below applies

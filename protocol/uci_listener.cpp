@@ -22,7 +22,7 @@ void dispatch_waiting_lines(int64_t wait) {
         if (!read_line(line)) {
             // End of input: a search with a limit of its own runs to it; one that would wait for a "stop"
             // that can no longer come ends now. The command loop then ends the process.
-            if (best_move_held() || !search_limited()) search_halt(0);
+            if (best_move_held() || !search_limited()) search_halt(halt_stop);
             return;
         }
         parse(line);

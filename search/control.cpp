@@ -16,7 +16,7 @@ namespace {
 class quiet_listener final : public search_listener {
   public:
     void poll_input() override {}
-    void wait_input(int64_t) override { search_halt(0); }  // nothing will ever release a held move
+    void wait_input(int64_t) override { search_halt(halt_stop); }  // nothing will ever release a held move
     void status(int64_t) override {}
     void iteration_started(int) override {}
     void current_move(uint32_t, int) override {}
@@ -60,26 +60,26 @@ void node_poll() {
     poll_countdown = poll_interval;
     if (node_limit) {
         const uint64_t nodes = node_count();
-        if (nodes >= node_limit) search_halt(7);
+        if (nodes >= node_limit) search_halt(halt_nodes);
         // The next poll comes exactly at the limit.
         if (node_limit - nodes < poll_interval) poll_countdown = static_cast<int32_t>(node_limit - nodes);
     }
     const elapsed_times t = read_clocks();
     LISTENER->status(t.since_go);
-    if (t.thinking > TIME_MAX) search_halt(1);
+    if (t.thinking > TIME_MAX) search_halt(halt_limit);
     LISTENER->poll_input();
 }
 
 void iteration_poll(int depth) {
     const elapsed_times t = read_clocks();
-    if (depth / 2 >= DEPTH) search_halt(1);
-    if (mate_limit && mate_within(root_value, mate_limit)) search_halt(8);
+    if (depth / 2 >= DEPTH) search_halt(halt_limit);
+    if (mate_limit && mate_within(root_value, mate_limit)) search_halt(halt_mate);
     LISTENER->status(t.since_go);
-    if (t.thinking > TIME_MAX) search_halt(1);
+    if (t.thinking > TIME_MAX) search_halt(halt_limit);
     if (depth / 2 > 7) {
-        if (!MOVE_BAD && t.thinking >= TIME_BATTLE) search_halt(2);
-        if (EASY && t.thinking >= TIME_EASY) search_halt(3);
-        if (!MOVE_BATTLE && !MOVE_BAD && t.thinking >= TIME_ORDINARY) search_halt(4);
+        if (!MOVE_BAD && t.thinking >= TIME_BATTLE) search_halt(halt_battle);
+        if (EASY && t.thinking >= TIME_EASY) search_halt(halt_easy);
+        if (!MOVE_BATTLE && !MOVE_BAD && t.thinking >= TIME_ORDINARY) search_halt(halt_ordinary);
     }
     LISTENER->poll_input();
 }

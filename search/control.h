@@ -32,6 +32,23 @@ class search_listener {
 extern search_listener* LISTENER;
 search_listener& silent_listener();
 
+// Why a search ends: the interface releases it (stop, ponderhit, a new game, the end of input), or a limit is
+// reached (depth and hard time share a number, then the three soft time rules, nodes, a mate found).
+enum halt_reason : int {
+    halt_stop = 0,
+    halt_limit = 1,
+    halt_battle = 2,
+    halt_easy = 3,
+    halt_ordinary = 4,
+    halt_ponderhit = 5,
+    halt_ponderhit_easy = 6,
+    halt_nodes = 7,
+    halt_mate = 8,
+};
+constexpr bool released_by_interface(int reason) {
+    return reason == halt_stop || reason == halt_ponderhit || reason == halt_ponderhit_easy;
+}
+
 // Thrown by search_halt and caught by the search driver; no frame in between owns a resource.
 struct search_abort {
     int reason;

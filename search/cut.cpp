@@ -44,11 +44,13 @@ int node_cut(int beta, int depth) {
 
     if (score >= beta && may_null)
         if (const int v = null_move_test<Us, true>(beta, depth); v != probe_miss) {
+            if (!any_legal_move<Us>(false)) return score_draw;
             if (!hash_move) store_lower(here->key, depth, 0, v);
             return v;
         }
 
     if (!hash_move && depth >= 6) {
+        if (!any_legal_move<Us>(false)) return score_draw;
         const int v = depth < 12 ? search_half<Us>(beta, depth - 4) : node_cut<Us>(beta, depth - 4);
         if (v >= beta) hash_move = child->move;
     }
@@ -61,8 +63,10 @@ int node_cut(int beta, int depth) {
     picker_start<Us>(r, hash_move);
     int n = picker_by_margin<Us>(r, beta, score, depth, 240);
 
-    // A recapture on the square of the opponent's last capture.
-    const int recapture_square = here->captured ? move_to(here->move) : -1;
+    // A recapture on the square of the opponent's last capture; after a null move there is none (the record
+    // keeps the capture of the move before it, and the move 0 would name a1).
+    const int recapture_square = here->captured && here->move ? move_to(here->move) : -1;
+    bool legal_seen = false;  // a move was made that did not leave the king attacked
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         const int from = move_from(m), to = move_to(m);
@@ -83,6 +87,7 @@ int node_cut(int beta, int depth) {
             take_back<Us>(m);
             continue;
         }
+        legal_seen = true;
         int e = S::passed_push(piece, to, is_hash ? 3 : 5) ? 1 : 0;
         if (is_hash && to == recapture_square) ++e;
         e = std::max(e, ext);
@@ -111,7 +116,7 @@ int node_cut(int beta, int depth) {
         }
         if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
-    if (n == 0 && r.stage <= picker_reduced) return score_draw;
+    if (!legal_seen && !any_legal_move<Us>(false)) return score_draw;
     store_upper_cut(here->key, depth, beta - 1);
     return beta - 1;
 }

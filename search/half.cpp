@@ -15,7 +15,7 @@ int search_half(int beta, int depth) {
     (here + 1)->move = 0;
     const int score = here->valuation_score;
     // Razor before the draw tests: hopeless positions are not worth even the repetition scan.
-    if (beta > score + 1125) return beta - 1;
+    if (beta > score + 1125) return unless_stalemate<Us>(beta - 1);
     if (draw_tests()) return score_draw;
     if (ply() >= ply_maximum) return score;
 
@@ -34,7 +34,7 @@ int search_half(int beta, int depth) {
         return stored;
     }
 
-    if (beta <= score - 10 * depth - 70) return score;
+    if (beta <= score - 10 * depth - 70) return unless_stalemate<Us>(score);
     int best = std::min(score, beta - 1);
 
     // The cheap null move: the reply goes straight to the quiescence search.
@@ -43,6 +43,7 @@ int search_half(int beta, int depth) {
         const int v = -search_fine<Them>(1 - beta, 0);
         cancel_null();
         if (v >= beta) {
+            if (!any_legal_move<Us>(false)) return score_draw;
             store_lower(here->key, depth, hash_move, v);
             return v;
         }
@@ -73,6 +74,7 @@ int search_half(int beta, int depth) {
 
     const bool has_pieces = S::has_pieces();
     int n = 0;
+    bool legal_seen = false;  // a move was made that did not leave the king attacked
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         const int from = move_from(m), to = move_to(m);
@@ -96,8 +98,13 @@ int search_half(int beta, int depth) {
             continue;
         }
         make_evaluated<Us>(m, beta - half_lazy, beta + half_lazy);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(m);
+            continue;
+        }
+        legal_seen = true;
         // Checking gain moves were already tried among the quiet checks.
-        if (S::illegal(DYNAMIC) || (r.stage == picker_gain_moves && S::checks(DYNAMIC))) {
+        if (r.stage == picker_gain_moves && S::checks(DYNAMIC)) {
             take_back<Us>(m);
             continue;
         }
@@ -122,8 +129,8 @@ int search_half(int beta, int depth) {
         best = std::max(best, v);
         if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
-    // Only the full order sees every move, so only it can tell a stalemate.
-    if (n == 0 && r.stage <= picker_reduced) return score_draw;
+    // No move made: a stalemate, or only moves that were pruned or not listed.
+    if (!legal_seen && !any_legal_move<Us>(false)) return score_draw;
     store_upper(here->key, depth, best);
     return best;
 }

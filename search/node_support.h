@@ -11,6 +11,7 @@
 #include "eval/evaluation.h"
 #include "eval/material.h"
 #include "movegen/generators.h"
+#include "movegen/legal.h"
 #include "movegen/picker.h"
 #include "movegen/see.h"
 #include "search/conventions.h"
@@ -46,6 +47,13 @@ inline int node_entry(int beta) {
     if (draw_tests()) return score_draw;
     if (ply() >= ply_maximum) return DYNAMIC->valuation_score;
     return probe_miss;
+}
+
+// A static or null-move answer of a position not in check, unless the side to move has no legal move: a
+// stalemate scores the draw whatever the board looks like.
+template <Color Us>
+inline int unless_stalemate(int v) {
+    return any_legal_move<Us>(false) ? v : score_draw;
 }
 
 // A picker record for a new node: the table move first, every enemy man a target.

@@ -58,6 +58,8 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     });
     child->move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
+    // Without a legal move the score is known at once; iterative deepening there would grow with the depth.
+    if (!hash_move && !any_legal_move<Us>(in_check)) return in_check ? mated_score() : score_draw;
 
     if (!hash_move && depth >= 6)
         hash_move = iterate<Us>(alpha, beta, depth, in_check, 0);

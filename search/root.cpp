@@ -81,13 +81,15 @@ root_table_view probe_root() {
     return view;
 }
 
-// A pseudo-legal move that does not leave the own king attacked.
+// A pseudo-legal move that does not leave the own king attacked. The try is no node of the search.
 template <Color Us>
 bool legal_move(uint32_t move) {
+    const uint64_t counted = Us == White ? move_white_number : move_black_number;
     do_move<Us>(static_cast<uint16_t>(move));
     valuation(valuation_lowest, valuation_highest, 0);
     const bool legal = !side<Us>::illegal(DYNAMIC);
     take_back<Us>(move);
+    (Us == White ? move_white_number : move_black_number) = counted;
     return legal;
 }
 
@@ -236,7 +238,8 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
                 root_value = v;
                 root_hole = depth;
                 // A fail-high reports beta, its bound.
-                if (report_due(depth)) LISTENER->best_line(clock_() - CLOCK_UCI, alpha_start, v >= beta ? beta : v, beta);
+                if (report_due(depth))
+                    LISTENER->best_line(clock_() - CLOCK_UCI, alpha_start, v >= beta ? beta : v, beta);
                 if (v < root_previous - 25) {
                     MOVE_BAD = 1;
                     EASY = 0;
@@ -330,19 +333,24 @@ void search() {
     EASY = 0;
     polls_start();
     jump_ok = 1;
+    bool released = false;
     try {
         if (POSITION.white_to_move)
             search_high_white();
         else
             search_high_black();
-        // The iterations are over, but an infinite or pondering search answers only when released.
-        hold_best_move();
-    } catch (const search_abort&) {
+    } catch (const search_abort& abort) {
         // A stop, a limit or a new game: the made moves are taken back below.
+        released = released_by_interface(abort.reason);
     }
     hole_previous = root_hole;
-    jump_ok = 0;
     unwind_to_root();
+    // The iterations are over, but an infinite or pondering search answers only when released.
+    if (!released) try {
+            hold_best_move();
+        } catch (const search_abort&) {
+        }
+    jump_ok = 0;
     // Stopped before any root move had a score: the first legal move in the initial order still answers.
     if (root_move == 0 && ROOT_LIST_MOVE[0]) root_move = static_cast<int32_t>(ROOT_LIST_MOVE[0] & 0xffff);
     LISTENER->finished(clock_() - CLOCK_UCI);

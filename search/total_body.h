@@ -34,7 +34,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
     const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
 
     uint32_t hash_move = 0;
-    const bool may_null = null_allowed<Us>();
+    const bool may_null = !Excluding && null_allowed<Us>();
     const int32_t stored = zobrist_probe<true>(key, hash_move, [&](const zobrist_entry& e) {
         if (e.depth_lower >= depth && e.value_lower >= beta && (may_null || e.move))
             return static_cast<int32_t>(e.value_lower);
@@ -45,9 +45,11 @@ int total_search(int beta, int depth, uint32_t excluded) {
     here[1].move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
 
-    if (score >= beta && may_null)
+    // No null move while a move is excluded: passing is no answer to whether the other moves reach beta.
+    if (!Excluding && score >= beta && may_null)
         if (const int v = null_move_test<Us, false>(beta, depth); v != probe_miss) {
-            if (!hash_move) store_fail_high<Excluding>(key, depth, 0, v);
+            if (!any_legal_move<Us>(false)) return score_draw;
+            if (!hash_move) store_lower_all(key, depth, 0, v);
             return v;
         }
 
@@ -57,6 +59,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
 
     constexpr int futility_scale = Excluding ? 6 : 5;
     constexpr int futility_slack = Excluding ? 30 : 35;
+    bool legal_seen = false;  // a move was made that did not leave the king attacked
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         if (Excluding && m == excluded) continue;
@@ -85,6 +88,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
             take_back<Us>(m);
             continue;
         }
+        legal_seen = true;
         const int e = S::passed_push(piece, to, 5) ? 1 : 0;
         int v;
         if (S::checks(DYNAMIC)) {
@@ -110,7 +114,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
         }
         if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
     }
-    if (!Excluding && n == 0 && r.stage <= picker_reduced) return score_draw;
+    if (!Excluding && !legal_seen && !any_legal_move<Us>(false)) return score_draw;
     store_upper(key, depth, beta - 1);
     return beta - 1;
 }

@@ -136,12 +136,19 @@ TEST(null_window_nodes, no_legal_move) {
         // A beta close to the evaluation keeps the full order, which alone can tell a stalemate.
         EXPECT_EQ(run(k, DYNAMIC->valuation_score, 8), 0);
     }
-    // Far below beta only captures and checks are listed: an empty list is a plain fail-low, not a stalemate.
-    fresh(solved[3].fen);
-    const int s = DYNAMIC->valuation_score;
-    EXPECT_EQ(run(kind::half, s + 500, 4), s);
-    EXPECT_EQ(run(kind::cut, s + 500, 8), s + 499);
-    EXPECT_EQ(run(kind::total, s + 500, 8), s + 499);
+    // Far below beta only captures and checks are listed, and far above it the node would stand on its score
+    // or pass: a stalemate still scores 0, at every depth. In the second one Black has a (pinned) bishop, so a
+    // null move would be allowed.
+    for (const char* stalemate : {solved[3].fen, "k7/b1K5/8/8/8/8/8/R7 b - - 0 1"})
+        for (kind k : {kind::half, kind::cut, kind::total})
+            for (const int depth : {4, 8, 12})
+                for (const int margin : {-1500, -500, 500, 1500}) {
+                    for (const bool mirrored : {false, true}) {
+                        fresh(mirrored ? mirror_fen(stalemate) : std::string(stalemate));
+                        EXPECT_EQ(run(k, DYNAMIC->valuation_score + margin, depth), 0)
+                            << stalemate << " " << depth << " " << margin << " " << mirrored;
+                    }
+                }
     for (kind k : {kind::half, kind::cut, kind::total}) {
         fresh(solved[2].fen);
         const uint64_t key = DYNAMIC->key;

@@ -53,17 +53,17 @@ TEST(CommandLoop, HashOptionAcceptsOnlyNumbersInRange) {
     };
     const case_t cases[] = {
         {"setoption name Hash value 64", 64},
-        {"setoption name Hash value 3", 64},        // below the range
-        {"setoption name Hash value 16385", 64},    // above the range
-        {"setoption name Hash value abc", 64},      // not a number
-        {"setoption name Hash value 32abc", 64},    // not a number either
-        {"setoption name Hash value ", 64},         // empty
-        {"setoption name hash value 8", 64},        // names are case-sensitive
-        {"setoption value 8 name Hash", 64},        // "name " must come before "value "
-        {"setoption name Hash", 64},                // no value
-        {"setoption name Hash value 4", 4},         // the lower end
+        {"setoption name Hash value 3", 64},      // below the range
+        {"setoption name Hash value 16385", 64},  // above the range
+        {"setoption name Hash value abc", 64},    // not a number
+        {"setoption name Hash value 32abc", 64},  // not a number either
+        {"setoption name Hash value ", 64},       // empty
+        {"setoption name hash value 8", 64},      // names are case-sensitive
+        {"setoption value 8 name Hash", 64},      // "name " must come before "value "
+        {"setoption name Hash", 64},              // no value
+        {"setoption name Hash value 4", 4},       // the lower end
         {"setoption name Hash value 99999999999999999999", 4},
-        {"setoptionname Hash value 16", 16},        // a prefix match: the words are found anywhere
+        {"setoptionname Hash value 16", 16},  // a prefix match: the words are found anywhere
         {"setoption name Hash value 128", 128},
     };
     engine_process engine;
@@ -101,9 +101,9 @@ TEST(CommandLoop, LastLineWithoutLineFeedIsStillHandled) {
 TEST(CommandLoop, UnknownEmptyAndNearMissLinesGetNoReply) {
     engine_process engine;
     ASSERT_TRUE(engine.skip_banner());
-    for (const char* line : {"", " ", "hello", "isready now", " isready", "Isready", "uci x", "ucinewgam", "\t",
-                             "position", "position fen", "go perft", "stop", "ponderhit", "setoption",
-                             "\x01\x02\xff\xfe"})
+    for (const char* line :
+         {"", " ", "hello", "isready now", " isready", "Isready", "uci x", "ucinewgam", "\t", "position",
+          "position fen", "go perft", "stop", "ponderhit", "setoption", "\x01\x02\xff\xfe"})
         engine.send(line);
     expect_ready_next(engine);
     EXPECT_EQ(ask_uci(engine), uci_block(256));

@@ -16,7 +16,7 @@
 namespace velkoro::testing {
 
 class engine_process {
-public:
+  public:
     explicit engine_process(const char* binary = VELKORO_BINARY) {
         int to_child[2], from_child[2];
         if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
@@ -80,7 +80,8 @@ public:
                 pending_.erase(0, feed + 1);
                 return line;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || output_ < 0) return std::nullopt;
             pollfd readable{output_, POLLIN, 0};
             int ready = poll(&readable, 1, static_cast<int>(left.count()));
@@ -124,7 +125,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;

@@ -8,66 +8,14 @@
 
 #include "support/fen_text.h"
 #include "uci/engine_process.h"
+#include "uci/uci_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using velkoro::testing::engine_process;
+using namespace velkoro::testing::uci_session;
 using velkoro::testing::mirror_fen;
-
-bool starts_with(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
-
-// Lines up to and including the first "bestmove" line; empty if none comes in time.
-std::vector<std::string> until_best_move(engine_process& engine, std::chrono::milliseconds timeout = 20000ms) {
-    std::vector<std::string> lines;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (auto line = engine.read_line(
-               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))) {
-        lines.push_back(*line);
-        if (starts_with(*line, "bestmove")) return lines;
-    }
-    return {};
-}
-
-// The move of a "bestmove" line.
-std::string best_of(const std::vector<std::string>& lines) {
-    if (lines.empty()) return "";
-    const std::string& last = lines.back();
-    const size_t end = last.find(' ', 9);
-    return last.substr(9, end == std::string::npos ? std::string::npos : end - 9);
-}
-
-// The score text ("cp 12", "mate 2") of the last "info depth ... score" line.
-std::string last_score(const std::vector<std::string>& lines) {
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        const size_t at = line->find(" score ");
-        if (!starts_with(*line, "info depth") || at == std::string::npos) continue;
-        const size_t first = line->find(' ', at + 7);
-        const size_t second = line->find(' ', first + 1);
-        return line->substr(at + 7, second - at - 7);
-    }
-    return "";
-}
-
-std::string mirror_move(const std::string& move) {
-    std::string mirrored = move;
-    mirrored[1] = static_cast<char>('1' + '8' - move[1]);
-    mirrored[3] = static_cast<char>('1' + '8' - move[3]);
-    return mirrored;
-}
-
-// No "bestmove" line arrives within the wait (the search is still running).
-bool silent_for(engine_process& engine, std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (auto line = engine.read_line(
-               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())))
-        if (starts_with(*line, "bestmove")) return false;
-    return true;
-}
-
-struct started_engine : engine_process {
-    started_engine() { EXPECT_TRUE(skip_banner()); }
-};
 
 const char* const start_moves[] = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
                                    "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};

@@ -1,0 +1,77 @@
+// Whether a king is attacked on the board as it stands, and whether the side to move has any legal move.
+#pragma once
+
+#include "board/geometry.h"
+#include "board/make.h"
+#include "board/position.h"
+#include "movegen/generators.h"
+
+namespace velkoro {
+
+// The king of Us is attacked by a man of the other side; read off the board, not the attack maps.
+template <Color Us>
+inline bool king_attacked() {
+    using E = colour_traits<colour_traits<Us>::them>;
+    const bitboard* b = POSITION.bitboard;
+    const int k = Us == White ? POSITION.white_king_square : POSITION.black_king_square;
+    const bitboard pawn_sources = Us == White ? attack_pawn_black[k] : attack_pawn_white[k];
+    return (attack_knight[k] & b[E::knight]) || (attack_king[k] & b[E::king]) || (pawn_sources & b[E::pawn]) ||
+           (attack_bishop(k) & (b[E::bishop_light] | b[E::bishop_dark] | b[E::queen])) ||
+           (attack_rook(k) & (b[E::rook] | b[E::queen]));
+}
+
+// Out of check: a move that is legal by the look of the board alone. A king step to a square no enemy man
+// attacks, or any move of a man that stands on no enemy slider's line to our king (so is pinned by none).
+template <Color Us>
+bool plainly_movable() {
+    using T = colour_traits<Us>;
+    const bitboard* b = POSITION.bitboard;
+    const bitboard own = b[T::own];
+    const int k = Us == White ? POSITION.white_king_square : POSITION.black_king_square;
+    const bitboard their_attack = Us == White ? DYNAMIC->black_attack : DYNAMIC->white_attack;
+    if (attack_king[k] & ~own & ~their_attack) return true;
+
+    const bitboard free = own & ~(Us == White ? DYNAMIC->black_xray : DYNAMIC->white_xray);
+    const bitboard pawns = b[T::pawn] & free;
+    const bitboard steps = Us == White ? pawns << 8 : pawns >> 8;
+    const bitboard west = pawns & ~file_a, east = pawns & ~file_h;
+    const bitboard takes = Us == White ? (west << 7 | east << 9) : (west >> 9 | east >> 7);
+    if ((steps & ~POSITION.occupied) || (takes & b[T::enemy])) return true;
+    for (bitboard m = b[T::knight] & free; m;)
+        if (attack_knight[pop_lowest(m)] & ~own) return true;
+    for (bitboard m = (b[T::bishop_light] | b[T::bishop_dark] | b[T::queen]) & free; m;)
+        if (attack_bishop(pop_lowest(m)) & ~own) return true;
+    for (bitboard m = (b[T::rook] | b[T::queen]) & free; m;)
+        if (attack_rook(pop_lowest(m)) & ~own) return true;
+    return false;
+}
+
+// The side to move, Us, has a legal move. The attack maps of the current record must be those of this board.
+// Out of check the look of the board nearly always settles it; otherwise the moves are generated and tried
+// until one keeps the king safe. The tries leave no trace: they are no search nodes, and the next record (the
+// search's channel for a best move) is as it was.
+template <Color Us>
+bool any_legal_move(bool in_check) {
+    using T = colour_traits<Us>;
+    if (!in_check && plainly_movable<Us>()) return true;
+
+    move_entry list[move_list_any_size];
+    if (in_check)
+        evasion_moves<Us>(list, ~bitboard{0});
+    else
+        ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[T::enemy]));
+    const uint64_t counted[2] = {move_white_number, move_black_number};
+    const dynamic_record next = DYNAMIC[1];
+    bool found = false;
+    for (const move_entry* p = list; *p && !found; ++p) {
+        const uint16_t move = static_cast<uint16_t>(*p & move_code_mask);
+        do_move<Us>(move);
+        found = !king_attacked<Us>();
+        cancel_move<Us>(move);
+    }
+    move_white_number = counted[0], move_black_number = counted[1];
+    DYNAMIC[1] = next;
+    return found;
+}
+
+}  // namespace velkoro
