@@ -46,6 +46,7 @@ enum class bound_kind { lower, lower_all, upper, upper_cut };
 template <bound_kind Kind>
 void store(uint64_t key, uint8_t depth, uint32_t move, int32_t value) {
     zobrist_written = true;
+    value = value_to_table(value, ply());
     zobrist_entry* bucket = zobrist_bucket_of(key);
     const uint32_t lock = static_cast<uint32_t>(key >> 32);
     constexpr bool lower = Kind == bound_kind::lower || Kind == bound_kind::lower_all;
@@ -151,6 +152,7 @@ void store_upper_cut(uint64_t key, int32_t depth, int32_t value) {
 void Zobrist_accurate(uint32_t move, int32_t depth, int32_t value) {
     move &= 0x7fff;
     zobrist_written = true;
+    value = value_to_table(value, ply());
     const uint64_t key = DYNAMIC->key;
     const uint8_t d = depth_byte(depth);
 

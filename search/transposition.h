@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/conventions.h"
 
 namespace velkoro {
 
@@ -67,13 +68,25 @@ inline zobrist_entry* zobrist_bucket_of(uint64_t key) { return list_zobrist + (k
 // Returned by a probe that found nothing decisive.
 constexpr int32_t probe_miss = INT32_MIN;
 
+// A mate score counts plies from the root; the tables keep it counted from the node that writes it, so that the
+// same position met at another ply reads its own distance to the mate.
+inline int32_t value_to_table(int32_t value, int ply) {
+    return value > score_mate_zone ? value + ply : value < -score_mate_zone ? value - ply : value;
+}
+inline int16_t value_from_table(int16_t value, int ply) {
+    return static_cast<int16_t>(value > score_mate_zone ? value - ply : value < -score_mate_zone ? value + ply : value);
+}
+
 // Probe scan of the bucket of `key`. For each entry with the key's lock, the entry's move becomes `hash_move`
-// when its lower bound is the deepest seen so far; then `decide(entry)` returns the score that ends the node
-// or probe_miss. Refresh marks a deciding entry with the current age (main-search nodes do, quiescence not).
+// when its lower bound is the deepest seen so far; then `decide(view)` returns the score that ends the node or
+// probe_miss. The view is the entry with its scores seen from the current ply; an age the decision gives it
+// goes back to the entry. Refresh marks a deciding entry with the current age (main-search nodes do,
+// quiescence not).
 template <bool Refresh, typename Decide>
 inline int32_t zobrist_probe(uint64_t key, uint32_t& hash_move, Decide decide) {
     zobrist_entry* bucket = zobrist_bucket_of(key);
     const uint32_t lock = static_cast<uint32_t>(key >> 32);
+    const int here = ply();
     int deepest = 0;
     for (int i = 0; i < zobrist_bucket; ++i) {
         zobrist_entry& e = bucket[i];
@@ -82,7 +95,11 @@ inline int32_t zobrist_probe(uint64_t key, uint32_t& hash_move, Decide decide) {
             deepest = e.depth_lower;
             hash_move = e.move;
         }
-        const int32_t value = decide(e);
+        zobrist_entry view = e;
+        view.value_lower = value_from_table(e.value_lower, here);
+        view.value_upper = value_from_table(e.value_upper, here);
+        const int32_t value = decide(view);
+        if (view.age != e.age) e.age = view.age;
         if (value != probe_miss) {
             if constexpr (Refresh) e.age = static_cast<uint8_t>(YEARS);
             return value;

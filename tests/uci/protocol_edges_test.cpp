@@ -222,3 +222,26 @@ TEST(ProtocolEdges, ClockLimitsAnswerBeforeTheTimeIsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mate distances through the table: a mate found at one ply and read at another keeps its true length, so no
+// report claims a mate shorter than the shortest there is (mates in six, from the defending side's view too).
+TEST(ProtocolEdges, NoReportClaimsAMateShorterThanTheShortest) {
+    for (const char* fen :
+         {"8/2k5/5KP1/8/R7/8/8/8 w - - 1 68", "8/2r5/8/8/8/1K1k4/8/8 b - - 9 76", "8/8/8/3k1K2/8/8/8/6q1 b - - 3 69"})
+        for (const bool mirrored : {false, true}) {
+            const std::string position = mirrored ? mirror_fen(fen) : fen;
+            started_engine engine;
+            engine.send("position fen " + position);
+            engine.send("go depth 16");
+            const std::vector<std::string> lines = until_best_move(engine, 20000ms);
+            ASSERT_FALSE(lines.empty()) << position;
+            for (const std::string& line : lines) {
+                const std::string mate = word_after(line, "mate");
+                if (!mate.empty()) EXPECT_GE(std::stoi(mate), 6) << position << ": " << line;
+            }
+        }
+}
+
+}  // namespace
