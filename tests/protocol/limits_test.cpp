@@ -131,3 +131,62 @@ TEST(Limits, AbsurdValuesGiveBoundedLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The most a move may take of a clock: a margin stays for the answer to arrive, half of a clock under 100 ms.
+int64_t ceiling_of(int64_t clock_ms) { return clock_ms * 1000 - std::min<int64_t>(clock_ms * 1000 / 2, 50000); }
+
+TEST(Limits, EveryBranchKeepsTheHardLimitInsideTheClock) {
+    options_initialization();
+    for (const int64_t clock : {20, 35, 60, 100, 300, 600, 999, 1500, 2500, 10000, 60000, 600000})
+        for (const int64_t inc : {0, 10, 100, 1000, 5000, 100000})
+            for (const int64_t moves : {0, 1, 2, 3, 10, 40}) {
+                std::string line = "go wtime " + std::to_string(clock) + " btime " + std::to_string(clock) +
+                                   " winc " + std::to_string(inc) + " binc " + std::to_string(inc);
+                if (moves) line += " movestogo " + std::to_string(moves);
+                go(line.c_str());
+                EXPECT_LE(TIME_MAX, ceiling_of(clock)) << line;
+                EXPECT_GE(TIME_MAX, 0) << line;
+            }
+}
+
+TEST(Limits, AClockAheadOfItsPeriodDoesNotGiveOneMoveHalfOfIt) {
+    options_initialization();
+    // The period starts with 60 s for 40 moves; twenty moves later 45 s are left, well ahead of its pace.
+    go("go wtime 60000 btime 60000 movestogo 40");
+    go("go wtime 45000 btime 45000 movestogo 20", true, false);
+    EXPECT_GT(time_factor, 1.2f);
+    const int64_t usable = 45000000 - 500000;
+    EXPECT_LE(TIME_MAX, static_cast<int64_t>(22.0 / 60.0 * 1.2 * usable) + 1);
+    EXPECT_LT(TIME_MAX, usable * 45 / 100);
+}
+
+TEST(Limits, AClockWithMoreThanItsPeriodStartedWithStartsANewPeriod) {
+    options_initialization();
+    go("go wtime 10000 btime 10000 movestogo 10");
+    // No new game in between, fewer moves to go, but far more time: the old totals say nothing about it.
+    go("go wtime 120000 btime 120000 movestogo 5", true, false);
+    EXPECT_EQ(total_moves, 5);
+    EXPECT_FLOAT_EQ(time_factor, 1.0f);
+}
+
+TEST(Limits, NodesMateAndInfiniteAreRead) {
+    options_initialization();
+    go("go nodes 20000 mate 3");
+    EXPECT_EQ(node_limit, 20000u);
+    EXPECT_EQ(mate_limit, 3);
+    EXPECT_FALSE(infinite_search);
+    go("go infinite");
+    EXPECT_TRUE(infinite_search);
+    go("go");
+    EXPECT_TRUE(infinite_search);  // no limit at all: analysis until stop
+    go("go movetime 100");
+    EXPECT_FALSE(infinite_search);
+    EXPECT_EQ(node_limit, 0u);
+    // The first limit reached ends the search: a movetime under a long clock stays the hard limit.
+    go("go wtime 600000 btime 600000 movetime 500");
+    EXPECT_EQ(TIME_MAX, 490000);
+}
+
+}  // namespace
