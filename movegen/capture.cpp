@@ -83,15 +83,15 @@ move_entry* capture_moves(move_entry* list, bitboard targets) {
             *list++ = pawn_keys[pos.board[to]] | make_move(to - P::h_side, to);
         }
         list = piece_moves(list, pos.bitboard[T::knight], targets, capture_value[T::knight],
-                              [](int from) { return attack_knight[from]; });
+                           [](int from) { return attack_knight[from]; });
         list = piece_moves(list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], targets,
-                              capture_value[T::bishop_light], [](int from) { return attack_bishop(from); });
+                           capture_value[T::bishop_light], [](int from) { return attack_bishop(from); });
         list = piece_moves(list, pos.bitboard[T::rook], targets, capture_value[T::rook],
-                              [](int from) { return attack_rook(from); });
+                           [](int from) { return attack_rook(from); });
         list = piece_moves(list, pos.bitboard[T::queen], targets, capture_value[T::queen],
-                              [](int from) { return attack_queen(from); });
+                           [](int from) { return attack_queen(from); });
         list = piece_moves(list, pos.bitboard[T::king], targets, capture_value[T::king],
-                              [](int from) { return attack_king[from]; });
+                           [](int from) { return attack_king[from]; });
     }
 
     const bitboard their_king_bit = pos.bitboard[their_king];

@@ -97,13 +97,13 @@ move_entry* evasion_moves(move_entry* list, bitboard targets) {
     }
 
     list = piece_moves(list, pos.bitboard[T::knight], blocking, capture_value[T::knight],
-                          [](int from) { return attack_knight[from]; });
+                       [](int from) { return attack_knight[from]; });
     list = piece_moves(list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], blocking,
-                          capture_value[T::bishop_light], [](int from) { return attack_bishop(from); });
+                       capture_value[T::bishop_light], [](int from) { return attack_bishop(from); });
     list = piece_moves(list, pos.bitboard[T::rook], blocking, capture_value[T::rook],
-                          [](int from) { return attack_rook(from); });
+                       [](int from) { return attack_rook(from); });
     list = piece_moves(list, pos.bitboard[T::queen], blocking, capture_value[T::queen],
-                          [](int from) { return attack_queen(from); });
+                       [](int from) { return attack_queen(from); });
     *list = 0;
     return list;
 }

@@ -14,6 +14,12 @@ using move_entry = uint32_t;
 constexpr move_entry move_code_mask = 0x7fff;
 constexpr move_entry move_flag = 0x8000;
 constexpr int move_key(move_entry word) { return static_cast<int>(word >> 16); }
+// A capture's key bits that say it wins material or trades evenly: it needs no exchange test.
+constexpr move_entry capture_safe = 0x300000;
+// Bits 13-15 of a word: en passant or a promotion (13, 14) and the check flag (15). A word with none of them is
+// a plain quiet move, the only kind that futility may skip.
+constexpr move_entry special_or_check = 0xE000;
+constexpr bool plain_move(move_entry word) { return (word & special_or_check) == 0; }
 
 // Room the staged picker keeps for one list.
 constexpr int move_list_size = 256;

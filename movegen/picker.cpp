@@ -12,7 +12,6 @@ namespace {
 
 constexpr move_entry move_bits = 0x7fff;
 // Set in a capture's key when the victim is worth at least the attacker: no exchange test needed.
-constexpr move_entry safe_capture = 0x300000;
 
 template <Color Us>
 inline bool valid(uint32_t move) {
@@ -107,7 +106,7 @@ move_entry next(next_record& r) {
             case 2:
                 while (const move_entry w = select_best(r)) {
                     if (is_hash(r, w)) continue;
-                    if ((w & safe_capture) || see<Us>(w)) return w;
+                    if ((w & capture_safe) || see<Us>(w)) return w;
                     r.bad_list[r.bad_count++] = w;
                 }
                 if (const uint16_t k1 = DYNAMIC->killer_1) {

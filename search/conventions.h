@@ -20,6 +20,7 @@ constexpr int32_t score_mate = 30000;
 constexpr int32_t score_bound = 29999;      // null-window nodes clamp beta to +-score_bound
 constexpr int32_t score_mate_zone = 25000;  // beyond it a score is a mate score
 constexpr int32_t score_draw = 0;
+constexpr int32_t no_score = -32750;  // below every score: nothing searched yet
 
 // Deepest ply a node may sit at before it answers statically: keeps the records, the key stack and the
 // machine stack (a node frame holds its move lists) far from their ends whatever the extensions do.

@@ -77,7 +77,7 @@ int node_cut(int beta, int depth) {
             ++n;
             continue;
         }
-        if (n > 5 && r.stage == picker_quiet && (w & 0xE000) == 0 && !((S::xray(here) >> from) & 1) && depth < 20 &&
+        if (n > 5 && r.stage == picker_quiet && plain_move(w) && !((S::xray(here) >> from) & 1) && depth < 20 &&
             score + power2(depth - 6) + positional_gain_slot(piece, m) < beta + 2 * n + 35) {
             ++n;
             continue;
@@ -100,11 +100,11 @@ int node_cut(int beta, int depth) {
             ++n;
             continue;
         } else if (r.stage != picker_quiet || e > 0) {
-            v = -child_total<Them>(1 - beta, depth + e - 2);
+            v = -null_window<Them, node_kind::all>(1 - beta, depth + e - 2);
         } else {
             const int d = depth - 6 - floor_log2(static_cast<unsigned>(n + 4));
-            v = -child_total<Them>(1 - beta, d);
-            if (v >= beta) v = -child_total<Them>(1 - beta, depth - 2);
+            v = -null_window<Them, node_kind::all>(1 - beta, d);
+            if (v >= beta) v = -null_window<Them, node_kind::all>(1 - beta, depth - 2);
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);
@@ -143,51 +143,27 @@ int node_cut_check(int beta, int depth) {
     int ext = 0;
     if (depth >= 16 && hash_move) ext = singular_extension<Us, true>(beta, depth, hash_move);
 
-    int best = mated_score();
-    int n = 0;
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFF);
     // Quiet evasions after the first are reduced, the more so the deeper the node.
     const int depth_cut = depth > 8 ? floor_log2(static_cast<unsigned>(depth - 7)) : 0;
-    for (int i = 0; i < count; ++i) {
-        const uint32_t m = list[i] & move_code_mask;
-        if (m != hash_move) ext = 0;
-        if (undo_test(m, beta)) {
-            ++n;
-            best = std::max(best, 0);
-            continue;
-        }
-        make_evaluated<Us>(m, beta - node_lazy, beta + node_lazy);
-        if (S::illegal(DYNAMIC)) {
-            take_back<Us>(m);
-            continue;
-        }
-        int v;
-        if (S::checks(DYNAMIC)) {
-            const int d = ext > 0 ? depth + ext - 2 : depth - 1;
-            v = -null_window_total<Them>(1 - beta, d, true);
-        } else {
-            const bool opening = opening_phase();
-            v = beta;
-            if (n > 0) {
-                const int d = depth - 2 - std::min(n, 2) - depth_cut - (opening ? 0 : 1);
-                v = -child_total<Them>(1 - beta, d);
-            }
-            if (v >= beta) {
-                const int d = depth + ext - 2 + (ext == 0 && opening ? 1 : 0);
-                v = -null_window_total<Them>(1 - beta, d, false);
-            }
-        }
-        take_back<Us>(m);
-        best = std::max(best, v);
-        if (v >= beta) {
-            store_lower(here->key, std::max(depth, 1), m, v);
-            return v;
-        }
-        ++n;
-    }
-    store_upper_cut(here->key, std::max(depth, 1), best);
-    return best;
+    const auto score_child = [&](uint32_t m, bool checks, int n) {
+        const int e = m == hash_move ? ext : 0;  // the hash move comes first and only once
+        if (checks) return -null_window<Them, node_kind::all>(1 - beta, e > 0 ? depth + e - 2 : depth - 1, true);
+        const bool opening = opening_phase();
+        int v = beta;
+        if (n > 0)
+            v = -null_window<Them, node_kind::all>(1 - beta,
+                                                   depth - 2 - std::min(n, 2) - depth_cut - (opening ? 0 : 1));
+        if (v >= beta) v = -null_window<Them, node_kind::all>(1 - beta, depth + e - 2 + (e == 0 && opening ? 1 : 0));
+        return v;
+    };
+    const evasion_outcome o = evasion_loop<Us>(list, count, beta, node_lazy, mated_score(), 0, no_pruning, score_child);
+    if (o.cut_move)
+        store_lower(here->key, std::max(depth, 1), o.cut_move, o.value);
+    else
+        store_upper_cut(here->key, std::max(depth, 1), o.value);
+    return o.value;
 }
 
 template int node_cut<White>(int, int);

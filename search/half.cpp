@@ -85,13 +85,13 @@ int search_half(int beta, int depth) {
             ++n;
             continue;
         }
-        if (n >= depth && r.stage == picker_quiet && (w & 0xE000) == 0 && !on_xray && has_pieces &&
+        if (n >= depth && r.stage == picker_quiet && plain_move(w) && !on_xray && has_pieces &&
             score + 2 * depth + positional_gain_slot(piece, m) < beta + 2 * n + 40) {
             ++n;
             continue;
         }
         const bool capture = POSITION.board[to] != empty_square;
-        const bool searched = (capture && (depth > 5 || (w & 0x300000))) || on_xray || from == S::king_square() ||
+        const bool searched = (capture && (depth > 5 || (w & capture_safe))) || on_xray || from == S::king_square() ||
                               move_special_of(m) == special_en_passant || m == hash_move || see<Us>(w);
         if (!searched) {
             ++n;
@@ -155,45 +155,28 @@ int search_half_check(int beta, int depth) {
     if (stored != probe_miss) return stored;
     if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
 
-    int best = mated_score();
     int pruned = 0;
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFE);
-    for (int i = 0; i < count; ++i) {
-        const move_entry w = list[i];
-        const uint32_t m = w & move_code_mask;
-        if (undo_test(m, beta)) {
-            best = std::max(best, 0);
-            continue;
-        }
-        if ((w & move_flag) && beta > -25000 && m != hash_move && !see<Us>(w)) {
-            ++pruned;
-            continue;
-        }
-        make_evaluated<Us>(m, beta - half_lazy, beta + half_lazy);
-        if (S::illegal(DYNAMIC)) {
-            take_back<Us>(m);
-            continue;
-        }
+    // Evasions to empty squares that lose material in the exchange are not worth the search, unless mated.
+    const auto prune = [&](move_entry w, uint32_t m) {
+        if (!(w & move_flag) || beta <= -score_mate_zone || m == hash_move || see<Us>(w)) return false;
+        ++pruned;
+        return true;
+    };
+    const auto score_child = [&](uint32_t, bool checks, int) {
         const int p = opening_phase() ? 1 : 0;
-        int v;
-        if (S::checks(DYNAMIC)) {
-            v = -search_half_check<Them>(1 - beta, depth - 1 + p);
-        } else {
-            const int d = depth - 2 + p;
-            v = d <= 1 ? -search_fine<Them>(1 - beta, 0) : -search_half<Them>(1 - beta, d);
-        }
-        take_back<Us>(m);
-        if (v > best) {
-            best = v;
-            if (v >= beta) {
-                store_lower(here->key, std::max(depth, 1), m, v);
-                return v;
-            }
-        }
+        if (checks) return -search_half_check<Them>(1 - beta, depth - 1 + p);
+        const int d = depth - 2 + p;
+        return d <= 1 ? -search_fine<Them>(1 - beta, 0) : -search_half<Them>(1 - beta, d);
+    };
+    const evasion_outcome o = evasion_loop<Us>(list, count, beta, half_lazy, mated_score(), 0, prune, score_child);
+    if (o.cut_move) {
+        store_lower(here->key, std::max(depth, 1), o.cut_move, o.value);
+        return o.value;
     }
     // Pruned evasions might have escaped: never call that a mate.
-    if (pruned > 0 && best < -25000) best = beta - 1;
+    const int best = pruned > 0 && o.value < -score_mate_zone ? beta - 1 : o.value;
     store_upper(here->key, std::max(depth, 1), best);
     return best;
 }

@@ -79,20 +79,6 @@ inline int picker_by_margin(next_record& r, int beta, int score, int depth, int 
     return 0;
 }
 
-// A child of a cut node, or of an all node, by its remaining depth: quiescence, low-depth, or the opposite kind.
-template <Color Us>
-inline int child_total(int beta, int depth) {
-    if (depth <= depth_fine_maximum) return search_fine<Us>(beta, 0);
-    if (depth <= depth_half_maximum) return search_half<Us>(beta, depth);
-    return node_total<Us>(beta, depth);
-}
-template <Color Us>
-inline int child_cut(int beta, int depth) {
-    if (depth <= depth_fine_maximum) return search_fine<Us>(beta, 0);
-    if (depth <= depth_half_maximum) return search_half<Us>(beta, depth);
-    return node_cut<Us>(beta, depth);
-}
-
 // An evasion's word re-keyed for the in-check order: a quiet one by the killers, else by its history (under
 // `history_mask`), so that a descending sort puts it among the rest; the others keep their word.
 inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t history_mask) {
@@ -110,9 +96,52 @@ inline int null_move_test(int beta, int depth) {
     constexpr Color Them = side<Us>::them;
     const int d = null_depth(depth, beta);
     make_null();
-    const int v = CutNode ? -child_total<Them>(1 - beta, d) : -child_cut<Them>(1 - beta, d);
+    constexpr node_kind reply = CutNode ? node_kind::all : node_kind::cut;
+    const int v = -null_window<Them, reply>(1 - beta, d);
     cancel_null();
     return v >= beta ? v : probe_miss;
+}
+
+// The in-check loops that prune nothing before making a move.
+constexpr auto no_pruning = [](move_entry, uint32_t) { return false; };
+
+// A fail-high's score and move, or the best score of a node that failed low (move 0).
+struct evasion_outcome {
+    int value;
+    uint32_t cut_move;
+};
+
+// The move loop of the in-check null-window nodes over an ordered evasion list. Each move but `excluded`
+// passes the undo test (a skip that counts as a searched move scoring 0) and then `prune(word, move)`; it is
+// made and evaluated in the lazy window around beta, and a legal one is scored by `score_child(move, gives_check, n)`,
+// n counting the moves before it. The first score at beta ends the loop.
+template <Color Us, typename Prune, typename Child>
+inline evasion_outcome evasion_loop(const move_entry* list, int count, int beta, int lazy, int best, uint32_t excluded,
+                                    Prune prune, Child score_child) {
+    using S = side<Us>;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const move_entry w = list[i];
+        const uint32_t m = w & move_code_mask;
+        if (m == excluded) continue;
+        if (undo_test(m, beta)) {
+            ++n;
+            best = std::max(best, 0);
+            continue;
+        }
+        if (prune(w, m)) continue;
+        make_evaluated<Us>(m, beta - lazy, beta + lazy);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(m);
+            continue;
+        }
+        const int v = score_child(m, S::checks(DYNAMIC), n);
+        take_back<Us>(m);
+        best = std::max(best, v);
+        if (v >= beta) return {v, m};
+        ++n;
+    }
+    return {best, 0};
 }
 
 // In-check move order: the hash move alone first (when given), then the evasions without it, the quiet ones

@@ -5,6 +5,7 @@
 
 #include "board/types.h"
 #include "search/conventions.h"
+#include "search/quiescence.h"
 
 namespace velkoro {
 
@@ -53,17 +54,22 @@ VELKORO_NODE_EXTERN(White)
 VELKORO_NODE_EXTERN(Black)
 #undef VELKORO_NODE_EXTERN
 
-// A null-window search of the position by depth and check: the cut nodes above the low-depth range, the
-// low-depth search within it (which hands the shallowest depths on to the quiescence search itself).
-template <Color Us>
-inline int null_window_cut(int beta, int depth, bool in_check) {
-    if (depth > depth_half_maximum) return in_check ? node_cut_check<Us>(beta, depth) : node_cut<Us>(beta, depth);
-    return in_check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
-}
-template <Color Us>
-inline int null_window_total(int beta, int depth, bool in_check) {
-    if (depth > depth_half_maximum) return in_check ? node_total_check<Us>(beta, depth) : node_total<Us>(beta, depth);
-    return in_check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
+// The two kinds of null-window node above the low-depth range: cut nodes expect a fail-high, all nodes a
+// fail-low; each searches its children as the other kind.
+enum class node_kind { cut, all };
+
+// The null-window search of a position by its remaining depth and check: out of check the quiescence search
+// up to depth 1 and the low-depth search up to 7, in check the in-check low-depth search up to 7; deeper, the
+// node kind asked for.
+template <Color Us, node_kind Kind>
+inline int null_window(int beta, int depth, bool in_check = false) {
+    if (in_check) {
+        if (depth <= depth_half_maximum) return search_half_check<Us>(beta, depth);
+        return Kind == node_kind::cut ? node_cut_check<Us>(beta, depth) : node_total_check<Us>(beta, depth);
+    }
+    if (depth <= depth_fine_maximum) return search_fine<Us>(beta, 0);
+    if (depth <= depth_half_maximum) return search_half<Us>(beta, depth);
+    return Kind == node_kind::cut ? node_cut<Us>(beta, depth) : node_total<Us>(beta, depth);
 }
 
 // True when no move but `move` reaches `bound`: the exclusion search of the position stays below it.

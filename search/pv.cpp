@@ -96,7 +96,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
     }
 
-    int best = -32750;
+    int best = no_score;
     uint32_t best_move = 0;
     bool best_quiet = false;
     while (const move_entry w = next<Us>(r)) {
@@ -126,7 +126,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         if (m == hash_move || d <= 1) {
             v = -node_pv<Them>(-beta, -alpha, d, checks);
         } else {
-            v = -null_window_cut<Them>(-alpha, d, checks);
+            v = -null_window<Them, node_kind::cut>(-alpha, d, checks);
             if (v > alpha) v = -node_pv<Them>(-beta, -alpha, d, checks);
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);
@@ -147,7 +147,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
     }
     child->move = static_cast<uint16_t>(best_move);
-    if (best == -32750) return in_check ? mated_score() : score_draw;
+    if (best == no_score) return in_check ? mated_score() : score_draw;
     if (best_move) {
         if (best_quiet) quiet_cut_update(best_move, depth);
         Zobrist_accurate(best_move, depth, best);

@@ -109,7 +109,7 @@ int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
     int deferred = 0;
     for (int i = 0; move_entry word = take_largest(list, i); ++i) {
         const uint32_t move = word & move_code_mask;
-        if (!(word & 0x300000) && move != hash_move && !see<Us>(word)) {
+        if (!(word & capture_safe) && move != hash_move && !see<Us>(word)) {
             list[deferred++] = move;
             continue;
         }

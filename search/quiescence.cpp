@@ -83,7 +83,8 @@ int32_t search_fine(int32_t beta, int32_t depth) {
     mark_hash_move(list, hash_move, 0xFFFF0000u);
     for (int i = 0; move_entry word = take_largest(list, i); ++i) {
         const uint32_t move = word & move_code_mask;
-        if (!(word & 0x300000) && move != hash_move && !on(S::xray(here), move_from(move)) && !see<Us>(word)) continue;
+        if (!(word & capture_safe) && move != hash_move && !on(S::xray(here), move_from(move)) && !see<Us>(word))
+            continue;
         if (fine_take(best, move, fine_child<Us>(move, beta, depth - 1), beta)) return best;
     }
 

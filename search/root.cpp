@@ -38,7 +38,6 @@ using search_detail::take_back;
 
 constexpr int32_t root_depth_maximum = 250;
 constexpr int32_t aspiration_from = 14;
-constexpr int32_t decided_score = 25000;
 constexpr uint32_t easy_margin = 0xc80000;  // 200 centipawns between the two best scores of the first iteration
 
 // Piece values of the initial ordering, by piece kind: pawn, knight, king, the two bishops, rook, queen.
@@ -99,7 +98,7 @@ bool instant_move(const root_table_view& table, bool in_check) {
     if (table.depth < hole_previous - 6 || table.move != table.deepest || table.move == 0) return false;
     // The table move is answered without a search, so it must be legal here, not only pseudo-legal.
     if (!root_rapid || hole_previous < 18 || !ensure_move<Us>(table.move) || !legal_move<Us>(table.move)) return false;
-    if (table.value < -24999 || table.value > 24999 || ANALYSIS || PONDERING) return false;
+    if (table.value < 1 - score_mate_zone || table.value > score_mate_zone - 1 || ANALYSIS || PONDERING) return false;
     root_value = table.value;
     root_move = static_cast<int32_t>(table.move);
     root_hole = table.depth;
@@ -157,8 +156,8 @@ void order_initially(int count, uint32_t deepest) {
 template <Color Us>
 int32_t aspiration(int32_t depth) {
     int32_t alpha = root_value - 8, beta = root_value + 8, delta = 8;
-    if (alpha < -decided_score) alpha = -30000;
-    if (beta > decided_score) beta = 30000;
+    if (alpha < -score_mate_zone) alpha = -30000;
+    if (beta > score_mate_zone) beta = 30000;
     for (;;) {
         const int32_t v = node_top<Us>(alpha, beta, depth);
         if (v <= alpha) {
@@ -179,7 +178,7 @@ void iterate(int count) {
     for (int32_t d = 2; d <= root_depth_maximum; d += 2) {
         MOVE_BAD = 0;
         MOVE_BATTLE = 0;
-        if (d < aspiration_from || root_value > decided_score || root_value < -decided_score) {
+        if (d < aspiration_from || root_value > score_mate_zone || root_value < -score_mate_zone) {
             node_top<Us>(-30000, 30000, d);
             if (d == 2 && (count == 1 || ROOT_LIST_MOVE[0] - ROOT_LIST_MOVE[1] >= easy_margin)) EASY = 1;
         } else {
@@ -213,7 +212,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
         if (best == no_score || depth <= 2) {
             v = -node_pv<Them>(-beta, -alpha, child_depth, check);
         } else {
-            v = -null_window_cut<Them>(-alpha, child_depth, check);
+            v = -null_window<Them, node_kind::cut>(-alpha, child_depth, check);
             if (v > alpha) {
                 MOVE_BATTLE = 1;
                 EASY = 0;

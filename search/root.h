@@ -8,7 +8,6 @@
 namespace velkoro {
 
 constexpr int root_list_size = 256;
-constexpr int32_t no_score = -32750;
 
 // Root moves, ended by 0: move code in the low half, ordering key (later the last score + 32768) in the high half.
 extern uint32_t ROOT_LIST_MOVE[root_list_size];

@@ -71,7 +71,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
         }
         if (depth < 20 && r.stage == picker_quiet) {
             const bool on_xray = (S::xray(here) >> from) & 1;
-            if (n > 5 && (w & 0xE000) == 0 && !on_xray &&
+            if (n > 5 && plain_move(w) && !on_xray &&
                 score + futility_scale * power2(depth - 6) + positional_gain_slot(piece, m) <
                     beta + 2 * n + futility_slack) {
                 ++n;
@@ -99,10 +99,10 @@ int total_search(int beta, int depth, uint32_t excluded) {
             ++n;
             continue;
         } else if (r.stage == picker_quiet && n >= 3) {
-            v = -child_cut<Them>(1 - beta, depth + e - 2 - floor_log2(static_cast<unsigned>(n + 1)));
-            if (v >= beta) v = -child_cut<Them>(1 - beta, depth + e - 2);
+            v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2 - floor_log2(static_cast<unsigned>(n + 1)));
+            if (v >= beta) v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2);
         } else {
-            v = -child_cut<Them>(1 - beta, depth + e - 2);
+            v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2);
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);
@@ -138,42 +138,23 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
     if (stored != probe_miss) return stored;
     if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
 
-    int best = mated_score();
-    int n = 0;
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFF);
-    for (int i = 0; i < count; ++i) {
-        const uint32_t m = list[i] & move_code_mask;
-        if (Excluding && m == excluded) continue;
-        if (undo_test(m, beta)) {
-            ++n;
-            best = std::max(best, 0);
-            continue;
-        }
-        make_evaluated<Us>(m, beta - node_lazy, beta + node_lazy);
-        if (S::illegal(DYNAMIC)) {
-            take_back<Us>(m);
-            continue;
-        }
-        int v;
-        if (S::checks(DYNAMIC)) {
-            v = -null_window_cut<Them>(1 - beta, depth - 1, true);
-        } else {
-            const int p = opening_phase() ? 1 : 0;
-            v = beta;
-            if (n > 0) v = -child_cut<Them>(1 - beta, depth - 2 - std::min(n, 2) + p);
-            if (v >= beta) v = -null_window_cut<Them>(1 - beta, depth - 2 + p, false);
-        }
-        take_back<Us>(m);
-        best = std::max(best, v);
-        if (v >= beta) {
-            store_fail_high<Excluding>(key, std::max(depth, 1), m, v);
-            return v;
-        }
-        ++n;
-    }
-    store_upper(key, std::max(depth, 1), best);
-    return best;
+    const auto score_child = [&](uint32_t, bool checks, int n) {
+        if (checks) return -null_window<Them, node_kind::cut>(1 - beta, depth - 1, true);
+        const int p = opening_phase() ? 1 : 0;
+        int v = beta;
+        if (n > 0) v = -null_window<Them, node_kind::cut>(1 - beta, depth - 2 - std::min(n, 2) + p);
+        if (v >= beta) v = -null_window<Them, node_kind::cut>(1 - beta, depth - 2 + p);
+        return v;
+    };
+    const evasion_outcome o = evasion_loop<Us>(list, count, beta, node_lazy, mated_score(), Excluding ? excluded : 0,
+                                               no_pruning, score_child);
+    if (o.cut_move)
+        store_fail_high<Excluding>(key, std::max(depth, 1), o.cut_move, o.value);
+    else
+        store_upper(key, std::max(depth, 1), o.value);
+    return o.value;
 }
 
 }  // namespace velkoro::node_detail
