@@ -173,3 +173,28 @@ TEST(RootReport, VariationFromThePvTableStopsAtARepetitionOrABadMove) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RootReport, VariationEndsAtAFiftyMoveDrawAndAGameRepetition) {
+    // The first quiet move ends the fifty moves: nothing after it is shown.
+    testing_support::search_root("fen 7k/8/8/8/8/8/8/K5R1 w - - 99 80");
+    store_pv_reply({}, "g1g2");
+    store_pv_reply({"g1g2"}, "h8h7");
+    root_move = static_cast<int32_t>(code("g1g2"));
+    root_hole = 8;
+    ponder_move = 0;
+    std::string report = report_line(-100, 20, 100);
+    EXPECT_NE(report.find(" pv g1g2\n"), std::string::npos) << report;
+    EXPECT_EQ(ponder_move, 0);
+    // The knights' return repeats a position of the game, not of the line.
+    testing_support::search_root("startpos moves g1f3 g8f6");
+    store_pv_reply({}, "f3g1");
+    store_pv_reply({"f3g1"}, "f6g8");
+    store_pv_reply({"f3g1", "f6g8"}, "g1f3");
+    root_move = static_cast<int32_t>(code("f3g1"));
+    report = report_line(-100, 20, 100);
+    EXPECT_NE(report.find(" pv f3g1 f6g8\n"), std::string::npos) << report;
+}
+
+}  // namespace
