@@ -216,8 +216,10 @@ template int king_periglio<Black>(int);
 
 void pawn_zobrist_initialization() {
     pawn_zobrist = pawn_zobrist_storage;
-    memset(pawn_zobrist_storage, 0, sizeof pawn_zobrist_storage);
+    pawn_zobrist_clear();
 }
+
+void pawn_zobrist_clear() { memset(pawn_zobrist_storage, 0, sizeof pawn_zobrist_storage); }
 
 void pawn_initialization() {
     static constexpr uint8_t own_table[3][8] = {{30, 0, 5, 15, 20, 25, 25, 25},

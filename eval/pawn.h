@@ -43,6 +43,8 @@ extern shelter_record RIF_URA[8];
 
 // Allocates the pawn hash and zero-fills it; start-up only.
 void pawn_zobrist_initialization();
+// Empties the pawn hash.
+void pawn_zobrist_clear();
 // Fills the shelter records; start-up only.
 void pawn_initialization();
 

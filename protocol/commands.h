@@ -3,8 +3,8 @@
 
 namespace velkoro {
 
-void go(char* line);            // the whole "go" line
-void position(char* text);      // the text after "position "
+void go(char* line);        // the whole "go" line
+void position(char* text);  // the text after "position "
 void ponderhit();
 
 }  // namespace velkoro

@@ -12,8 +12,8 @@
 #include "protocol/limits.h"
 #include "protocol/notation.h"
 #include "protocol/options.h"
-#include "search/control.h"
 #include "protocol/report.h"
+#include "search/control.h"
 #include "search/root.h"
 
 namespace velkoro {

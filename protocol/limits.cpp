@@ -48,10 +48,11 @@ struct clock_situation {
     int64_t move_time = time_unbounded;  // hard limit from "movetime"
 };
 
-// 10 ms of a fixed time per move are kept for the answer to travel; of a very short one, half.
+// The Move Overhead, at least 10 ms, is kept of a fixed time per move for the answer to travel; of a very
+// short one, half.
 int64_t move_time_limit(int64_t move_time) {
     move_time = std::max<int64_t>(move_time, 1000);
-    return std::max(move_time - 10000, move_time / 2);
+    return std::max(move_time - std::max<int64_t>(MOVE_OVERHEAD * 1000, 10000), move_time / 2);
 }
 
 bool is(const char* word, const char* keyword) { return strcmp(word, keyword) == 0; }
@@ -163,6 +164,8 @@ void search_initialization(const char* line) {
     int64_t reserve = 0;
     if (PONDER) reserve = MPH == 3 ? 6 : MPH == 2 ? 4 : 0;
 
+    // The lag between interface and engine is kept back from both clocks before anything is allocated.
+    for (int64_t& time : clocks.time) time = std::max<int64_t>(time - MOVE_OVERHEAD * 1000, 0);
     const int us = POSITION.white_to_move ? 0 : 1;
     if (!clocks.time_given[us]) {
         TIME_MAX = clocks.move_time;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "protocol/uci.h"
 #include "search/control.h"
+#include "search/limits.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -17,6 +19,7 @@ int32_t HASH;
 uint8_t PONDER;
 int32_t MPH;
 int32_t numCPU;
+int32_t MOVE_OVERHEAD;
 
 namespace {
 
@@ -51,18 +54,44 @@ bool parse_megabytes(const char* value, long* megabytes) {
     return true;
 }
 
+// A whole decimal number within [minimum, maximum], or nothing.
+bool parse_spin(const char* value, long minimum, long maximum, long* number) {
+    return parse_megabytes(value, number) && *number >= minimum && *number <= maximum;
+}
+
 void set_hash(const char* value) {
     long megabytes = 0;
-    if (!parse_megabytes(value, &megabytes)) return;
-    if (megabytes < hash_minimum || megabytes > hash_maximum || megabytes == HASH) return;
-    initialization_zobrist(megabytes);
-    HASH = static_cast<int32_t>(megabytes);
+    if (!parse_spin(value, hash_minimum, hash_maximum, &megabytes) || megabytes == HASH) return;
+    if (table_resize(megabytes)) {
+        HASH = static_cast<int32_t>(megabytes);
+        return;
+    }
+    printf("info string no memory for a %ld MB hash table, keeping the %d MB one\n", megabytes, HASH);
+    fflush(stdout);
 }
+
+void set_move_overhead(const char* value) {
+    long milliseconds = 0;
+    if (parse_spin(value, 0, move_overhead_maximum, &milliseconds)) MOVE_OVERHEAD = static_cast<int32_t>(milliseconds);
+}
+
+void set_multi_pv(const char* value) {
+    long lines = 0;
+    if (parse_spin(value, 1, multi_pv_maximum, &lines)) multi_pv = static_cast<int32_t>(lines);
+}
+
+void clear_hash(const char*) { forget_learning(); }
 
 void declare_hash() {
     printf("option name Hash type spin default %d min %d max %d\n", HASH, hash_minimum, hash_maximum);
 }
 void declare_ponder() { printf("option name Ponder type check default false\n"); }
+void declare_move_overhead() {
+    printf("option name Move Overhead type spin default %d min 0 max %d\n", move_overhead_default,
+           move_overhead_maximum);
+}
+void declare_multi_pv() { printf("option name MultiPV type spin default 1 min 1 max %d\n", multi_pv_maximum); }
+void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
 }
@@ -77,6 +106,9 @@ constexpr uci_option registry[] = {
     {"Hash", declare_hash, set_hash},
     {"Ponder", declare_ponder, set_ponder},
     {"Move on Ponderhit", declare_move_on_ponderhit, set_move_on_ponderhit},
+    {"Move Overhead", declare_move_overhead, set_move_overhead},
+    {"MultiPV", declare_multi_pv, set_multi_pv},
+    {"Clear Hash", declare_clear_hash, clear_hash},
 };
 
 }  // namespace
@@ -87,6 +119,8 @@ void options_initialization() {
     PONDER = 0;
     MPH = 2;
     HASH = hash_default;
+    MOVE_OVERHEAD = move_overhead_default;
+    multi_pv = 1;
 }
 
 void print_option_declarations() {
@@ -96,14 +130,18 @@ void print_option_declarations() {
 void setoption(char* line) {
     search_halt(halt_stop);
     char* name = strstr(line, "name ");
-    char* value = strstr(line, "value ");
-    if (!name || !value || name >= value) return;
-    value[-1] = '\0';
+    if (!name) return;
     char* name_text = name + 5;
-    if (name_text >= value) return;  // "name " and "value " share the blank: the name is empty
-    value += 6;
+    char* value = strstr(line, "value ");
+    if (value && name >= value) return;
+    if (value) {
+        value[-1] = '\0';
+        if (name_text >= value) return;  // "name " and "value " share the blank: the name is empty
+        value += 6;
+    }
+    // A button has no value.
     for (const uci_option& option : registry)
-        if (strcmp(name_text, option.name) == 0) option.apply(value);
+        if (strcmp(name_text, option.name) == 0) option.apply(value ? value : "");
 }
 
 }  // namespace velkoro

@@ -5,14 +5,18 @@
 
 namespace velkoro {
 
-extern int32_t HASH;    // main transposition table size in megabytes
-extern uint8_t PONDER;  // Ponder option, 1 = true
-extern int32_t MPH;     // Move on Ponderhit: 1 Never, 2 Sometimes, 3 Always
-extern int32_t numCPU;  // configured processors, divides the CPU load figure
+extern int32_t HASH;           // main transposition table size in megabytes
+extern uint8_t PONDER;         // Ponder option, 1 = true
+extern int32_t MPH;            // Move on Ponderhit: 1 Never, 2 Sometimes, 3 Always
+extern int32_t numCPU;         // configured processors, divides the CPU load figure
+extern int32_t MOVE_OVERHEAD;  // milliseconds kept back from the clock for the lag to the interface
 
 constexpr int32_t hash_minimum = 4;
-constexpr int32_t hash_maximum = 16384;
+constexpr int32_t hash_maximum = 65536;
 constexpr int32_t hash_default = 256;
+constexpr int32_t move_overhead_default = 10;
+constexpr int32_t move_overhead_maximum = 5000;
+constexpr int32_t multi_pv_maximum = 256;
 
 void options_initialization();
 

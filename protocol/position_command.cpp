@@ -11,8 +11,8 @@
 #include "movegen/generators.h"
 #include "protocol/commands.h"
 #include "protocol/fen.h"
-#include "search/root.h"
 #include "protocol/uci.h"
+#include "search/root.h"
 
 namespace velkoro {
 

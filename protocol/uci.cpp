@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "board/setup.h"
 #include "eval/evaluation.h"
+#include "eval/pawn.h"
 #include "movegen/generators.h"
 #include "protocol/bench.h"
 #include "protocol/commands.h"
@@ -28,20 +29,29 @@ bool is(const char* line, const char* word) { return strcmp(line, word) == 0; }
 bool starts(const char* line, const char* word) { return strncmp(line, word, strlen(word)) == 0; }
 
 void put_start_position() {
-    static constexpr uint8_t back_rank[8] = {white_rook, white_knight, white_bishop_dark, white_queen,
-                                             white_king, white_bishop_light, white_knight, white_rook};
+    static constexpr uint8_t back_rank[8] = {white_rook, white_knight,       white_bishop_dark, white_queen,
+                                             white_king, white_bishop_light, white_knight,      white_rook};
     for (int file = 0; file < 8; ++file) {
         POSITION.board[make_square(file, 0)] = back_rank[file];
         POSITION.board[make_square(file, 1)] = white_pawn;
         POSITION.board[make_square(file, 6)] = black_pawn;
     }
     // Black's back rank: the c8 bishop stands on a light square, the f8 bishop on a dark one.
-    static constexpr uint8_t black_back_rank[8] = {black_rook, black_knight, black_bishop_light, black_queen,
-                                                   black_king, black_bishop_dark, black_knight, black_rook};
+    static constexpr uint8_t black_back_rank[8] = {black_rook, black_knight,      black_bishop_light, black_queen,
+                                                   black_king, black_bishop_dark, black_knight,       black_rook};
     for (int file = 0; file < 8; ++file) POSITION.board[make_square(file, 7)] = black_back_rank[file];
 }
 
 }  // namespace
+
+void forget_learning() {
+    list_zobrist_clear();
+    value_zobrist_clear();
+    history_reset();
+    maximum_positional_gain_clear();
+    pawn_zobrist_clear();
+    search_new_game();
+}
 
 void new_game_reset() {
     memset(POSITION.board, 0, sizeof POSITION.board);
@@ -52,14 +62,10 @@ void new_game_reset() {
     DYNAMIC->reversible = 0;
     DYNAMIC->en_passant = 0;
     put_start_position();
-    search_new_game();
     stack_height = 0;
     fen_clock_reset();
     bitboard_initialization();
-    list_zobrist_clear();
-    value_zobrist_clear();
-    history_reset();
-    maximum_positional_gain_clear();
+    forget_learning();
 }
 
 void uci() {

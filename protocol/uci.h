@@ -11,7 +11,11 @@ void parse(char* line);
 void uci();
 [[noreturn]] void quit();
 
-// Puts the start position on the board, derives it and clears what a new game clears.
+// Puts the start position on the board, derives it and forgets what earlier searches learnt.
 void new_game_reset();
+
+// Forgets everything a search has learnt: both tables and their ages, the evaluation cache and the pawn hash,
+// histories and positional gains, the root's memory of the last search. The next search is a fresh engine's.
+void forget_learning();
 
 }  // namespace velkoro

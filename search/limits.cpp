@@ -19,6 +19,7 @@ uint8_t ANALYSIS = 0;
 bool infinite_search = false;
 int64_t CLOCK = 0;
 int64_t CLOCK_UCI = 0;
+int32_t multi_pv = 1;
 
 void limits_reset() {
     DEPTH = depth_unbounded;

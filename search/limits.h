@@ -22,6 +22,7 @@ extern uint8_t ANALYSIS;       // no clock for the side to move
 extern bool infinite_search;   // the best move waits for "stop" even when the iterations end
 extern int64_t CLOCK;          // start of the thinking time (moved by a ponderhit under "Never")
 extern int64_t CLOCK_UCI;      // wall-clock time of the go command
+extern int32_t multi_pv;       // best lines the root searches and reports; the first gives the best move
 
 // Every limit back to none; the go command then sets those its line gives.
 void limits_reset();

@@ -99,26 +99,45 @@ uint64_t zobrist_entries_for(int64_t megabytes) {
     return entries < (uint64_t{1} << 32) ? entries : uint64_t{1} << 32;
 }
 
-void initialization_zobrist(int64_t megabytes) {
-    YEARS = 0;
-    uint64_t entries = zobrist_entries_for(megabytes);
+namespace {
+
+// A zeroed main table of `entries` entries in place of the old one; false, the old one kept, when the memory
+// cannot be had.
+bool table_take(uint64_t entries) {
+    auto* table = static_cast<zobrist_entry*>(calloc(entries, sizeof(zobrist_entry)));
+    if (!table) return false;
     if (zobrist_initialization_flag) free(list_zobrist);
     zobrist_initialization_flag = 1;
-    // Should the block not be had, halve it until it is: a smaller table beats no engine.
-    list_zobrist = nullptr;
-    while (!(list_zobrist = static_cast<zobrist_entry*>(calloc(entries, sizeof(zobrist_entry))))) {
-        if (entries <= 4096) {
-            printf("info string hash table allocation failed\n");
-            fflush(stdout);
-            abort();
-        }
-        entries /= 2;
-    }
+    list_zobrist = table;
     zobrist_dimension = entries;
     list_hide = entries - zobrist_bucket;
     memset(list_zobrist_pv, 0, sizeof list_zobrist_pv);
     zobrist_written = false;
     YEARS = 0;
+    return true;
+}
+
+}  // namespace
+
+void initialization_zobrist(int64_t megabytes) {
+    // At start-up a smaller table beats no engine: halve the size until the memory is there.
+    for (uint64_t entries = zobrist_entries_for(megabytes); !table_take(entries); entries /= 2) {
+        if (entries <= 4096) {
+            printf("info string hash table allocation failed\n");
+            fflush(stdout);
+            abort();
+        }
+    }
+}
+
+bool table_resize(int64_t megabytes) { return table_take(zobrist_entries_for(megabytes)); }
+
+int hash_full() {
+    const uint64_t sample = zobrist_dimension < 1000 ? zobrist_dimension : 1000;
+    int written = 0;
+    for (uint64_t i = 0; i < sample; ++i)
+        written += list_zobrist[i].flags != 0 && list_zobrist[i].age == static_cast<uint8_t>(YEARS);
+    return static_cast<int>(written * 1000 / sample);
 }
 
 void list_zobrist_clear() {

@@ -50,8 +50,13 @@ extern int64_t YEARS;  // 0..255, advanced once per search
 // Entries of the main table for a Hash value in megabytes (rounded down to a power of two, at most 2^32).
 uint64_t zobrist_entries_for(int64_t megabytes);
 
-// (Re)allocates and clears the main table, clears the PV table, YEARS = 0.
+// Allocates and clears the main table at start-up (a smaller one when the memory is short), clears the PV
+// table, YEARS = 0.
 void initialization_zobrist(int64_t megabytes);
+// The same for a new size between searches; false when the memory cannot be had: the old table stays.
+bool table_resize(int64_t megabytes);
+// Per mille of the first thousand entries written in the current search.
+int hash_full();
 // New game: clears both tables without reallocating, YEARS = 0.
 void list_zobrist_clear();
 void year_increase();

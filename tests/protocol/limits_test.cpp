@@ -14,6 +14,7 @@ namespace {
 
 using namespace velkoro;
 
+// The allocations worked by hand keep no time back for the interface's lag: Move Overhead 0.
 void go(const char* line, bool white_to_move = true, bool new_game = true) {
     POSITION.white_to_move = white_to_move ? 1 : 0;
     GAME_NEW = new_game ? 1 : 0;
@@ -27,6 +28,7 @@ struct allocation_case {
 
 TEST(Limits, SuddenDeathAndPeriodAllocations) {
     options_initialization();
+    MOVE_OVERHEAD = 0;
     const allocation_case cases[] = {
         // M = 59 500 000, h = 2 975 000: a fortieth of M, the hard limit a fifth.
         {"go wtime 60000", 1487500, 11900000, 371875, 1115625},
@@ -56,6 +58,7 @@ TEST(Limits, SuddenDeathAndPeriodAllocations) {
 
 TEST(Limits, NoClockForTheSideToMoveIsAnalysis) {
     options_initialization();
+    MOVE_OVERHEAD = 0;
     const struct {
         const char* line;
         bool white;
@@ -80,6 +83,7 @@ TEST(Limits, NoClockForTheSideToMoveIsAnalysis) {
 
 TEST(Limits, PonderingReservesTimeWhenThePonderOptionIsOn) {
     options_initialization();
+    MOVE_OVERHEAD = 0;
     go("go ponder wtime 60000");
     EXPECT_EQ(PONDERING, 1);  // the option only tells whether the interface may ponder
     EXPECT_EQ(TIME_DESIRED, 1487500);
@@ -93,10 +97,12 @@ TEST(Limits, PonderingReservesTimeWhenThePonderOptionIsOn) {
     EXPECT_EQ(TIME_DESIRED, 59500000 / 36);
     EXPECT_EQ(PONDERING, 0);  // reset by every go
     options_initialization();
+    MOVE_OVERHEAD = 0;
 }
 
 TEST(Limits, PeriodTotalsLastWhileMovesToGoCountDown) {
     options_initialization();
+    MOVE_OVERHEAD = 0;
     go("go wtime 60000 btime 60000 movestogo 40");
     const int64_t white_total = total_time_white;
     EXPECT_EQ(total_moves, 40);
@@ -114,6 +120,7 @@ TEST(Limits, PeriodTotalsLastWhileMovesToGoCountDown) {
 
 TEST(Limits, AbsurdValuesGiveBoundedLimits) {
     options_initialization();
+    MOVE_OVERHEAD = 0;
     const char* const lines[] = {
         "go wtime -5000 btime -5000",
         "go wtime 0 movestogo 1",
@@ -139,11 +146,12 @@ int64_t ceiling_of(int64_t clock_ms) { return clock_ms * 1000 - std::min<int64_t
 
 TEST(Limits, EveryBranchKeepsTheHardLimitInsideTheClock) {
     options_initialization();
+    MOVE_OVERHEAD = 0;
     for (const int64_t clock : {20, 35, 60, 100, 300, 600, 999, 1500, 2500, 10000, 60000, 600000})
         for (const int64_t inc : {0, 10, 100, 1000, 5000, 100000})
             for (const int64_t moves : {0, 1, 2, 3, 10, 40}) {
-                std::string line = "go wtime " + std::to_string(clock) + " btime " + std::to_string(clock) +
-                                   " winc " + std::to_string(inc) + " binc " + std::to_string(inc);
+                std::string line = "go wtime " + std::to_string(clock) + " btime " + std::to_string(clock) + " winc " +
+                                   std::to_string(inc) + " binc " + std::to_string(inc);
                 if (moves) line += " movestogo " + std::to_string(moves);
                 go(line.c_str());
                 EXPECT_LE(TIME_MAX, ceiling_of(clock)) << line;
@@ -153,6 +161,7 @@ TEST(Limits, EveryBranchKeepsTheHardLimitInsideTheClock) {
 
 TEST(Limits, AClockAheadOfItsPeriodDoesNotGiveOneMoveHalfOfIt) {
     options_initialization();
+    MOVE_OVERHEAD = 0;
     // The period starts with 60 s for 40 moves; twenty moves later 45 s are left, well ahead of its pace.
     go("go wtime 60000 btime 60000 movestogo 40");
     go("go wtime 45000 btime 45000 movestogo 20", true, false);
@@ -164,6 +173,7 @@ TEST(Limits, AClockAheadOfItsPeriodDoesNotGiveOneMoveHalfOfIt) {
 
 TEST(Limits, AClockWithMoreThanItsPeriodStartedWithStartsANewPeriod) {
     options_initialization();
+    MOVE_OVERHEAD = 0;
     go("go wtime 10000 btime 10000 movestogo 10");
     // No new game in between, fewer moves to go, but far more time: the old totals say nothing about it.
     go("go wtime 120000 btime 120000 movestogo 5", true, false);
@@ -173,6 +183,7 @@ TEST(Limits, AClockWithMoreThanItsPeriodStartedWithStartsANewPeriod) {
 
 TEST(Limits, NodesMateAndInfiniteAreRead) {
     options_initialization();
+    MOVE_OVERHEAD = 0;
     go("go nodes 20000 mate 3");
     EXPECT_EQ(node_limit, 20000u);
     EXPECT_EQ(mate_limit, 3);
@@ -187,6 +198,29 @@ TEST(Limits, NodesMateAndInfiniteAreRead) {
     // The first limit reached ends the search: a movetime under a long clock stays the hard limit.
     go("go wtime 600000 btime 600000 movetime 500");
     EXPECT_EQ(TIME_MAX, 490000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Limits, MoveOverheadIsKeptBackFromTheClockBeforeAnything) {
+    options_initialization();
+    go("go wtime 60000");
+    const int64_t with_default = TIME_DESIRED;
+    MOVE_OVERHEAD = 0;
+    go("go wtime 60000");
+    EXPECT_EQ(TIME_DESIRED, 1487500);
+    EXPECT_EQ(with_default, (60000000 - 10000 - 500000) / 40);
+    // Near the whole clock: the answer is still due before the clock runs out.
+    MOVE_OVERHEAD = 900;
+    go("go wtime 1000 btime 1000");
+    EXPECT_LE(TIME_MAX, 50000);
+    go("go wtime 800 btime 800");
+    EXPECT_EQ(TIME_MAX, 0);
+    go("go movetime 1000");
+    EXPECT_EQ(TIME_MAX, 500000);
+    options_initialization();
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The setoption rules on the option globals that the protocol shows no trace of.
+#include "protocol/options.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "protocol/options.h"
+#include "search/limits.h"
+#include "search/transposition.h"
 
 namespace {
 
@@ -58,12 +61,48 @@ TEST(Options, MoveOnPonderhitTakesItsThreeWords) {
     }
 }
 
-TEST(Options, HashAtTheUpperEndIsTaken) {
+TEST(Options, HashBeyondItsRangeOrBeyondTheMemoryKeepsAWorkingTable) {
     options_initialization();
-    set("setoption name Hash value 16384");
-    EXPECT_EQ(HASH, 16384);
-    set("setoption name Hash value 16385");
-    EXPECT_EQ(HASH, 16384);
+    initialization_zobrist(HASH);
+    set("setoption name Hash value 65537");
+    EXPECT_EQ(HASH, 256);
+    // The upper end is taken when the machine has the memory; when not, the old table stays, and says so.
+    ::testing::internal::CaptureStdout();
+    set("setoption name Hash value 65536");
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    if (HASH == 65536) {
+        EXPECT_EQ(said, "");
+    } else {
+        EXPECT_EQ(HASH, 256);
+        EXPECT_EQ(said, "info string no memory for a 65536 MB hash table, keeping the 256 MB one\n");
+    }
+    EXPECT_EQ(zobrist_dimension, zobrist_entries_for(HASH));
+    list_zobrist[zobrist_dimension - 1] = zobrist_entry{};  // the whole table is there
+    set("setoption name Hash value 8");
+    EXPECT_EQ(HASH, 8);
+    EXPECT_EQ(zobrist_dimension, zobrist_entries_for(8));
+}
+
+TEST(Options, MoveOverheadAndMultiPvTakeNumbersInTheirRanges) {
+    options_initialization();
+    EXPECT_EQ(MOVE_OVERHEAD, 10);
+    EXPECT_EQ(multi_pv, 1);
+    const struct {
+        const char* line;
+        int overhead, lines;
+    } cases[] = {
+        {"setoption name Move Overhead value 0", 0, 1},       {"setoption name Move Overhead value 5000", 5000, 1},
+        {"setoption name Move Overhead value 5001", 5000, 1}, {"setoption name Move Overhead value -1", 5000, 1},
+        {"setoption name MultiPV value 3", 5000, 3},          {"setoption name MultiPV value 0", 5000, 3},
+        {"setoption name MultiPV value 256", 5000, 256},      {"setoption name MultiPV value 257", 5000, 256},
+        {"setoption name MultiPV value 2x", 5000, 256},
+    };
+    for (const auto& c : cases) {
+        set(c.line);
+        EXPECT_EQ(MOVE_OVERHEAD, c.overhead) << c.line;
+        EXPECT_EQ(multi_pv, c.lines) << c.line;
+    }
+    options_initialization();
 }
 
 TEST(Options, NameAndValueSharingOneBlankMatchNothing) {

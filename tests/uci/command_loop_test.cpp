@@ -18,9 +18,12 @@ std::vector<std::string> uci_block(int hash) {
             "id date December 2026",
             "id owners free to use, study and share",
             "id dedication to everyone who plays, analyses and tests",
-            "option name Hash type spin default " + std::to_string(hash) + " min 4 max 16384",
+            "option name Hash type spin default " + std::to_string(hash) + " min 4 max 65536",
             "option name Ponder type check default false",
             "option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes",
+            "option name Move Overhead type spin default 10 min 0 max 5000",
+            "option name MultiPV type spin default 1 min 1 max 256",
+            "option name Clear Hash type button",
             "uciok"};
 }
 
@@ -54,7 +57,7 @@ TEST(CommandLoop, HashOptionAcceptsOnlyNumbersInRange) {
     const case_t cases[] = {
         {"setoption name Hash value 64", 64},
         {"setoption name Hash value 3", 64},      // below the range
-        {"setoption name Hash value 16385", 64},  // above the range
+        {"setoption name Hash value 65537", 64},  // above the range
         {"setoption name Hash value abc", 64},    // not a number
         {"setoption name Hash value 32abc", 64},  // not a number either
         {"setoption name Hash value ", 64},       // empty
