@@ -7,9 +7,12 @@ WERROR ?= OFF
 EXE ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-RELEASE := build/release
-SANITIZE := build/sanitize
-BENCH := build/bench
+# One build folder per compiler, so that CXX=clang++ after a g++ build does not meet the other's cache.
+COMPILER := $(notdir $(CXX))
+SUFFIX := $(if $(filter g++,$(COMPILER)),,-$(COMPILER))
+RELEASE := build/release$(SUFFIX)
+SANITIZE := build/sanitize$(SUFFIX)
+BENCH := build/bench$(SUFFIX)
 
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR)
 
@@ -21,6 +24,7 @@ build:
 	@$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=ON > /dev/null
 	@cmake --build $(RELEASE) --target velkoro -j $(JOBS)
 ifneq ($(EXE),)
+	@mkdir -p $(dir $(EXE))
 	@cp $(RELEASE)/velkoro $(EXE)
 endif
 

@@ -3,7 +3,7 @@
 
 namespace velkoro {
 
-constexpr int bench_depth_default = 12;
+constexpr int bench_depth_default = 11;
 
 // "bench" or "bench <depth>": one line per position, then the node total and the speed. Leaves a new game.
 void bench(const char* line);

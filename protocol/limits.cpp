@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "protocol/fen.h"
 #include "protocol/options.h"
+#include "protocol/position_command.h"
 #include "protocol/uci.h"
 #include "search/root.h"
 
@@ -55,6 +56,15 @@ int64_t move_time_limit(int64_t move_time) {
     return std::max(move_time - std::max<int64_t>(MOVE_OVERHEAD * 1000, 10000), move_time / 2);
 }
 
+// Two squares and perhaps a promotion letter, as in e2e4 or e7e8q.
+bool move_shaped(const char* token) {
+    const size_t length = strlen(token);
+    if (length != 4 && length != 5) return false;
+    for (int i = 0; i < 4; i += 2)
+        if (token[i] < 'a' || token[i] > 'h' || token[i + 1] < '1' || token[i + 1] > '8') return false;
+    return length == 4 || strchr("nbrq", token[4]) != nullptr;
+}
+
 bool is(const char* word, const char* keyword) { return strcmp(word, keyword) == 0; }
 
 // Keywords followed by a number.
@@ -74,6 +84,22 @@ void read_go_line(const char* line, clock_situation& clocks) {
         // The Ponder option only says that the interface may ponder; a "go ponder" ponders either way.
         if (is(word, "ponder")) PONDERING = 1;
         if (is(word, "infinite")) infinite_search = true;
+        // The move list runs to the next word that is no move; moves not legal here are skipped, moves seen
+        // twice count once.
+        if (is(word, "searchmoves")) {
+            for (const char* rest = text; *rest; text = rest) {
+                char token[word_size];
+                rest = read_word(rest, token, sizeof token);
+                if (!move_shaped(token)) break;
+                const uint32_t move = legal_move_of_token(token);
+                if (!move) continue;
+                bool known = false;
+                for (int i = 0; i < search_move_count; ++i) known |= search_moves[i] == move;
+                if (!known && search_move_count < search_moves_capacity)
+                    search_moves[search_move_count++] = static_cast<uint16_t>(move);
+            }
+            continue;
+        }
         if (!takes_value(word) || !*text) continue;
         char value_word[word_size];
         text = read_word(text, value_word, sizeof value_word);

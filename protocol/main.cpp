@@ -1,6 +1,8 @@
 // Process entry: banner, tables, the start position, then the command loop.
 #include <cstdio>
+#include <cstring>
 
+#include "protocol/bench.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
 #include "protocol/startup.h"
@@ -20,10 +22,20 @@ void print_banner() {
 
 char line[input_line_size];
 
+// "velkoro bench [depth]", as engine-testing frameworks call it: the bench without reading any input.
+int bench_from_command_line(int argc, char** argv) {
+    engine_initialization();
+    char command[64];
+    snprintf(command, sizeof command, "bench %s", argc > 2 ? argv[2] : "");
+    bench(command);
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     print_banner();
+    if (argc > 1 && strcmp(argv[1], "bench") == 0) return bench_from_command_line(argc, argv);
     engine_initialization();
     while (read_line(line)) parse(line);
     quit();

@@ -90,7 +90,36 @@ void play(uint32_t move) {
     ++fen_plies;
 }
 
+// The move leaves the mover's king safe; made and taken back, node counters as they were.
+template <Color Us>
+bool keeps_king_safe(uint32_t move) {
+    const int victim = POSITION.board[move_to(move)];
+    if (victim == white_king || victim == black_king) return false;
+    const uint64_t white_number = move_white_number, black_number = move_black_number;
+    const uint16_t code = static_cast<uint16_t>(move);
+    do_move<Us>(code);
+    mobility();
+    const bool safe = (Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0;
+    cancel_move<Us>(code);
+    mobility();
+    move_white_number = white_number;
+    move_black_number = black_number;
+    return safe;
+}
+
+template <Color Us>
+uint32_t legal_token(const char* token) {
+    mobility();
+    const uint32_t move = token_move(token);
+    return move && listed<Us>(move) && keeps_king_safe<Us>(move) ? move : 0;
+}
+
 }  // namespace
+
+uint32_t legal_move_of_token(const char* token) {
+    if (!border_legitimate) return 0;
+    return POSITION.white_to_move ? legal_token<White>(token) : legal_token<Black>(token);
+}
 
 void legal_moves(const char* text) {
     char token[move_token_size];

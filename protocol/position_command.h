@@ -1,6 +1,8 @@
 // The position command: set-up from startpos or a FEN, then the listed moves.
 #pragma once
 
+#include <cstdint>
+
 namespace velkoro {
 
 // `text` is the command line after "position" and one blank.
@@ -8,6 +10,9 @@ void positional_initialization(const char* text);
 
 // Plays each move token of `text` that is a legal move of the position it meets; skips the others.
 void legal_moves(const char* text);
+
+// The move code of a token (e2e4, e7e8q) that is a legal move of the current position, else 0.
+uint32_t legal_move_of_token(const char* token);
 
 // Game history kept in the per-ply records: once a game reaches history_limit plies, only its last
 // history_kept positions stay, enough for the fifty-move and repetition rules, so a search always has room.

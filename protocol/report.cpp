@@ -31,13 +31,6 @@ int64_t nodes_per_second(uint64_t nodes, int64_t ms) {
     return ms <= 0 ? 0 : static_cast<int64_t>(nodes / static_cast<uint64_t>(ms)) * 1000;
 }
 
-// Consecutive records from the root on that a search has reached.
-int selective_depth() {
-    int depth = 0;
-    for (int i = 1; i < dynamic_capacity && dynamic_initial[i].key != 0; ++i) ++depth;
-    return depth;
-}
-
 // Makes a move of the side to move; false when it leaves the mover's king attacked (a stored move is only a
 // pseudo-legal one).
 bool make_checked(uint32_t move) {
@@ -57,12 +50,13 @@ uint32_t pv_table_move(uint64_t key) {
 
 bool valid_here(uint32_t move) { return POSITION.white_to_move ? ensure_white(move) : ensure_black(move); }
 
-// Appends the moves of the principal variation after root_move, as far as the PV table knows them. The line
+// Appends the moves of the principal variation after `first`, as far as the PV table knows them. The line
 // ends at a position drawn by the fifty-move rule or by repetition, of the game or of the line itself. The
-// walk's makes are not the search's nodes: the counters are put back.
-void walk_variation(char* text, size_t size) {
+// walk's makes are not the search's nodes: the counters are put back. The line of the best move gives the
+// ponder move.
+void walk_variation(uint32_t first, char* text, size_t size) {
     const uint64_t counted[3] = {move_white_number, move_black_number, move_null_number};
-    make_checked(static_cast<uint32_t>(root_move));
+    make_checked(first);
     for (int i = 1; i < pv_length_maximum && !draw_tests(); ++i) {
         const uint32_t next = pv_table_move(DYNAMIC->key);
         if (next == 0 || !valid_here(next)) break;
@@ -70,10 +64,35 @@ void walk_variation(char* text, size_t size) {
         char move_text[8];
         const size_t used = strlen(text);
         snprintf(text + used, size - used, " %s", move_notation(next, move_text));
-        if (i == 1) ponder_move = static_cast<int32_t>(next & move_code_mask);
+        if (i == 1 && first == static_cast<uint32_t>(root_move))
+            ponder_move = static_cast<int32_t>(next & move_code_mask);
     }
     unwind_to_root();
     move_white_number = counted[0], move_black_number = counted[1], move_null_number = counted[2];
+}
+
+// One report: the line from `move`, found at `depth` half-plies, its score in the window (alpha, beta); the
+// line's number among several, or 0 when the root searches one.
+void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv, int32_t alpha, int32_t value,
+            int32_t beta) {
+    if (report_silent) return;
+    const uint64_t nodes = node_count();
+    const int64_t ms = elapsed / 1000;
+    const int64_t nps = nodes_per_second(nodes, ms);
+
+    char pv[2048] = "";
+    if (move != 0) {
+        char move_text[8];
+        snprintf(pv, sizeof pv, " pv %s", move_notation(move, move_text));
+        walk_variation(move, pv, sizeof pv);
+    }
+    char line_number[24] = "";
+    if (multipv) snprintf(line_number, sizeof line_number, " multipv %d", multipv);
+    const char* bound = value <= alpha ? " upperbound" : value >= beta ? " lowerbound" : "";
+    char score[64];
+    printf("info depth %d seldepth %d%s score %s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " hashfull %d%s\n",
+           depth / 2, seldepth, line_number, cp_mate(value, score), bound, ms, nodes, nps, hash_full(), pv);
+    fflush(stdout);
 }
 
 }  // namespace
@@ -89,23 +108,14 @@ char* cp_mate(int32_t score, char* buffer) {
 }
 
 void information(int64_t elapsed, int32_t alpha, int32_t value, int32_t beta) {
-    if (report_silent) return;
-    const uint64_t nodes = node_count();
-    const int64_t ms = elapsed / 1000;
-    const int64_t nps = nodes_per_second(nodes, ms);
-    const int seldepth = selective_depth();
+    report(elapsed, static_cast<uint32_t>(root_move), root_hole, selective_depth(), 0, alpha, value, beta);
+}
 
-    char pv[2048] = "";
-    if (root_move != 0) {
-        char move_text[8];
-        snprintf(pv, sizeof pv, " pv %s", move_notation(static_cast<uint32_t>(root_move), move_text));
-        walk_variation(pv, sizeof pv);
+void lines_information(int64_t elapsed) {
+    for (int i = 0; i < root_line_count; ++i) {
+        const root_line& line = root_lines[i];
+        report(elapsed, line.move, line.depth, line.seldepth, i + 1, -32767, line.value, 32767);
     }
-    const char* bound = value <= alpha ? " upperbound" : value >= beta ? " lowerbound" : "";
-    char score[64];
-    printf("info depth %d seldepth %d score %s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 "%s\n", root_hole / 2,
-           seldepth, cp_mate(value, score), bound, ms, nodes, nps, pv);
-    fflush(stdout);
 }
 
 void reports_start() {
@@ -128,8 +138,8 @@ void notify(int64_t elapsed) {
                                        (static_cast<double>(numCPU) * static_cast<double>(span)) * 1000.0
                                  : 0.0;
     if (!report_silent) {
-        printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " cpuload %u\n", ms, nodes, nps,
-               static_cast<unsigned>(load > 1000 ? 1000 : load));
+        printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " hashfull %d cpuload %u\n", ms, nodes, nps,
+               hash_full(), static_cast<unsigned>(load > 1000 ? 1000 : load));
         fflush(stdout);
     }
     SEND = elapsed;

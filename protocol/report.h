@@ -13,8 +13,11 @@ constexpr int pv_length_maximum = 250;
 // "mate N" beyond 28976 either way, else "cp N"; the buffer holds 64 bytes.
 char* cp_mate(int32_t score, char* buffer);
 
-// One "info depth ... pv ..." line; elapsed is the time since go, alpha..beta the window the value came from.
+// One "info depth ... pv ..." line of the best move; elapsed is the time since go, alpha..beta the window the
+// value came from.
 void information(int64_t elapsed, int32_t alpha, int32_t value, int32_t beta);
+// One line for each of the root's lines, "multipv 1" first.
+void lines_information(int64_t elapsed);
 
 // The "info time ... cpuload" line, at most once a second: when more than a second has passed since the last.
 void status_line_when_due(int64_t elapsed);

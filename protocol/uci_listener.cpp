@@ -39,8 +39,12 @@ class uci_listener final : public search_listener {
     void best_line(int64_t since_go, int32_t alpha, int32_t value, int32_t beta) override {
         information(since_go, alpha, value, beta);
     }
+    void lines_report(int64_t since_go) override { lines_information(since_go); }
     void finished(int64_t since_go) override {
-        information(since_go, -32767, root_value, 32767);
+        if (multi_pv > 1 && root_line_count > 0)
+            lines_information(since_go);
+        else
+            information(since_go, -32767, root_value, 32767);
         output_best_move();
     }
 };

@@ -21,6 +21,7 @@ class quiet_listener final : public search_listener {
     void iteration_started(int) override {}
     void current_move(uint32_t, int) override {}
     void best_line(int64_t, int32_t, int32_t, int32_t) override {}
+    void lines_report(int64_t) override {}
     void finished(int64_t) override {}
 };
 

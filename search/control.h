@@ -21,7 +21,9 @@ class search_listener {
     virtual void current_move(uint32_t move, int number) = 0;
     // A new best root move with its score `value` from the window (alpha, beta).
     virtual void best_line(int64_t since_go, int32_t alpha, int32_t value, int32_t beta) = 0;
-    // The search is over: the last report and the best move.
+    // An iteration has found all its lines (several lines only): root_lines, best first.
+    virtual void lines_report(int64_t since_go) = 0;
+    // The search is over: the last report (of every line when there are several) and the best move.
     virtual void finished(int64_t since_go) = 0;
 
   protected:

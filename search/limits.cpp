@@ -20,6 +20,8 @@ bool infinite_search = false;
 int64_t CLOCK = 0;
 int64_t CLOCK_UCI = 0;
 int32_t multi_pv = 1;
+uint16_t search_moves[search_moves_capacity];
+int search_move_count = 0;
 
 void limits_reset() {
     DEPTH = depth_unbounded;
@@ -29,6 +31,7 @@ void limits_reset() {
     time_factor = 1.0f;
     PONDERING = 0;
     infinite_search = false;
+    search_move_count = 0;
 }
 
 bool search_limited() {

@@ -24,6 +24,11 @@ extern int64_t CLOCK;          // start of the thinking time (moved by a ponderh
 extern int64_t CLOCK_UCI;      // wall-clock time of the go command
 extern int32_t multi_pv;       // best lines the root searches and reports; the first gives the best move
 
+// The root moves a search may choose from ("go searchmoves"), legal ones only; none listed means every move.
+constexpr int search_moves_capacity = 256;
+extern uint16_t search_moves[search_moves_capacity];
+extern int search_move_count;
+
 // Every limit back to none; the go command then sets those its line gives.
 void limits_reset();
 

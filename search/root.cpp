@@ -1,6 +1,7 @@
 // Root search: legal root moves, the instant table move, iterative deepening with aspiration, the driver.
 #include "search/root.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/make.h"
@@ -29,6 +30,8 @@ int32_t ponder_move = 0;
 uint8_t GAME_NEW = 1;
 int32_t hole_previous = 1000;
 int32_t root_rapid = 0;
+root_line root_lines[root_list_size];
+int root_line_count = 0;
 
 namespace {
 
@@ -99,6 +102,8 @@ bool instant_move(const root_table_view& table, bool in_check) {
     // The table move is answered without a search, so it must be legal here, not only pseudo-legal.
     if (!root_rapid || hole_previous < 18 || !ensure_move<Us>(table.move) || !legal_move<Us>(table.move)) return false;
     if (table.value < 1 - score_mate_zone || table.value > score_mate_zone - 1 || ANALYSIS || PONDERING) return false;
+    // Several lines, or a choice among some moves only, want a search.
+    if (multi_pv > 1 || search_move_count > 0) return false;
     root_value = table.value;
     root_move = static_cast<int32_t>(table.move);
     root_hole = table.depth;
@@ -120,21 +125,33 @@ int keep_legal(const move_entry* generated) {
     return count;
 }
 
+// Keeps the root moves of "go searchmoves", when any of them is legal here; returns the count left.
+int only_search_moves(int count) {
+    if (search_move_count == 0) return count;
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < search_move_count; ++k)
+            if (ROOT_LIST_MOVE[i] == search_moves[k]) ROOT_LIST_MOVE[kept++] = ROOT_LIST_MOVE[i];
+    if (kept == 0) return count;
+    ROOT_LIST_MOVE[kept] = 0;
+    return kept;
+}
+
 // Insertion sort of the root list by descending key; stable, so among equal keys the earlier order stands.
 template <typename Key>
-void sort_root_list(int count, Key key) {
-    for (int i = 1; i < count; ++i) {
+void sort_root_list(int first, int count, Key key) {
+    for (int i = first + 1; i < count; ++i) {
         const uint32_t entry = ROOT_LIST_MOVE[i];
         int j = i;
-        for (; j > 0 && key(ROOT_LIST_MOVE[j - 1]) < key(entry); --j) ROOT_LIST_MOVE[j] = ROOT_LIST_MOVE[j - 1];
+        for (; j > first && key(ROOT_LIST_MOVE[j - 1]) < key(entry); --j) ROOT_LIST_MOVE[j] = ROOT_LIST_MOVE[j - 1];
         ROOT_LIST_MOVE[j] = entry;
     }
 }
 void sort_descending(int count) {
-    sort_root_list(count, [](uint32_t entry) { return entry; });
+    sort_root_list(0, count, [](uint32_t entry) { return entry; });
 }
-void sort_by_score(int count) {
-    sort_root_list(count, [](uint32_t entry) { return entry >> 16; });
+void sort_by_score(int first, int count) {
+    sort_root_list(first, count, [](uint32_t entry) { return entry >> 16; });
 }
 
 // Captures by victim over attacker, the table move next to a pawn taken by a pawn, then the rest.
@@ -153,19 +170,21 @@ void order_initially(int count, uint32_t deepest) {
     sort_descending(count);
 }
 
+// The search of one line at one depth in an aspiration window around `value`, its score from the last
+// iteration, widened on each failure. Line 0 keeps the failed bound in root_value, as the reports expect.
 template <Color Us>
-int32_t aspiration(int32_t depth) {
-    int32_t alpha = root_value - 8, beta = root_value + 8, delta = 8;
+int32_t aspiration(int32_t depth, int32_t value, int first) {
+    int32_t alpha = value - 8, beta = value + 8, delta = 8;
     if (alpha < -score_mate_zone) alpha = -30000;
     if (beta > score_mate_zone) beta = 30000;
     for (;;) {
-        const int32_t v = node_top<Us>(alpha, beta, depth);
+        const int32_t v = node_top<Us>(alpha, beta, depth, first);
         if (v <= alpha) {
             alpha -= delta;
-            root_value = alpha;
+            if (first == 0) root_value = alpha;
         } else if (v >= beta) {
             beta += delta;
-            root_value = beta;
+            if (first == 0) root_value = beta;
         } else {
             return v;
         }
@@ -173,36 +192,73 @@ int32_t aspiration(int32_t depth) {
     }
 }
 
+// The best `lines` lines at one depth, line by line: each searches the moves the lines before it left.
+template <Color Us>
+void search_lines(int32_t d, int count, int lines) {
+    for (int line = 0; line < lines; ++line) {
+        const int32_t previous = line == 0 ? root_value : root_lines[line].value;
+        int32_t v;
+        if (d < aspiration_from || previous > score_mate_zone || previous < -score_mate_zone) {
+            v = node_top<Us>(-30000, 30000, d, line);
+            if (line == 0 && d == 2 && (count == 1 || ROOT_LIST_MOVE[0] - ROOT_LIST_MOVE[1] >= easy_margin)) EASY = 1;
+        } else {
+            v = aspiration<Us>(d, previous, line);
+        }
+        if (line == 0) v = root_value;
+        root_lines[line] = {ROOT_LIST_MOVE[line] & 0xffff, v, d, selective_depth()};
+    }
+    if (multi_pv == 1) return;
+    // Best first; the best line gives the best move.
+    std::stable_sort(root_lines, root_lines + lines,
+                     [](const root_line& a, const root_line& b) { return a.value > b.value; });
+    if (root_lines[0].move != static_cast<uint32_t>(root_move)) ponder_move = 0;
+    root_move = static_cast<int32_t>(root_lines[0].move);
+    root_value = root_lines[0].value;
+    LISTENER->lines_report(clock_() - CLOCK_UCI);
+}
+
 template <Color Us>
 void iterate(int count) {
+    root_line_count = std::min(multi_pv, count);
+    for (int line = 0; line < root_line_count; ++line) root_lines[line] = {0, -30000, 0, 0};
     for (int32_t d = 2; d <= root_depth_maximum; d += 2) {
         MOVE_BAD = 0;
         MOVE_BATTLE = 0;
-        if (d < aspiration_from || root_value > score_mate_zone || root_value < -score_mate_zone) {
-            node_top<Us>(-30000, 30000, d);
-            if (d == 2 && (count == 1 || ROOT_LIST_MOVE[0] - ROOT_LIST_MOVE[1] >= easy_margin)) EASY = 1;
-        } else {
-            aspiration<Us>(d);
-        }
+        search_lines<Us>(d, count, root_line_count);
         root_previous = root_value;
         if (jump_ok) iteration_poll(d);
     }
 }
 
+// The lines as the search leaves them: the best move first, as deep as it got, then the other lines of the
+// last whole iteration.
+void lines_final() {
+    if (multi_pv == 1 || root_line_count == 0) return;
+    root_line lines[root_list_size];
+    int n = 0;
+    lines[n++] = {static_cast<uint32_t>(root_move), root_value, root_hole, selective_depth()};
+    for (int i = 0; i < root_line_count && n < root_line_count; ++i)
+        if (root_lines[i].move && root_lines[i].move != static_cast<uint32_t>(root_move)) lines[n++] = root_lines[i];
+    root_line_count = n;
+    std::copy(lines, lines + n, root_lines);
+}
+
 }  // namespace
 
 template <Color Us>
-int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
+int32_t node_top(int32_t alpha, int32_t beta, int32_t depth, int first) {
     constexpr Color Them = colour_traits<Us>::them;
     if (beta > 30000) beta = 30000;
     if (alpha < -30000) alpha = -30000;
     const int32_t alpha_start = alpha;
-    if (depth >= 9 && depth <= 70 && TIME_DESIRED > 500000) LISTENER->iteration_started(depth / 2);
-    int count = 0;
+    // Only the first line steers the search: its best move, the time rules' flags, the reports.
+    const bool principal = first == 0;
+    if (principal && depth >= 9 && depth <= 70 && TIME_DESIRED > 500000) LISTENER->iteration_started(depth / 2);
+    int count = first;
     for (; ROOT_LIST_MOVE[count]; ++count) ROOT_LIST_MOVE[count] &= 0xffff;
 
     int32_t best = no_score;
-    for (int n = 1; n <= count; ++n) {
+    for (int n = first + 1; n <= count; ++n) {
         const uint32_t move = ROOT_LIST_MOVE[n - 1] & 0xffff;
         make_evaluated<Us>(move, valuation_lowest, valuation_highest);
         const bool check = side<Us>::checks(DYNAMIC);
@@ -214,8 +270,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
         } else {
             v = -null_window<Them, node_kind::cut>(-alpha, child_depth, check);
             if (v > alpha) {
-                MOVE_BATTLE = 1;
-                EASY = 0;
+                if (principal) MOVE_BATTLE = 1, EASY = 0;
                 v = -node_pv<Them>(-alpha - 1, -alpha, child_depth, check);
                 if (v > alpha) v = -node_pv<Them>(-beta, -alpha, child_depth, check);
             }
@@ -230,14 +285,14 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
 
         if (v > best) {
             best = v;
-            if (v > alpha) {
+            if (v > alpha && principal) {
                 // The ponder move of an earlier best move is no reply to this one.
                 if (root_move != static_cast<int32_t>(move)) ponder_move = 0;
                 root_move = static_cast<int32_t>(move);
                 root_value = v;
                 root_hole = depth;
-                // A fail-high reports beta, its bound.
-                if (report_due(depth))
+                // A fail-high reports beta, its bound. Several lines are reported together once all are known.
+                if (report_due(depth) && multi_pv == 1)
                     LISTENER->best_line(clock_() - CLOCK_UCI, alpha_start, v >= beta ? beta : v, beta);
                 if (v < root_previous - 25) {
                     MOVE_BAD = 1;
@@ -249,14 +304,14 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth) {
         }
         if (v > alpha) {
             alpha = v;
-        } else if (n == 1) {
+        } else if (n == 1 && principal) {
             MOVE_BAD = 1;
             EASY = 0;
         }
         if (v >= beta) break;
     }
-    sort_by_score(count);
-    root_hole = depth;
+    sort_by_score(first, count);
+    if (principal) root_hole = depth;
     return best;
 }
 
@@ -275,7 +330,7 @@ void search_high() {
     if (instant_move<Us>(table, in_check)) return;
     root_rapid = 1;
 
-    const int count = keep_legal<Us>(generated);
+    const int count = only_search_moves(keep_legal<Us>(generated));
     order_initially(count, table.deepest);
     if (count == 0) {
         root_move = 0;
@@ -288,8 +343,14 @@ void search_high() {
 
 template void search_high<White>();
 template void search_high<Black>();
-template int32_t node_top<White>(int32_t, int32_t, int32_t);
-template int32_t node_top<Black>(int32_t, int32_t, int32_t);
+template int32_t node_top<White>(int32_t, int32_t, int32_t, int);
+template int32_t node_top<Black>(int32_t, int32_t, int32_t, int);
+
+int selective_depth() {
+    int depth = 0;
+    for (int i = 1; i < dynamic_capacity && dynamic_initial[i].key != 0; ++i) ++depth;
+    return depth;
+}
 
 void unwind_to_root() {
     while (DYNAMIC > root_record()) {
@@ -320,6 +381,7 @@ void search() {
     CLOCK_UCI = CLOCK = clock_();
     stack_height = -1;
     root_value = root_hole = ponder_move = root_move = 0;
+    root_line_count = 0;
     move_null_number = move_black_number = move_white_number = 0;
 
     if (ANALYSIS)
@@ -352,6 +414,7 @@ void search() {
     jump_ok = 0;
     // Stopped before any root move had a score: the first legal move in the initial order still answers.
     if (root_move == 0 && ROOT_LIST_MOVE[0]) root_move = static_cast<int32_t>(ROOT_LIST_MOVE[0] & 0xffff);
+    lines_final();
     LISTENER->finished(clock_() - CLOCK_UCI);
 }
 

@@ -26,6 +26,20 @@ extern uint8_t GAME_NEW;       // 1 after a new-game reset until the next search
 extern int32_t hole_previous;  // depth of the previous search; 1000 after a reset
 extern int32_t root_rapid;     // the next search may play the table's move at once; 0 after a reset
 
+// The best lines of the last iteration, best first, when MultiPV asks for several: each line's
+// first move, its score, the depth in half-plies and the selective depth it was found at.
+struct root_line {
+    uint32_t move;
+    int32_t value;
+    int32_t depth;
+    int seldepth;
+};
+extern root_line root_lines[root_list_size];
+extern int root_line_count;
+
+// Consecutive records from the root on that the search has reached.
+int selective_depth();
+
 // Runs a whole search from the current position; tells the listener the final report and the best move.
 void search();
 
@@ -34,8 +48,10 @@ void search_new_game();
 
 template <Color Us>
 void search_high();
+// Searches the root moves from index `first` on (the moves before it are lines already found); only the first
+// line (first = 0) sets root_move and the flags.
 template <Color Us>
-int32_t node_top(int32_t alpha, int32_t beta, int32_t depth);
+int32_t node_top(int32_t alpha, int32_t beta, int32_t depth, int first = 0);
 
 inline void search_high_white() { search_high<White>(); }
 inline void search_high_black() { search_high<Black>(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "uci/engine_process.h"
 #include "uci/uci_session.h"
@@ -11,7 +12,7 @@ namespace {
 
 using namespace velkoro::testing::uci_session;
 
-constexpr const char* bench_signature = "Nodes searched: 4283842";
+constexpr const char* bench_signature = "Nodes searched: 11320532";
 
 TEST(BenchSignature, TheBenchCountIsTheSignature) {
     started_engine engine;
@@ -23,6 +24,19 @@ TEST(BenchSignature, TheBenchCountIsTheSignature) {
             break;
         }
     EXPECT_EQ(total, bench_signature);
+}
+
+// How testing frameworks call it: on the command line, no input read, the totals as the last two lines.
+TEST(BenchSignature, TheCommandLineBenchGivesTheSameCountAndExits) {
+    for (int run = 0; run < 2; ++run) {
+        velkoro::testing::engine_process engine(VELKORO_BINARY, {"bench"});
+        std::vector<std::string> lines;
+        while (auto line = engine.read_line(120000ms)) lines.push_back(*line);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], bench_signature);
+        EXPECT_TRUE(starts_with(lines.back(), "Nodes/second: ")) << lines.back();
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace velkoro::testing {
 
 class engine_process {
   public:
-    explicit engine_process(const char* binary = VELKORO_BINARY) {
+    explicit engine_process(const char* binary = VELKORO_BINARY, std::vector<std::string> arguments = {}) {
         int to_child[2], from_child[2];
         if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
         signal(SIGPIPE, SIG_IGN);
@@ -30,7 +30,10 @@ class engine_process {
             close(to_child[1]);
             close(from_child[0]);
             close(from_child[1]);
-            execl(binary, binary, static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(binary)};
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(binary, argv.data());
             _exit(127);
         }
         close(to_child[0]);

@@ -1,0 +1,183 @@
+// The options analysis interfaces and testing frameworks use, end to end: MultiPV, searchmoves, Clear Hash,
+// hashfull and Move Overhead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "uci/engine_process.h"
+#include "uci/uci_session.h"
+
+namespace {
+
+using namespace velkoro::testing::uci_session;
+using clock_type = std::chrono::steady_clock;
+using velkoro::testing::engine_process;
+
+constexpr const char* middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+
+std::string word_after(const std::string& line, const std::string& key) {
+    const size_t at = line.find(" " + key + " ");
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size() + 2;
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+int score_of(const std::string& line) {
+    const std::string cp = word_after(line, "cp");
+    if (!cp.empty()) return std::stoi(cp);
+    const int mate = std::stoi(word_after(line, "mate"));
+    return mate > 0 ? 100000 - mate : -100000 - mate;
+}
+
+// The reports of each finished iteration with several lines: depth -> lines in the order printed.
+struct line_report {
+    int multipv;
+    std::string first_move;
+    int score;
+};
+std::vector<std::vector<line_report>> iterations(const std::vector<std::string>& lines) {
+    std::vector<std::vector<line_report>> found;
+    for (const std::string& line : lines) {
+        const std::string number = word_after(line, "multipv");
+        if (!starts_with(line, "info depth ") || number.empty()) continue;
+        const int multipv = std::stoi(number);
+        if (multipv == 1) found.emplace_back();
+        if (found.empty()) continue;
+        found.back().push_back({multipv, word_after(line + " ", "pv"), score_of(line)});
+    }
+    return found;
+}
+
+TEST(AnalysisOptions, MultiPvGivesDistinctLinesInScoreOrderAndTheBestMoveOfTheFirst) {
+    for (const auto& [fen, lines, expected] : std::vector<std::tuple<std::string, int, size_t>>{
+             {middlegame, 3, 3},
+             {"k7/8/1K6/8/8/8/8/1R6 b - - 0 1", 3, 1},  // one legal move: one line
+             {"7k/8/8/8/8/8/6PP/6K1 w - - 0 1", 5, 5}}) {
+        started_engine engine;
+        engine.send("setoption name MultiPV value " + std::to_string(lines));
+        engine.send("position fen " + fen);
+        engine.send("go depth 7");
+        const std::vector<std::string> out = until_best_move(engine, 20000ms);
+        ASSERT_FALSE(out.empty()) << fen;
+        const auto found = iterations(out);
+        ASSERT_FALSE(found.empty()) << fen;
+        for (const auto& iteration : found) {
+            ASSERT_EQ(iteration.size(), expected) << fen;
+            std::set<std::string> moves;
+            for (size_t i = 0; i < iteration.size(); ++i) {
+                EXPECT_EQ(iteration[i].multipv, static_cast<int>(i + 1));
+                moves.insert(iteration[i].first_move);
+                if (i > 0) EXPECT_LE(iteration[i].score, iteration[i - 1].score) << fen;
+            }
+            EXPECT_EQ(moves.size(), iteration.size()) << fen;
+        }
+        EXPECT_EQ(best_of(out), found.back().front().first_move) << fen;
+    }
+}
+
+// The node count of a search's last report.
+long long nodes_of(const std::vector<std::string>& lines) {
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        if (starts_with(*line, "info depth") && !word_after(*line, "nodes").empty())
+            return std::stoll(word_after(*line, "nodes"));
+    return -1;
+}
+
+std::vector<std::string> search(engine_process& engine, const std::string& go) {
+    engine.send(std::string("position fen ") + middlegame);
+    engine.send(go);
+    return until_best_move(engine, 20000ms);
+}
+
+TEST(AnalysisOptions, ClearHashOrANewGameMakesTheNextSearchAFreshEnginesOne) {
+    started_engine fresh;
+    const long long fresh_nodes = nodes_of(search(fresh, "go depth 9"));
+    ASSERT_GT(fresh_nodes, 0);
+    for (const char* forget : {"setoption name Clear Hash", "ucinewgame"}) {
+        started_engine engine;
+        engine.send("setoption name MultiPV value 3");
+        search(engine, "go depth 8");
+        engine.send("setoption name MultiPV value 1");
+        engine.send(forget);
+        EXPECT_EQ(nodes_of(search(engine, "go depth 9")), fresh_nodes) << forget;
+        // Without forgetting, the table makes the same search cheaper.
+        EXPECT_LT(nodes_of(search(engine, "go depth 9")), fresh_nodes) << forget;
+    }
+}
+
+TEST(AnalysisOptions, SearchmovesChoosesAmongTheLegalMovesListed) {
+    const struct {
+        const char* moves;
+        std::set<std::string> allowed;
+        int multipv;
+    } cases[] = {
+        {"h2h3", {"h2h3"}, 1},
+        {"h2h3 a3a4", {"h2h3", "a3a4"}, 1},
+        {"h2h3 e1e8 a3a4 zz", {"h2h3", "a3a4"}, 1},  // an illegal move and a non-move are passed over
+        {"h2h3 a3a4", {"h2h3", "a3a4"}, 3},          // never more lines than moves to search
+        {"e1e8", {}, 1},                             // none legal: every move
+    };
+    for (const auto& c : cases) {
+        started_engine engine;
+        engine.send("setoption name MultiPV value " + std::to_string(c.multipv));
+        const std::vector<std::string> out = search(engine, std::string("go depth 5 searchmoves ") + c.moves);
+        ASSERT_FALSE(out.empty()) << c.moves;
+        if (!c.allowed.empty()) {
+            EXPECT_TRUE(c.allowed.count(best_of(out))) << c.moves << ": " << out.back();
+            for (const auto& iteration : iterations(out)) {
+                EXPECT_LE(iteration.size(), c.allowed.size()) << c.moves;
+                for (const line_report& line : iteration) EXPECT_TRUE(c.allowed.count(line.first_move)) << c.moves;
+            }
+        }
+    }
+    // With the other limits: infinite until stop, and pondering until ponderhit.
+    for (const char* go : {"go infinite searchmoves h2h3", "go ponder searchmoves h2h3 wtime 1000 btime 1000"}) {
+        started_engine engine;
+        engine.send(std::string("position fen ") + middlegame);
+        engine.send(go);
+        EXPECT_TRUE(silent_for(engine, 300ms)) << go;
+        engine.send(std::string(go).find("ponder") != std::string::npos ? "ponderhit" : "stop");
+        const std::vector<std::string> out = until_best_move(engine, 3000ms);
+        ASSERT_FALSE(out.empty()) << go;
+        EXPECT_EQ(best_of(out), "h2h3") << go;
+    }
+}
+
+TEST(AnalysisOptions, HashfullIsReportedAndGrowsWithASmallTable) {
+    started_engine engine;
+    engine.send("setoption name Hash value 4");
+    engine.send(std::string("position fen ") + middlegame);
+    engine.send("go infinite");
+    std::vector<int> seen;
+    const auto deadline = clock_type::now() + 2500ms;
+    while (auto line =
+               engine.read_line(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()))) {
+        const std::string full = word_after(*line, "hashfull");
+        if (!full.empty()) seen.push_back(std::stoi(full));
+    }
+    engine.send("stop");
+    ASSERT_FALSE(until_best_move(engine, 2000ms).empty());
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_LE(seen.back(), 1000);
+    EXPECT_GT(seen.back(), seen.front());
+    EXPECT_GT(seen.back(), 300);
+}
+
+TEST(AnalysisOptions, MoveOverheadNearTheWholeClockStillAnswersInTime) {
+    started_engine engine;
+    engine.send("setoption name Move Overhead value 950");
+    engine.send(std::string("position fen ") + middlegame);
+    engine.send("isready");
+    ASSERT_EQ(engine.read_line(), "readyok");
+    const auto start = clock_type::now();
+    engine.send("go wtime 1000 btime 1000");
+    ASSERT_FALSE(until_best_move(engine, 3000ms).empty());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count(), 60);
+}
+
+}  // namespace
