@@ -8,9 +8,9 @@
 
 namespace velkoro {
 
-// Calls of do_white and do_black since the counters were last zeroed.
-extern uint64_t move_white_number;
-extern uint64_t move_black_number;
+// Calls of do_white and do_black in this thread since the counters were last zeroed.
+extern thread_local constinit uint64_t move_white_number;
+extern thread_local constinit uint64_t move_black_number;
 
 // Castling rights that survive a move from or to each square.
 inline constexpr std::array<uint8_t, 64> oo_castling = [] {

@@ -8,9 +8,9 @@
 namespace velkoro {
 
 struct position_record {
-    uint8_t board[64];            // piece code on each square
+    uint8_t board[64];               // piece code on each square
     velkoro::bitboard bitboard[16];  // by piece code; [0] all White, [8] all Black
-    velkoro::bitboard occupied;   // all pieces
+    velkoro::bitboard occupied;      // all pieces
     velkoro::bitboard occupied_left90;
     velkoro::bitboard occupied_left45;
     velkoro::bitboard occupied_straight45;
@@ -22,12 +22,12 @@ struct position_record {
 struct dynamic_record {
     uint64_t key;
     uint64_t pawn_key;
-    uint32_t material;         // material signature; bit 31 = outside the material table
+    uint32_t material;          // material signature; bit 31 = outside the material table
     packed_score static_score;  // piece-square sum, White's point of view
-    uint8_t castle;            // 1 White short, 2 White long, 4 Black short, 8 Black long
-    uint8_t reversible;        // half-moves since the last capture, pawn move or castling
-    uint8_t en_passant;        // square passed over by a double step, 0 = none
-    uint8_t captured;          // piece taken by the move that made this record
+    uint8_t castle;             // 1 White short, 2 White long, 4 Black short, 8 Black long
+    uint8_t reversible;         // half-moves since the last capture, pawn move or castling
+    uint8_t en_passant;         // square passed over by a double step, 0 = none
+    uint8_t captured;           // piece taken by the move that made this record
     velkoro::bitboard white_attack;
     velkoro::bitboard black_attack;
     velkoro::bitboard white_xray;
@@ -36,21 +36,22 @@ struct dynamic_record {
     int32_t positional_score;  // White's point of view
     uint16_t killer_1;
     uint16_t killer_2;
-    uint16_t move;             // move that produced this record, 0 for a null move
+    uint16_t move;  // move that produced this record, 0 for a null move
     uint8_t lazy_count;
     uint8_t saved_flags;
     uint8_t material_flags;
-    velkoro::bitboard white_in_check;   // Black pieces attacking the White king
-    velkoro::bitboard black_in_check;   // White pieces attacking the Black king
+    velkoro::bitboard white_in_check;  // Black pieces attacking the White king
+    velkoro::bitboard black_in_check;  // White pieces attacking the Black king
 };
 
 constexpr int dynamic_capacity = 1024;
 constexpr int stack_capacity = 1024;
 
-extern position_record POSITION;
-extern dynamic_record dynamic_initial[dynamic_capacity];
-extern dynamic_record* DYNAMIC;
-extern uint64_t STACK[stack_capacity];
-extern int32_t stack_height;
+// One position per search thread: each thread searches its own copy, from the records of its own root.
+extern thread_local constinit position_record POSITION;
+extern thread_local constinit dynamic_record dynamic_initial[dynamic_capacity];
+extern thread_local constinit dynamic_record* DYNAMIC;  // set by a new game or a thread's copy of the root
+extern thread_local constinit uint64_t STACK[stack_capacity];
+extern thread_local constinit int32_t stack_height;
 
 }  // namespace velkoro

@@ -90,7 +90,8 @@ static_assert(packed(10, 10) == 0x000A000A);
 static_assert(static_cast<uint32_t>(packed(0, -1)) == 0xFFFFFFFFu);
 static_assert(packed_opening(packed(0, -1)) == 0 && packed_endgame(packed(0, -1)) == -1);
 static_assert(packed_opening(packed(-7, 300)) == -7 && packed_endgame(packed(-7, 300)) == 300);
-static_assert(packed_opening(packed(5, -9) + packed(-8, 4)) == -3 && packed_endgame(packed(5, -9) + packed(-8, 4)) == -5);
+static_assert(packed_opening(packed(5, -9) + packed(-8, 4)) == -3 &&
+              packed_endgame(packed(5, -9) + packed(-8, 4)) == -5);
 static_assert(blend(packed(0, -1), 32) == 0 && blend(packed(0, -1), 0) == -1);
 static_assert(blend(packed(0, -1), 16) == 0 && blend(packed(0, 1), 16) == 0);
 
@@ -100,8 +101,8 @@ enum Color : int { White = 0, Black = 1 };
 template <Color Us>
 struct colour_traits {
     static constexpr Color them = Us == White ? Black : White;
-    static constexpr int own = Us == White ? 0 : 8;      // own bitboard index, added to a White piece code
-    static constexpr int enemy = Us == White ? 8 : 0;    // enemy bitboard index
+    static constexpr int own = Us == White ? 0 : 8;    // own bitboard index, added to a White piece code
+    static constexpr int enemy = Us == White ? 8 : 0;  // enemy bitboard index
     static constexpr int pawn = own + white_pawn;
     static constexpr int knight = own + white_knight;
     static constexpr int king = own + white_king;
@@ -109,11 +110,11 @@ struct colour_traits {
     static constexpr int bishop_dark = own + white_bishop_dark;
     static constexpr int rook = own + white_rook;
     static constexpr int queen = own + white_queen;
-    static constexpr int forward = Us == White ? 8 : -8;   // one step toward the promotion rank
+    static constexpr int forward = Us == White ? 8 : -8;  // one step toward the promotion rank
     static constexpr int promotion_rank = Us == White ? 7 : 0;
-    static constexpr int seventh_rank = Us == White ? 6 : 1;     // pawns about to promote
-    static constexpr int double_step_rank = Us == White ? 1 : 6; // pawns that may step twice
-    static constexpr int en_passant_rank = Us == White ? 4 : 3;  // where our pawns can take en passant
+    static constexpr int seventh_rank = Us == White ? 6 : 1;      // pawns about to promote
+    static constexpr int double_step_rank = Us == White ? 1 : 6;  // pawns that may step twice
+    static constexpr int en_passant_rank = Us == White ? 4 : 3;   // where our pawns can take en passant
     // A rank as seen by this side (0 = own back rank).
     static constexpr int relative_rank(int rank) { return Us == White ? rank : 7 - rank; }
     // A square as seen by this side (mirrored for Black).

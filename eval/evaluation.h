@@ -13,13 +13,13 @@ constexpr int32_t valuation_highest = 2147418112;   // 0x7FFF0000
 
 // Evaluation cache: upper 48 bits of the key, final score (side to move) in the low 16 bits.
 constexpr int value_zobrist_size = 32768;
-extern uint64_t value_zobrist[value_zobrist_size];
+extern thread_local constinit uint64_t value_zobrist[value_zobrist_size];
 
 // Largest positional gain seen for each moving piece and origin-destination pair, slowly decaying.
 // Slot piece * 4095 + (move & 0xfff); the extra last slot keeps the never-used move h8h8 of piece 15 in bounds.
 constexpr int positional_gain_stride = 4095;
 constexpr int positional_gain_size = 16 * positional_gain_stride + 1;
-extern int16_t maximum_positional_gain[positional_gain_size];
+extern thread_local constinit int16_t maximum_positional_gain[positional_gain_size];
 inline int16_t& positional_gain_slot(int piece, uint32_t move) {
     return maximum_positional_gain[piece * positional_gain_stride + (move & 0xfff)];
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "board/geometry.h"
 #include "board/position.h"
@@ -12,11 +13,13 @@
 namespace velkoro {
 
 namespace {
-// The hash lives in static storage, so that it is zero and usable even before start-up has run.
+// The first thread's hash lives in static storage, so that it is zero and usable even before start-up has run;
+// every other search thread takes one of its own before it searches.
 pawn_zobrist_entry pawn_zobrist_storage[pawn_zobrist_size];
+thread_local std::unique_ptr<pawn_zobrist_entry[]> thread_storage;
 }  // namespace
 
-pawn_zobrist_entry* pawn_zobrist = pawn_zobrist_storage;
+thread_local constinit pawn_zobrist_entry* pawn_zobrist = pawn_zobrist_storage;
 shelter_record RIF_URA[8];
 
 namespace {
@@ -24,7 +27,8 @@ namespace {
 using namespace eval_detail;
 
 constexpr packed_score pawn_candidate_value[8] = {0, 0, 0, packed(5, 5), packed(10, 12), packed(20, 25), 0, 0};
-constexpr packed_score pawn_free_value[8] = {0, 0, 0, packed(10, 10), packed(20, 25), packed(40, 50), packed(60, 75), 0};
+constexpr packed_score pawn_free_value[8] = {0, 0, 0, packed(10, 10), packed(20, 25), packed(40, 50), packed(60, 75),
+                                             0};
 constexpr packed_score pawn_free_value_protected[8] = {0, 0, 0, 0, packed(5, 10), packed(10, 15), packed(15, 25), 0};
 constexpr packed_score pawn_free_value_ampio[8] = {0, 0, 0, 0, packed(2, 5), packed(5, 10), packed(10, 20), 0};
 constexpr packed_score pawn_free_value_connected[8] = {0, 0, 0, 0, packed(5, 10), packed(10, 15), packed(20, 30), 0};
@@ -98,8 +102,8 @@ packed_score pawn_side(pawn_zobrist_entry* e, int min_distance[2]) {
 
         // Hole: an own pawn two files west on this rank and none on the file between, level or further up.
         if (west_2[s] & own) {
-            bitboard level_or_ahead = (Us == White ? rank > 0 : rank < 7) ? ranks_ahead<Us>(rank - T::forward / 8)
-                                                                          : ~bitboard{0};
+            bitboard level_or_ahead =
+                (Us == White ? rank > 0 : rank < 7) ? ranks_ahead<Us>(rank - T::forward / 8) : ~bitboard{0};
             if (!(pile_file[f - 1] & level_or_ahead & own)) score += packed(-1, -2);
         }
 
@@ -108,30 +112,37 @@ packed_score pawn_side(pawn_zobrist_entry* e, int min_distance[2]) {
         const bool open = (ahead<Us>(s) & all_pawns) == 0;
         packed_score backward_penalty;
         if (!open) {
-            if (doubled) score += isolated ? packed(-4, -8) + packed(-5, -8) : packed(-2, -4);
-            else if (isolated) score += packed(-5, -8);
+            if (doubled)
+                score += isolated ? packed(-4, -8) + packed(-5, -8) : packed(-2, -4);
+            else if (isolated)
+                score += packed(-5, -8);
             if (isolated) continue;
             backward_penalty = packed(-5, -5);
         } else {
-            if (doubled) score += isolated ? packed(-10, -18) + packed(-15, -20) : packed(-4, -8);
-            else if (isolated) score += packed(-15, -20);
+            if (doubled)
+                score += isolated ? packed(-10, -18) + packed(-15, -20) : packed(-4, -8);
+            else if (isolated)
+                score += packed(-15, -20);
             backward_penalty = packed(-10, -15);
         }
 
         if (!isolated && !(support_span<Us>(s) & own)) {
             // The square where the pawn would first find support from a neighbour.
             int target;
-            if (pawn_targets<Us>(s) & own) target = front;
-            else if (front_on_board && (pawn_targets<Us>(front) & own)) target = front + T::forward;
-            else target = front + 2 * T::forward;
+            if (pawn_targets<Us>(s) & own)
+                target = front;
+            else if (front_on_board && (pawn_targets<Us>(front) & own))
+                target = front + T::forward;
+            else
+                target = front + 2 * T::forward;
             if (target >= 0 && target < 64 && (pawn_sources<Them>(target) & enemy)) score += backward_penalty;
         }
         if (!open) continue;
 
         const bitboard blockers = enemy & passed_span<Us>(s);
         if (blockers) {
-            bool outnumbered_levers = (blockers & ~pawn_targets<Us>(s)) == 0 &&
-                                      count(pawn_sources<Us>(s) & own) >= count(blockers);
+            bool outnumbered_levers =
+                (blockers & ~pawn_targets<Us>(s)) == 0 && count(pawn_sources<Us>(s) & own) >= count(blockers);
             if (!outnumbered_levers) {
                 score += pawn_candidate_value[r];
                 continue;
@@ -219,15 +230,18 @@ void pawn_zobrist_initialization() {
     pawn_zobrist_clear();
 }
 
-void pawn_zobrist_clear() { memset(pawn_zobrist_storage, 0, sizeof pawn_zobrist_storage); }
+void pawn_zobrist_thread_start() {
+    thread_storage = std::make_unique<pawn_zobrist_entry[]>(pawn_zobrist_size);
+    pawn_zobrist = thread_storage.get();
+}
+
+void pawn_zobrist_clear() { memset(pawn_zobrist, 0, pawn_zobrist_size * sizeof(pawn_zobrist_entry)); }
 
 void pawn_initialization() {
-    static constexpr uint8_t own_table[3][8] = {{30, 0, 5, 15, 20, 25, 25, 25},
-                                                {55, 0, 15, 40, 50, 55, 55, 55},
-                                                {30, 0, 10, 20, 25, 30, 30, 30}};
-    static constexpr uint8_t storm_table[3][8] = {{5, 0, 35, 15, 5, 0, 0, 0},
-                                                  {10, 0, 50, 20, 10, 0, 0, 0},
-                                                  {10, 0, 50, 20, 10, 0, 0, 0}};
+    static constexpr uint8_t own_table[3][8] = {
+        {30, 0, 5, 15, 20, 25, 25, 25}, {55, 0, 15, 40, 50, 55, 55, 55}, {30, 0, 10, 20, 25, 30, 30, 30}};
+    static constexpr uint8_t storm_table[3][8] = {
+        {5, 0, 35, 15, 5, 0, 0, 0}, {10, 0, 50, 20, 10, 0, 0, 0}, {10, 0, 50, 20, 10, 0, 0, 0}};
     static constexpr uint8_t diagonal_table[4][8] = {{10, 0, 2, 4, 6, 8, 10, 10},  // king on a or h
                                                      {8, 0, 2, 4, 6, 7, 8, 8},     // b or g
                                                      {6, 0, 2, 3, 4, 5, 6, 6},     // c or f
@@ -262,10 +276,12 @@ void valuation_pawn(pawn_zobrist_entry* e) {
     e->white_pawn_files = static_cast<uint8_t>(count(white_files));
     e->black_pawn_files = static_cast<uint8_t>(count(black_files));
     e->open_files = static_cast<uint8_t>(8 - count(static_cast<bitboard>(white_files | black_files)));
-    e->white_draw_weight = static_cast<uint8_t>(count_multiplier[e->white_pawn_files] *
-                                                opposite_multiplier[count(static_cast<bitboard>(white_files & ~black_files))]);
-    e->black_draw_weight = static_cast<uint8_t>(count_multiplier[e->black_pawn_files] *
-                                                opposite_multiplier[count(static_cast<bitboard>(black_files & ~white_files))]);
+    e->white_draw_weight =
+        static_cast<uint8_t>(count_multiplier[e->white_pawn_files] *
+                             opposite_multiplier[count(static_cast<bitboard>(white_files & ~black_files))]);
+    e->black_draw_weight =
+        static_cast<uint8_t>(count_multiplier[e->black_pawn_files] *
+                             opposite_multiplier[count(static_cast<bitboard>(black_files & ~white_files))]);
 
     e->white_king_danger = packed(king_danger<White>(castle), 0);
     e->black_king_danger = packed(king_danger<Black>(castle), 0);

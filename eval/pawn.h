@@ -38,12 +38,14 @@ struct shelter_record {
     uint8_t replacement;
 };
 
-extern pawn_zobrist_entry* pawn_zobrist;
+extern thread_local constinit pawn_zobrist_entry* pawn_zobrist;  // this thread's pawn hash
 extern shelter_record RIF_URA[8];
 
-// Allocates the pawn hash and zero-fills it; start-up only.
+// Zero-fills the first thread's pawn hash; start-up only.
 void pawn_zobrist_initialization();
-// Empties the pawn hash.
+// Gives a new search thread a zeroed pawn hash of its own.
+void pawn_zobrist_thread_start();
+// Empties this thread's pawn hash.
 void pawn_zobrist_clear();
 // Fills the shelter records; start-up only.
 void pawn_initialization();

@@ -31,7 +31,7 @@ constexpr int move_list_any_size = 1024;
 // generator's key for a move to an empty square. Filled by initialization_capture.
 extern uint32_t capture_value[16][16];
 // History of quiet moves, [piece code][destination]; 0x0800 after a reset, kept within 0..0xff00.
-extern uint16_t history_value[16][64];
+extern thread_local constinit uint16_t history_value[16][64];
 constexpr uint16_t history_initial = 0x0800;
 
 void initialization_capture();

@@ -42,9 +42,11 @@ bool make_checked(uint32_t move) {
 }
 
 uint32_t pv_table_move(uint64_t key) {
-    const zobrist_pv_entry* bucket = list_zobrist_pv + (key & zobrist_pv_hide);
-    for (int i = 0; i < zobrist_bucket; ++i)
-        if (bucket[i].key == key) return bucket[i].move;
+    const table_slot* bucket = pv_bucket_of(key);
+    for (int i = 0; i < zobrist_bucket; ++i) {
+        const zobrist_pv_entry e = pv_entry_read(bucket[i]);
+        if (e.key == key) return e.move;
+    }
     return 0;
 }
 

@@ -8,8 +8,8 @@
 
 namespace velkoro {
 
-uint8_t jump_ok = 0;
-int32_t poll_countdown = poll_interval;
+thread_local constinit uint8_t jump_ok = 0;
+thread_local constinit int32_t poll_countdown = poll_interval;
 
 namespace {
 
@@ -44,7 +44,7 @@ bool mate_within(int32_t value, int32_t moves) { return value >= score_mate - (2
 }  // namespace
 
 search_listener& silent_listener() { return quiet; }
-search_listener* LISTENER = &quiet;
+thread_local constinit search_listener* LISTENER = &quiet;
 
 void search_halt(int reason) {
     if (jump_ok) throw search_abort{reason};

@@ -31,7 +31,7 @@ class search_listener {
 };
 
 // Where the search reports; a listener that says nothing and hears nothing until one is installed.
-extern search_listener* LISTENER;
+extern thread_local constinit search_listener* LISTENER;
 search_listener& silent_listener();
 
 // Why a search ends: the interface releases it (stop, ponderhit, a new game, the end of input), or a limit is
@@ -56,7 +56,7 @@ struct search_abort {
     int reason;
 };
 
-extern uint8_t jump_ok;  // 1 while a search runs; polls and halts act only then
+extern thread_local constinit uint8_t jump_ok;  // 1 while this thread searches; polls and halts act only then
 
 // Leaves the running search at once; does nothing when no search runs. The reason is informative only.
 void search_halt(int reason);
@@ -66,7 +66,7 @@ uint64_t node_count();
 
 // Every few hundred nodes the search looks at its node limit, the clock and the input.
 constexpr int32_t poll_interval = 256;
-extern int32_t poll_countdown;
+extern thread_local constinit int32_t poll_countdown;
 void node_poll();
 // Counts a node about to be made; runs the poll when it is due, before anything changes.
 inline void node_tick() {

@@ -6,7 +6,7 @@
 
 namespace velkoro {
 
-uint64_t move_null_number = 0;
+thread_local constinit uint64_t move_null_number = 0;
 
 void make_null() {
     node_tick();

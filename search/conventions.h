@@ -39,7 +39,7 @@ inline bool null_allowed() {
 }
 
 // Null moves made since the search driver last cleared the counter.
-extern uint64_t move_null_number;
+extern thread_local constinit uint64_t move_null_number;
 
 // Passes the move: the next record copies the position state with the side to move flipped and no en passant.
 void make_null();

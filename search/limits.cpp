@@ -5,23 +5,23 @@
 
 namespace velkoro {
 
-int32_t DEPTH = depth_unbounded;
-uint64_t node_limit = 0;
-int32_t mate_limit = 0;
-int64_t TIME_MAX = time_unbounded;
-int64_t TIME_DESIRED = time_unbounded;
-int64_t TIME_EASY = time_unbounded;
-int64_t TIME_ORDINARY = time_unbounded;
-int64_t TIME_BATTLE = time_unbounded;
-float time_factor = 1.0f;
-uint8_t PONDERING = 0;
-uint8_t ANALYSIS = 0;
-bool infinite_search = false;
-int64_t CLOCK = 0;
-int64_t CLOCK_UCI = 0;
-int32_t multi_pv = 1;
-uint16_t search_moves[search_moves_capacity];
-int search_move_count = 0;
+thread_local constinit int32_t DEPTH = depth_unbounded;
+thread_local constinit uint64_t node_limit = 0;
+thread_local constinit int32_t mate_limit = 0;
+thread_local constinit int64_t TIME_MAX = time_unbounded;
+thread_local constinit int64_t TIME_DESIRED = time_unbounded;
+thread_local constinit int64_t TIME_EASY = time_unbounded;
+thread_local constinit int64_t TIME_ORDINARY = time_unbounded;
+thread_local constinit int64_t TIME_BATTLE = time_unbounded;
+thread_local constinit float time_factor = 1.0f;
+thread_local constinit uint8_t PONDERING = 0;
+thread_local constinit uint8_t ANALYSIS = 0;
+thread_local constinit bool infinite_search = false;
+thread_local constinit int64_t CLOCK = 0;
+thread_local constinit int64_t CLOCK_UCI = 0;
+thread_local constinit int32_t multi_pv = 1;
+thread_local constinit uint16_t search_moves[search_moves_capacity];
+thread_local constinit int search_move_count = 0;
 
 void limits_reset() {
     DEPTH = depth_unbounded;

@@ -1,4 +1,6 @@
 // What bounds a search: depth, nodes, a mate to find, the thinking-time targets, pondering and analysis mode.
+// Each search thread has its own: the helpers of a search take the main thread's, another thread (a game of
+// the data generator) sets its own.
 #pragma once
 
 #include <cstdint>
@@ -8,26 +10,29 @@ namespace velkoro {
 constexpr int64_t time_unbounded = 0xfffffffffffffff;
 constexpr int32_t depth_unbounded = 255;
 
-extern int32_t DEPTH;          // depth limit in plies; depth_unbounded when none
-extern uint64_t node_limit;    // nodes after which the search stops; 0 when none
-extern int32_t mate_limit;     // stop once a mate in this many moves or fewer is proved; 0 when none
-extern int64_t TIME_MAX;       // hard limit of the thinking time, microseconds
-extern int64_t TIME_DESIRED;   // target time; also decides which reports are worth printing
-extern int64_t TIME_EASY;      // soft stop when the best move looks obvious
-extern int64_t TIME_ORDINARY;  // soft stop when the best move is neither contested nor falling
-extern int64_t TIME_BATTLE;    // soft stop unless the score is falling
-extern float time_factor;      // time per move now against the period's start
-extern uint8_t PONDERING;      // 1 while pondering: no time limit applies, the best move waits for ponderhit
-extern uint8_t ANALYSIS;       // no clock for the side to move
-extern bool infinite_search;   // the best move waits for "stop" even when the iterations end
-extern int64_t CLOCK;          // start of the thinking time (moved by a ponderhit under "Never")
-extern int64_t CLOCK_UCI;      // wall-clock time of the go command
-extern int32_t multi_pv;       // best lines the root searches and reports; the first gives the best move
+extern thread_local constinit int32_t DEPTH;        // depth limit in plies; depth_unbounded when none
+extern thread_local constinit uint64_t node_limit;  // nodes after which the search stops; 0 when none
+extern thread_local constinit int32_t
+    mate_limit;                                  // stop once a mate in this many moves or fewer is proved; 0 when none
+extern thread_local constinit int64_t TIME_MAX;  // hard limit of the thinking time, microseconds
+extern thread_local constinit int64_t TIME_DESIRED;   // target time; also decides which reports are worth printing
+extern thread_local constinit int64_t TIME_EASY;      // soft stop when the best move looks obvious
+extern thread_local constinit int64_t TIME_ORDINARY;  // soft stop when the best move is neither contested nor falling
+extern thread_local constinit int64_t TIME_BATTLE;    // soft stop unless the score is falling
+extern thread_local constinit float time_factor;      // time per move now against the period's start
+extern thread_local constinit uint8_t
+    PONDERING;  // 1 while pondering: no time limit applies, the best move waits for ponderhit
+extern thread_local constinit uint8_t ANALYSIS;      // no clock for the side to move
+extern thread_local constinit bool infinite_search;  // the best move waits for "stop" even when the iterations end
+extern thread_local constinit int64_t CLOCK;         // start of the thinking time (moved by a ponderhit under "Never")
+extern thread_local constinit int64_t CLOCK_UCI;     // wall-clock time of the go command
+extern thread_local constinit int32_t
+    multi_pv;  // best lines the root searches and reports; the first gives the best move
 
 // The root moves a search may choose from ("go searchmoves"), legal ones only; none listed means every move.
 constexpr int search_moves_capacity = 256;
-extern uint16_t search_moves[search_moves_capacity];
-extern int search_move_count;
+extern thread_local constinit uint16_t search_moves[search_moves_capacity];
+extern thread_local constinit int search_move_count;
 
 // Every limit back to none; the go command then sets those its line gives.
 void limits_reset();

@@ -18,20 +18,20 @@
 
 namespace velkoro {
 
-uint32_t ROOT_LIST_MOVE[root_list_size];
-int32_t root_move = 0;
-int32_t root_value = 0;
-int32_t root_hole = 0;
-int32_t root_previous = -30000;
-uint8_t EASY = 0;
-uint8_t MOVE_BAD = 0;
-uint8_t MOVE_BATTLE = 0;
-int32_t ponder_move = 0;
-uint8_t GAME_NEW = 1;
-int32_t hole_previous = 1000;
-int32_t root_rapid = 0;
-root_line root_lines[root_list_size];
-int root_line_count = 0;
+thread_local constinit uint32_t ROOT_LIST_MOVE[root_list_size];
+thread_local constinit int32_t root_move = 0;
+thread_local constinit int32_t root_value = 0;
+thread_local constinit int32_t root_hole = 0;
+thread_local constinit int32_t root_previous = -30000;
+thread_local constinit uint8_t EASY = 0;
+thread_local constinit uint8_t MOVE_BAD = 0;
+thread_local constinit uint8_t MOVE_BATTLE = 0;
+thread_local constinit int32_t ponder_move = 0;
+thread_local constinit uint8_t GAME_NEW = 1;
+thread_local constinit int32_t hole_previous = 1000;
+thread_local constinit int32_t root_rapid = 0;
+thread_local constinit root_line root_lines[root_list_size];
+thread_local constinit int root_line_count = 0;
 
 namespace {
 

@@ -10,21 +10,21 @@ namespace velkoro {
 constexpr int root_list_size = 256;
 
 // Root moves, ended by 0: move code in the low half, ordering key (later the last score + 32768) in the high half.
-extern uint32_t ROOT_LIST_MOVE[root_list_size];
-extern int32_t root_move;      // best root move so far, 0 = none
-extern int32_t root_value;     // its score; during aspiration re-searches the bound that failed
-extern int32_t root_hole;      // depth in half-plies at which root_move was found
-extern int32_t root_previous;  // root_value at the end of the previous iteration
+extern thread_local constinit uint32_t ROOT_LIST_MOVE[root_list_size];
+extern thread_local constinit int32_t root_move;      // best root move so far, 0 = none
+extern thread_local constinit int32_t root_value;     // its score; during aspiration re-searches the bound that failed
+extern thread_local constinit int32_t root_hole;      // depth in half-plies at which root_move was found
+extern thread_local constinit int32_t root_previous;  // root_value at the end of the previous iteration
 
-extern uint8_t EASY;         // the best move looks obvious
-extern uint8_t MOVE_BAD;     // the best score is falling, or the first move failed low
-extern uint8_t MOVE_BATTLE;  // a later root move beat the first one in a null-window test
-extern int32_t ponder_move;  // the reply expected to the best move; 0 = none
+extern thread_local constinit uint8_t EASY;         // the best move looks obvious
+extern thread_local constinit uint8_t MOVE_BAD;     // the best score is falling, or the first move failed low
+extern thread_local constinit uint8_t MOVE_BATTLE;  // a later root move beat the first one in a null-window test
+extern thread_local constinit int32_t ponder_move;  // the reply expected to the best move; 0 = none
 
 // Kept from one search to the next.
-extern uint8_t GAME_NEW;       // 1 after a new-game reset until the next search starts
-extern int32_t hole_previous;  // depth of the previous search; 1000 after a reset
-extern int32_t root_rapid;     // the next search may play the table's move at once; 0 after a reset
+extern thread_local constinit uint8_t GAME_NEW;       // 1 after a new-game reset until the next search starts
+extern thread_local constinit int32_t hole_previous;  // depth of the previous search; 1000 after a reset
+extern thread_local constinit int32_t root_rapid;  // the next search may play the table's move at once; 0 after a reset
 
 // The best lines of the last iteration, best first, when MultiPV asks for several: each line's
 // first move, its score, the depth in half-plies and the selective depth it was found at.
@@ -34,8 +34,8 @@ struct root_line {
     int32_t depth;
     int seldepth;
 };
-extern root_line root_lines[root_list_size];
-extern int root_line_count;
+extern thread_local constinit root_line root_lines[root_list_size];
+extern thread_local constinit int root_line_count;
 
 // Consecutive records from the root on that the search has reached.
 int selective_depth();

@@ -1,6 +1,7 @@
 // Transposition tables: the main bound table, the exact-score PV table, their probe scan and write procedures.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
@@ -8,7 +9,7 @@
 
 namespace velkoro {
 
-// 16 bytes: both bounds of a position side by side, each with its own depth (0 = bound absent).
+// Both bounds of a position side by side, each with its own depth (0 = bound absent): the view of one slot.
 struct zobrist_entry {
     uint32_t lock;  // upper 32 bits of the key; the low bits chose the bucket
     uint8_t flags;
@@ -19,7 +20,6 @@ struct zobrist_entry {
     int16_t value_lower;
     int16_t value_upper;
 };
-static_assert(sizeof(zobrist_entry) == 16);
 
 struct zobrist_pv_entry {
     uint64_t key;
@@ -28,7 +28,63 @@ struct zobrist_pv_entry {
     uint8_t depth;
     uint8_t age;
 };
-static_assert(sizeof(zobrist_pv_entry) == 16);
+
+// The tables are shared by the threads of a search and read and written without a lock. An entry is two 64-bit
+// words, each read and written whole; the first holds the lock (or key) exclusive-ored with the second, so that
+// a read that meets halves of two different writes sees a lock that matches nothing. Moves read from the table
+// are validated before they are made, as every stored move is.
+struct table_slot {
+    uint64_t word[2];
+};
+static_assert(sizeof(table_slot) == 16);
+
+inline uint64_t slot_word(const table_slot& slot, int i) {
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(slot.word[i])).load(std::memory_order_relaxed);
+}
+inline void slot_word_set(table_slot& slot, int i, uint64_t value) {
+    std::atomic_ref<uint64_t>(slot.word[i]).store(value, std::memory_order_relaxed);
+}
+
+// The data word folded onto the lock's 32 bits.
+constexpr uint64_t data_fold(uint64_t data) { return (data ^ (data >> 32)) & 0xffffffffu; }
+
+inline zobrist_entry entry_read(const table_slot& slot) {
+    const uint64_t data = slot_word(slot, 1);
+    const uint64_t head = slot_word(slot, 0) ^ data_fold(data);
+    return {static_cast<uint32_t>(head),      static_cast<uint8_t>(head >> 32), static_cast<uint8_t>(head >> 40),
+            static_cast<uint8_t>(head >> 48), static_cast<uint8_t>(head >> 56), static_cast<uint16_t>(data),
+            static_cast<int16_t>(data >> 16), static_cast<int16_t>(data >> 32)};
+}
+inline uint64_t entry_data(const zobrist_entry& e) {
+    return uint64_t{e.move} | uint64_t{static_cast<uint16_t>(e.value_lower)} << 16 |
+           uint64_t{static_cast<uint16_t>(e.value_upper)} << 32;
+}
+inline uint64_t entry_head(const zobrist_entry& e) {
+    return uint64_t{e.lock} | uint64_t{e.flags} << 32 | uint64_t{e.age} << 40 | uint64_t{e.depth_upper} << 48 |
+           uint64_t{e.depth_lower} << 56;
+}
+inline void entry_write(table_slot& slot, const zobrist_entry& e) {
+    const uint64_t data = entry_data(e);
+    slot_word_set(slot, 0, entry_head(e) ^ data_fold(data));
+    slot_word_set(slot, 1, data);
+}
+// A new age for the entry as it was read; lost harmlessly when another write came in between.
+inline void entry_age_set(table_slot& slot, zobrist_entry e, uint8_t age) {
+    e.age = age;
+    slot_word_set(slot, 0, entry_head(e) ^ data_fold(entry_data(e)));
+}
+
+inline zobrist_pv_entry pv_entry_read(const table_slot& slot) {
+    const uint64_t data = slot_word(slot, 1);
+    return {slot_word(slot, 0) ^ data, static_cast<int32_t>(data), static_cast<uint16_t>(data >> 32),
+            static_cast<uint8_t>(data >> 48), static_cast<uint8_t>(data >> 56)};
+}
+inline void pv_entry_write(table_slot& slot, const zobrist_pv_entry& e) {
+    const uint64_t data = uint64_t{static_cast<uint32_t>(e.value)} | uint64_t{e.move} << 32 | uint64_t{e.depth} << 48 |
+                          uint64_t{e.age} << 56;
+    slot_word_set(slot, 0, e.key ^ data);
+    slot_word_set(slot, 1, data);
+}
 
 constexpr uint8_t flag_lower = 1;
 constexpr uint8_t flag_upper = 2;
@@ -40,18 +96,28 @@ constexpr int zobrist_bucket = 4;
 constexpr int zobrist_pv_size = 65536;  // 1 MiB
 constexpr uint64_t zobrist_pv_hide = zobrist_pv_size - zobrist_bucket;
 
-extern zobrist_entry* list_zobrist;
-extern uint64_t zobrist_dimension;  // entries, a power of two
-extern uint64_t list_hide;          // zobrist_dimension - 4: key to first entry of its bucket
-extern uint8_t zobrist_initialization_flag;
-extern zobrist_pv_entry list_zobrist_pv[zobrist_pv_size];
-extern int64_t YEARS;  // 0..255, advanced once per search
+// The tables this thread searches with: its own, or, for the helpers of a search, the main thread's.
+extern thread_local constinit table_slot* list_zobrist;
+extern thread_local constinit uint64_t zobrist_dimension;   // entries, a power of two
+extern thread_local constinit uint64_t list_hide;           // zobrist_dimension - 4: key to first entry of its bucket
+extern thread_local constinit table_slot* list_zobrist_pv;  // zobrist_pv_size entries
+extern thread_local constinit int64_t YEARS;                // 0..255, advanced once per search
+
+// What a thread needs to search with another thread's tables.
+struct table_view {
+    table_slot* main;
+    uint64_t dimension;
+    table_slot* pv;
+    int64_t years;
+};
+table_view table_current();
+void table_use(const table_view& view);
 
 // Entries of the main table for a Hash value in megabytes (rounded down to a power of two, at most 2^32).
 uint64_t zobrist_entries_for(int64_t megabytes);
 
-// Allocates and clears the main table at start-up (a smaller one when the memory is short), clears the PV
-// table, YEARS = 0.
+// Allocates and clears this thread's tables at start-up (a smaller main table when the memory is short),
+// YEARS = 0.
 void initialization_zobrist(int64_t megabytes);
 // The same for a new size between searches; false when the memory cannot be had: the old table stays.
 bool table_resize(int64_t megabytes);
@@ -68,7 +134,8 @@ inline int replacement_score(const zobrist_entry& e) {
 }
 inline int replacement_score(const zobrist_pv_entry& e) { return replacement_score(e.age, e.depth); }
 
-inline zobrist_entry* zobrist_bucket_of(uint64_t key) { return list_zobrist + (key & list_hide); }
+inline table_slot* zobrist_bucket_of(uint64_t key) { return list_zobrist + (key & list_hide); }
+inline table_slot* pv_bucket_of(uint64_t key) { return list_zobrist_pv + (key & zobrist_pv_hide); }
 
 // Returned by a probe that found nothing decisive.
 constexpr int32_t probe_miss = INT32_MIN;
@@ -89,12 +156,12 @@ inline int16_t value_from_table(int16_t value, int ply) {
 // quiescence not).
 template <bool Refresh, typename Decide>
 inline int32_t zobrist_probe(uint64_t key, uint32_t& hash_move, Decide decide) {
-    zobrist_entry* bucket = zobrist_bucket_of(key);
+    table_slot* bucket = zobrist_bucket_of(key);
     const uint32_t lock = static_cast<uint32_t>(key >> 32);
     const int here = ply();
     int deepest = 0;
     for (int i = 0; i < zobrist_bucket; ++i) {
-        zobrist_entry& e = bucket[i];
+        const zobrist_entry e = entry_read(bucket[i]);
         if (e.lock != lock) continue;
         if (e.move && e.depth_lower > deepest) {
             deepest = e.depth_lower;
@@ -104,11 +171,10 @@ inline int32_t zobrist_probe(uint64_t key, uint32_t& hash_move, Decide decide) {
         view.value_lower = value_from_table(e.value_lower, here);
         view.value_upper = value_from_table(e.value_upper, here);
         const int32_t value = decide(view);
-        if (view.age != e.age) e.age = view.age;
-        if (value != probe_miss) {
-            if constexpr (Refresh) e.age = static_cast<uint8_t>(YEARS);
-            return value;
-        }
+        uint8_t age = view.age;
+        if (value != probe_miss && Refresh) age = static_cast<uint8_t>(YEARS);
+        if (age != e.age) entry_age_set(bucket[i], e, age);
+        if (value != probe_miss) return value;
     }
     return probe_miss;
 }

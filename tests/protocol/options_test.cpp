@@ -77,7 +77,7 @@ TEST(Options, HashBeyondItsRangeOrBeyondTheMemoryKeepsAWorkingTable) {
         EXPECT_EQ(said, "info string no memory for a 65536 MB hash table, keeping the 256 MB one\n");
     }
     EXPECT_EQ(zobrist_dimension, zobrist_entries_for(HASH));
-    list_zobrist[zobrist_dimension - 1] = zobrist_entry{};  // the whole table is there
+    entry_write(list_zobrist[zobrist_dimension - 1], zobrist_entry{});  // the whole table is there
     set("setoption name Hash value 8");
     EXPECT_EQ(HASH, 8);
     EXPECT_EQ(zobrist_dimension, zobrist_entries_for(8));

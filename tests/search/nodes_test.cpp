@@ -101,15 +101,15 @@ TEST(node_pv, solves_mates_and_stalemates_for_both_colours) {
             else if (*c.best)
                 best = mirrored ? mirror_code(code(c.best)) : code(c.best);
             EXPECT_EQ(DYNAMIC[1].move, best);
-            const zobrist_entry* e = entry_of(key);
+            const auto e = entry_of(key);
             if (*c.best) {
                 // An exact score with its move, for the report and the next search.
-                ASSERT_NE(e, nullptr);
+                ASSERT_TRUE(e.has_value());
                 EXPECT_TRUE(e->flags & flag_exact);
                 EXPECT_EQ(e->move, best);
                 EXPECT_EQ(e->value_lower, c.score);
             } else if (c.score != 0) {
-                EXPECT_EQ(e, nullptr) << "a mate at the node itself is not stored";
+                EXPECT_FALSE(e.has_value()) << "a mate at the node itself is not stored";
             }
         }
     }
@@ -153,8 +153,8 @@ TEST(null_window_nodes, no_legal_move) {
         fresh(solved[2].fen);
         const uint64_t key = DYNAMIC->key;
         EXPECT_EQ(run(k, 0, 8), -30000);
-        const zobrist_entry* e = entry_of(key);
-        ASSERT_NE(e, nullptr);
+        const auto e = entry_of(key);
+        ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->value_upper, -30000);
         EXPECT_EQ(static_cast<bool>(e->flags & flag_cut), k == kind::cut);
     }
@@ -166,8 +166,8 @@ TEST(null_window_nodes, fail_low_and_fail_high_bounds_and_flags) {
     fresh(fen);
     const uint64_t key = DYNAMIC->key;
     EXPECT_EQ(run(kind::cut, 2000, 10), 1999) << "a cut node fails low with exactly beta - 1";
-    const zobrist_entry* e = entry_of(key);
-    ASSERT_NE(e, nullptr);
+    auto e = entry_of(key);
+    ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->value_upper, 1999);
     EXPECT_EQ(e->depth_upper, 10);
     EXPECT_TRUE(e->flags & flag_cut);
@@ -176,7 +176,7 @@ TEST(null_window_nodes, fail_low_and_fail_high_bounds_and_flags) {
     const int high = run(kind::total, 200, 10);
     EXPECT_GE(high, 200);
     e = entry_of(key);
-    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e.has_value());
     EXPECT_TRUE(e->flags & flag_all);
     EXPECT_EQ(e->move, code("e3d5"));
     // The all node's lower bound does not end a cut node, which searches again; another all node takes it.
@@ -221,7 +221,7 @@ TEST(exclude, the_only_legal_move_left_out) {
             const uint64_t key = DYNAMIC->key;
             const uint32_t m = mirrored ? mirror_code(code(c.move)) : code(c.move);
             EXPECT_EQ(run(kind::exclude, 100, 10, m), c.result);
-            EXPECT_EQ(entry_of(key), nullptr);
+            EXPECT_FALSE(entry_of(key).has_value());
         }
     }
 }
@@ -248,11 +248,11 @@ TEST(search_half, razor_and_static_cut_off_come_before_the_table_and_the_search)
     for (int depth = 2; depth <= 7; ++depth) {
         EXPECT_EQ(search_half_white(s - 10 * depth - 70, depth), s);
         EXPECT_EQ(moves_made(), 0u);
-        EXPECT_EQ(entry_of(key), nullptr) << "a static cut-off stores nothing";
+        EXPECT_FALSE(entry_of(key).has_value()) << "a static cut-off stores nothing";
     }
     // One above the margin the node goes on (here the null move decides) and leaves a bound.
     search_half_white(s - 10 * 3 - 69, 3);
-    EXPECT_NE(entry_of(key), nullptr);
+    EXPECT_TRUE(entry_of(key).has_value());
 }
 
 TEST(node_cut, null_move_fail_high_stores_only_without_a_hash_move) {
@@ -262,8 +262,8 @@ TEST(node_cut, null_move_fail_high_stores_only_without_a_hash_move) {
     const uint64_t key = DYNAMIC->key;
     const int beta = DYNAMIC->valuation_score - 200;
     EXPECT_GE(node_cut_white(beta, 10), beta);
-    const zobrist_entry* e = entry_of(key);
-    ASSERT_NE(e, nullptr);
+    auto e = entry_of(key);
+    ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->depth_lower, 10);
     EXPECT_EQ(e->move, 0);
 
@@ -271,7 +271,7 @@ TEST(node_cut, null_move_fail_high_stores_only_without_a_hash_move) {
     store_lower(key, 2, code("a1a7"), beta - 500);  // a shallow bound below beta: only a hash move
     EXPECT_GE(node_cut_white(beta, 10), beta);
     e = entry_of(key);
-    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->depth_lower, 2);
     EXPECT_EQ(e->move, code("a1a7"));
 }
@@ -282,8 +282,8 @@ TEST(node_pv, exact_entries_end_the_node_unless_analysing) {
     const int v = node_pv_white(-30000, 30000, 8, false);
     const uint32_t best = DYNAMIC[1].move;
     ASSERT_NE(best, 0u);
-    const zobrist_entry* e = entry_of(DYNAMIC->key);
-    ASSERT_NE(e, nullptr);
+    const auto e = entry_of(DYNAMIC->key);
+    ASSERT_TRUE(e.has_value());
     EXPECT_TRUE(e->flags & flag_exact);
     move_white_number = move_black_number = 0;
     EXPECT_EQ(node_pv_white(-30000, 30000, 8, false), v);
@@ -304,8 +304,8 @@ TEST(node_pv, fail_high_leaves_a_lower_bound_and_a_killer) {
         const int v = mirrored ? node_pv_black(-30000, 100, 6, false) : node_pv_white(-30000, 100, 6, false);
         EXPECT_GE(v, 100);
         EXPECT_EQ(DYNAMIC[1].move, mate);
-        const zobrist_entry* e = entry_of(key);
-        ASSERT_NE(e, nullptr);
+        const auto e = entry_of(key);
+        ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->move, mate);
         EXPECT_EQ(e->depth_lower, 6);
         EXPECT_FALSE(e->flags & flag_exact);

@@ -72,8 +72,8 @@ TEST(quiescence, wins_a_hanging_queen_and_stores_the_capture) {
         const uint32_t capture = mirrored ? mirror_move(code("d1d5")) : code("d1d5");
         const int32_t v = fine(eval + 600, 0);
         EXPECT_GE(v, eval + 600);
-        const zobrist_entry* e = entry_of(DYNAMIC->key);
-        ASSERT_NE(e, nullptr);
+        const auto e = entry_of(DYNAMIC->key);
+        ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->depth_lower, 1);
         EXPECT_EQ(e->move, capture);
         EXPECT_EQ(e->value_lower, v);
@@ -117,8 +117,8 @@ TEST(quiescence, far_below_beta_pawn_captures_give_way_to_a_fixed_bonus) {
     // White's pawn can take a free pawn; 161 below beta that capture is not tried, the attack is worth 165.
     both_colours("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", [](int32_t eval, bool) {
         EXPECT_EQ(fine(eval + 166, 0), eval + 165);
-        const zobrist_entry* e = entry_of(DYNAMIC->key);
-        ASSERT_NE(e, nullptr);
+        const auto e = entry_of(DYNAMIC->key);
+        ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->depth_upper, 1);
         EXPECT_EQ(e->value_upper, eval + 165);
     });
@@ -145,12 +145,12 @@ TEST(pv_quiescence, a_capture_inside_the_window_is_stored_exact) {
         const int32_t v = pv_fine(eval - 50, eval + 3000, 1);
         EXPECT_GT(v, eval + 500);
         EXPECT_LT(v, eval + 3000);
-        const zobrist_entry* e = entry_of(DYNAMIC->key);
-        ASSERT_NE(e, nullptr);
+        const auto e = entry_of(DYNAMIC->key);
+        ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->flags, flag_exact);
         EXPECT_EQ(e->move, capture);
         EXPECT_EQ(e->value_upper, v);
-        const zobrist_pv_entry& pv = list_zobrist_pv[DYNAMIC->key & zobrist_pv_hide];
+        const zobrist_pv_entry pv = pv_entry_read(*pv_bucket_of(DYNAMIC->key));
         EXPECT_EQ(pv.key, DYNAMIC->key);
         EXPECT_EQ(pv.move, capture);
         EXPECT_EQ(pv.value, v);
@@ -160,8 +160,8 @@ TEST(pv_quiescence, a_capture_inside_the_window_is_stored_exact) {
 TEST(pv_quiescence, a_stand_pat_inside_the_window_is_only_an_upper_bound) {
     both_colours("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", [](int32_t eval, bool) {
         EXPECT_EQ(pv_fine(eval - 50, eval + 50, 1), eval + 5);
-        const zobrist_entry* e = entry_of(DYNAMIC->key);
-        ASSERT_NE(e, nullptr);
+        const auto e = entry_of(DYNAMIC->key);
+        ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->flags, flag_upper);
         EXPECT_EQ(e->depth_upper, 1);
         EXPECT_EQ(e->value_upper, eval + 5);

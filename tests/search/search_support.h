@@ -1,6 +1,7 @@
 // Test support for the search: a small table, a root set up the way the search driver leaves it, and a table view.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "board/position.h"
@@ -36,16 +37,17 @@ inline void search_fen(const std::string& fen, bool analysis = false) { search_r
 
 // The entries of the current position's bucket that carry its lock.
 inline int entries_with_lock(uint64_t key) {
-    const zobrist_entry* bucket = zobrist_bucket_of(key);
+    const table_slot* bucket = zobrist_bucket_of(key);
     int n = 0;
-    for (int i = 0; i < zobrist_bucket; ++i) n += bucket[i].lock == static_cast<uint32_t>(key >> 32);
+    for (int i = 0; i < zobrist_bucket; ++i) n += entry_read(bucket[i]).lock == static_cast<uint32_t>(key >> 32);
     return n;
 }
-inline const zobrist_entry* entry_of(uint64_t key) {
-    const zobrist_entry* bucket = zobrist_bucket_of(key);
+// The first entry of the key's bucket with its lock, as read now; nothing when there is none.
+inline std::optional<zobrist_entry> entry_of(uint64_t key) {
+    const table_slot* bucket = zobrist_bucket_of(key);
     for (int i = 0; i < zobrist_bucket; ++i)
-        if (bucket[i].lock == static_cast<uint32_t>(key >> 32)) return bucket + i;
-    return nullptr;
+        if (const zobrist_entry e = entry_read(bucket[i]); e.lock == static_cast<uint32_t>(key >> 32)) return e;
+    return std::nullopt;
 }
 
 }  // namespace velkoro::testing_support

@@ -13,12 +13,24 @@ using testing_support::start_search_tables;
 // Keys of one bucket that differ only in their lock.
 constexpr uint64_t key_of(uint32_t lock, uint64_t bucket = 40) { return uint64_t{lock} << 32 | bucket * 4; }
 
+// The entry of a key as it stands whenever it is looked at.
+struct entry_now {
+    uint64_t key;
+    mutable zobrist_entry seen{};
+    const zobrist_entry* operator->() const {
+        seen = *testing_support::entry_of(key);
+        return &seen;
+    }
+};
+// Slot i of a bucket as it stands.
+zobrist_entry at(const table_slot* bucket, int i) { return entry_read(bucket[i]); }
+
 struct table_test : ::testing::Test {
     void SetUp() override {
         start_search_tables();
         DYNAMIC = dynamic_initial + 1;
     }
-    static zobrist_entry* bucket(uint64_t key = key_of(1)) { return zobrist_bucket_of(key); }
+    static table_slot* bucket(uint64_t key = key_of(1)) { return zobrist_bucket_of(key); }
     static uint32_t probe_move(uint64_t key) {
         uint32_t move = 0;
         zobrist_probe<false>(key, move, [](const zobrist_entry&) { return probe_miss; });
@@ -79,7 +91,7 @@ TEST_F(table_test, only_a_deciding_entry_of_a_main_search_probe_takes_the_curren
     YEARS = 3;
     store_upper(key_of(11), 8, -40);
     year_increase();
-    const zobrist_entry& e = *testing_support::entry_of(key_of(11));
+    const entry_now e{key_of(11)};
     uint32_t move = 0;
     auto upper_below = [](int32_t beta) {
         return [beta](const zobrist_entry& x) {
@@ -87,11 +99,11 @@ TEST_F(table_test, only_a_deciding_entry_of_a_main_search_probe_takes_the_curren
         };
     };
     EXPECT_EQ(zobrist_probe<true>(key_of(11), move, upper_below(-50)), probe_miss);
-    EXPECT_EQ(e.age, 3);
+    EXPECT_EQ(e->age, 3);
     EXPECT_EQ(zobrist_probe<false>(key_of(11), move, upper_below(0)), -40);
-    EXPECT_EQ(e.age, 3);
+    EXPECT_EQ(e->age, 3);
     EXPECT_EQ(zobrist_probe<true>(key_of(11), move, upper_below(0)), -40);
-    EXPECT_EQ(e.age, 4);
+    EXPECT_EQ(e->age, 4);
     YEARS = 0;
 }
 
@@ -99,50 +111,50 @@ TEST_F(table_test, bounds_of_one_position_share_an_entry) {
     store_lower(key_of(5), 8, 0x123, 40);
     store_upper(key_of(5), 6, 90);
     ASSERT_EQ(testing_support::entries_with_lock(key_of(5)), 1);
-    const zobrist_entry& e = *testing_support::entry_of(key_of(5));
-    EXPECT_EQ(e.depth_lower, 8);
-    EXPECT_EQ(e.value_lower, 40);
-    EXPECT_EQ(e.move, 0x123);
-    EXPECT_EQ(e.depth_upper, 6);
-    EXPECT_EQ(e.value_upper, 90);
-    EXPECT_EQ(e.flags, flag_lower | flag_upper);
+    const entry_now e{key_of(5)};
+    EXPECT_EQ(e->depth_lower, 8);
+    EXPECT_EQ(e->value_lower, 40);
+    EXPECT_EQ(e->move, 0x123);
+    EXPECT_EQ(e->depth_upper, 6);
+    EXPECT_EQ(e->value_upper, 90);
+    EXPECT_EQ(e->flags, flag_lower | flag_upper);
     // A shallower bound of the same kind does not replace a deeper one in place.
     store_upper(key_of(5), 4, 10);
     EXPECT_EQ(testing_support::entries_with_lock(key_of(5)), 2);
-    EXPECT_EQ(e.value_upper, 90);
+    EXPECT_EQ(e->value_upper, 90);
 }
 
 TEST_F(table_test, cut_and_all_marks_follow_their_writers) {
     store_upper_cut(key_of(4), 8, -5);
-    const zobrist_entry& e = *testing_support::entry_of(key_of(4));
-    EXPECT_EQ(e.flags, flag_upper | flag_cut);
+    const entry_now e{key_of(4)};
+    EXPECT_EQ(e->flags, flag_upper | flag_cut);
     store_upper(key_of(4), 8, -7);  // in place, and no longer from a cut node
-    EXPECT_EQ(e.flags, flag_upper);
-    EXPECT_EQ(e.value_upper, -7);
+    EXPECT_EQ(e->flags, flag_upper);
+    EXPECT_EQ(e->value_upper, -7);
     store_upper_cut(key_of(4), 10, -9);  // a plain upper bound is not overwritten by a cut node's
     EXPECT_EQ(testing_support::entries_with_lock(key_of(4)), 2);
     store_lower_all(key_of(4), 8, 0x77, 30);  // lower slot empty: in place
-    EXPECT_EQ(e.flags, flag_upper | flag_lower | flag_all);
+    EXPECT_EQ(e->flags, flag_upper | flag_lower | flag_all);
     store_lower(key_of(4), 8, 0x78, 31);
-    EXPECT_EQ(e.flags, flag_upper | flag_lower);
-    EXPECT_EQ(e.move, 0x78);
+    EXPECT_EQ(e->flags, flag_upper | flag_lower);
+    EXPECT_EQ(e->move, 0x78);
 }
 
 TEST_F(table_test, an_exact_entry_survives_an_upper_bound_write) {
     DYNAMIC->key = key_of(6);
     Zobrist_accurate(0x8345, 10, 25);  // the move is masked to 15 bits
-    const zobrist_entry& exact = *testing_support::entry_of(key_of(6));
-    EXPECT_EQ(exact.flags, flag_exact);
-    EXPECT_EQ(exact.move, 0x345);
+    const entry_now exact{key_of(6)};
+    EXPECT_EQ(exact->flags, flag_exact);
+    EXPECT_EQ(exact->move, 0x345);
     store_upper(key_of(6), 4, -100);
     store_upper_fine(-100);
-    EXPECT_EQ(exact.flags, flag_exact);
-    EXPECT_EQ(exact.value_upper, 25);
-    EXPECT_EQ(exact.depth_upper, 10);
+    EXPECT_EQ(exact->flags, flag_exact);
+    EXPECT_EQ(exact->value_upper, 25);
+    EXPECT_EQ(exact->depth_upper, 10);
     // Neither write fits in place (the quiescence one is shallower than the depth-4 bound): three entries.
     EXPECT_EQ(testing_support::entries_with_lock(key_of(6)), 3);
 
-    const zobrist_pv_entry& pv = list_zobrist_pv[key_of(6) & zobrist_pv_hide];
+    const zobrist_pv_entry pv = pv_entry_read(*pv_bucket_of(key_of(6)));
     EXPECT_EQ(pv.key, key_of(6));
     EXPECT_EQ(pv.value, 25);
     EXPECT_EQ(pv.move, 0x345);
@@ -156,21 +168,21 @@ TEST_F(table_test, an_exact_score_clears_shallower_duplicates_behind_it) {
     store_upper_cut(key_of(8), 3, -20);       // entry 0 too (upper slot empty)
     store_lower_all(key_of(8), 5, 0x20, 15);  // not in place over a plain lower bound: entry 1
     store_upper(key_of(8), 9, 50);            // entry 0's upper is a cut one of depth 3: in place there
-    zobrist_entry* b = bucket(key_of(8));
-    ASSERT_EQ(b[1].lock, 8u);
+    table_slot* b = bucket(key_of(8));
+    ASSERT_EQ(at(b, 1).lock, 8u);
     Zobrist_accurate(0x30, 9, 33);
-    EXPECT_EQ(b[0].flags, flag_exact);
-    EXPECT_EQ(b[0].depth_lower, 9);
-    EXPECT_EQ(b[0].depth_upper, 9);
-    EXPECT_EQ(b[0].value_lower, 33);
-    EXPECT_EQ(b[1].lock, 0u);
-    EXPECT_EQ(b[1].depth_lower, 0);
-    EXPECT_EQ(b[1].age, 17 ^ 128);
+    EXPECT_EQ(at(b, 0).flags, flag_exact);
+    EXPECT_EQ(at(b, 0).depth_lower, 9);
+    EXPECT_EQ(at(b, 0).depth_upper, 9);
+    EXPECT_EQ(at(b, 0).value_lower, 33);
+    EXPECT_EQ(at(b, 1).lock, 0u);
+    EXPECT_EQ(at(b, 1).depth_lower, 0);
+    EXPECT_EQ(at(b, 1).age, 17 ^ 128);
     YEARS = 0;
 }
 
 TEST_F(table_test, victims_are_old_then_shallow) {
-    zobrist_entry* b = bucket(key_of(20));
+    table_slot* b = bucket(key_of(20));
     YEARS = 255;
     store_upper(key_of(20), 30, 1);
     store_upper(key_of(21), 8, 1);
@@ -179,11 +191,11 @@ TEST_F(table_test, victims_are_old_then_shallow) {
     year_increase();
     EXPECT_EQ(YEARS, 0);
     store_upper(key_of(24), 40, 1);  // all four are one search old: the shallowest goes
-    EXPECT_EQ(b[1].lock, 24u);
+    EXPECT_EQ(at(b, 1).lock, 24u);
     store_upper(key_of(25), 40, 1);  // now the current entry is spared
-    EXPECT_EQ(b[3].lock, 25u);
+    EXPECT_EQ(at(b, 3).lock, 25u);
     // Age 255 seen from age 0 is the oldest possible: it goes before a deeper but older-looking one.
-    EXPECT_EQ(replacement_score(b[0]), 255 * 256 + 256 - 30);
+    EXPECT_EQ(replacement_score(at(b, 0)), 255 * 256 + 256 - 30);
 }
 
 TEST_F(table_test, depths_saturate_instead_of_wrapping) {
@@ -200,7 +212,7 @@ TEST_F(table_test, a_new_game_clears_both_tables) {
     list_zobrist_clear();
     EXPECT_EQ(YEARS, 0);
     EXPECT_EQ(testing_support::entries_with_lock(key_of(40)), 0);
-    EXPECT_EQ(list_zobrist_pv[key_of(40) & zobrist_pv_hide].key, 0u);
+    EXPECT_EQ(pv_entry_read(*pv_bucket_of(key_of(40))).key, 0u);
 }
 
 }  // namespace
