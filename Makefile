@@ -1,4 +1,5 @@
-# Front door for builds: `make`, `make run`, `make test`, `make sanitize`, `make benchmark`, `make perft`, `make fuzz`.
+# Front door for builds: `make`, `make run`, `make test`, `make sanitize`, `make tsan`, `make benchmark`, `make perft`,
+# `make fuzz`.
 #   make CXX=clang++ ARCH=x86-64-v2 EXE=/path/to/engine
 
 CXX ?= g++
@@ -13,10 +14,11 @@ SUFFIX := $(if $(filter g++,$(COMPILER)),,-$(COMPILER))
 RELEASE := build/release$(SUFFIX)
 SANITIZE := build/sanitize$(SUFFIX)
 BENCH := build/bench$(SUFFIX)
+TSAN := build/tsan$(SUFFIX)
 
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR)
 
-.PHONY: all build run test sanitize benchmark perft fuzz clean
+.PHONY: all build run test sanitize tsan benchmark perft fuzz clean
 
 all: build
 
@@ -39,6 +41,12 @@ sanitize:
 	@$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_SANITIZE=address,undefined > /dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+
+# The searches with several threads under ThreadSanitizer; a race stops the engine, and the test with it.
+tsan:
+	@$(CONFIGURE) -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_SANITIZE=thread > /dev/null
+	@cmake --build $(TSAN) -j $(JOBS)
+	@TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -R 'Threads|ThreadPool'
 
 benchmark:
 	@$(CONFIGURE) -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=OFF -DVELKORO_BENCHMARKS=ON > /dev/null

@@ -15,6 +15,7 @@
 #include "protocol/uci.h"
 #include "search/control.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -92,6 +93,7 @@ void bench(const char* line) {
     const int32_t lines = multi_pv;
     multi_pv = 1;
     const bool own_table = HASH != hash_default && table_resize(hash_default);
+    helpers_enabled = false;
     // Input waits until the bench is done: a line sent meanwhile is handled after it, not dropped.
     search_listener* const listener = LISTENER;
     LISTENER = &silent_listener();
@@ -116,6 +118,7 @@ void bench(const char* line) {
     multi_pv = lines;
     if (own_table && !table_resize(HASH)) HASH = hash_default;
     LISTENER = listener;
+    helpers_enabled = true;
     const int64_t ms = searching / 1000;
     new_game_reset();
     printf("Nodes searched: %" PRIu64 "\n", total);

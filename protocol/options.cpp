@@ -11,6 +11,7 @@
 #include "protocol/uci.h"
 #include "search/control.h"
 #include "search/limits.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -82,6 +83,11 @@ void set_multi_pv(const char* value) {
 
 void clear_hash(const char*) { forget_learning(); }
 
+void set_threads(const char* value) {
+    long count = 0;
+    if (parse_spin(value, 1, threads_maximum, &count)) threads_set(static_cast<int>(count));
+}
+
 void declare_hash() {
     printf("option name Hash type spin default %d min %d max %d\n", HASH, hash_minimum, hash_maximum);
 }
@@ -92,6 +98,7 @@ void declare_move_overhead() {
 }
 void declare_multi_pv() { printf("option name MultiPV type spin default 1 min 1 max %d\n", multi_pv_maximum); }
 void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
+void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_maximum); }
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
 }
@@ -109,6 +116,7 @@ constexpr uci_option registry[] = {
     {"Move Overhead", declare_move_overhead, set_move_overhead},
     {"MultiPV", declare_multi_pv, set_multi_pv},
     {"Clear Hash", declare_clear_hash, clear_hash},
+    {"Threads", declare_threads, set_threads},
 };
 
 }  // namespace

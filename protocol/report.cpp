@@ -78,7 +78,7 @@ void walk_variation(uint32_t first, char* text, size_t size) {
 void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv, int32_t alpha, int32_t value,
             int32_t beta) {
     if (report_silent) return;
-    const uint64_t nodes = node_count();
+    const uint64_t nodes = nodes_searched();
     const int64_t ms = elapsed / 1000;
     const int64_t nps = nodes_per_second(nodes, ms);
 
@@ -130,7 +130,7 @@ void status_line_when_due(int64_t elapsed) {
 }
 
 void notify(int64_t elapsed) {
-    const uint64_t nodes = node_count();
+    const uint64_t nodes = nodes_searched();
     const int64_t ms = elapsed / 1000;
     const int64_t nps = nodes_per_second(nodes, ms);
     const int64_t now = process_clock();

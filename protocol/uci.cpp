@@ -1,6 +1,8 @@
 // Dispatch of input lines, the identification block and the new-game reset.
 #include "protocol/uci.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "protocol/options.h"
 #include "search/control.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -46,11 +49,8 @@ void put_start_position() {
 
 void forget_learning() {
     list_zobrist_clear();
-    value_zobrist_clear();
-    history_reset();
-    maximum_positional_gain_clear();
-    pawn_zobrist_clear();
-    search_new_game();
+    forget_thread_learning();
+    helpers_forget();
 }
 
 void new_game_reset() {
@@ -80,9 +80,10 @@ void uci() {
     fflush(stdout);
 }
 
+// Ends the process at once, helpers searching or not: nothing is left to tidy that the system does not.
 void quit() {
     fflush(stdout);
-    exit(0);
+    _exit(0);
 }
 
 void parse(char* line) {
@@ -97,7 +98,14 @@ void parse(char* line) {
         search_halt(halt_stop);
         new_game_reset();
     }
-    if (jump_ok) return;  // while searching, nothing below applies
+    if (jump_ok) {
+        // While searching, nothing below applies; an option would change what the search runs on.
+        if (starts(line, "setoption")) {
+            printf("info string setoption is not taken while a search runs\n");
+            fflush(stdout);
+        }
+        return;
+    }
     if (starts(line, "setoption")) setoption(line);
     if (starts(line, "go")) go(line);
     if (starts(line, "position")) position(line + 8 + (line[8] != '\0'));

@@ -5,6 +5,7 @@
 #include "search/conventions.h"
 #include "search/limits.h"
 #include "search/root.h"
+#include "search/threads.h"
 
 namespace velkoro {
 
@@ -52,6 +53,8 @@ void search_halt(int reason) {
 
 uint64_t node_count() { return move_white_number + move_black_number + move_null_number; }
 
+uint64_t nodes_searched() { return thread_number == 0 ? node_count() + helpers_nodes() : node_count(); }
+
 void polls_start() {
     poll_countdown =
         node_limit ? static_cast<int32_t>(node_limit < poll_interval ? node_limit : poll_interval) : poll_interval;
@@ -59,8 +62,15 @@ void polls_start() {
 
 void node_poll() {
     poll_countdown = poll_interval;
+    // A helper only tells its count and listens for the main thread's stop.
+    if (thread_number > 0) {
+        helper_nodes_publish(node_count());
+        if (helpers_told_to_stop()) search_halt(halt_stop);
+        return;
+    }
     if (node_limit) {
-        const uint64_t nodes = node_count();
+        main_nodes_publish(node_count());
+        const uint64_t nodes = nodes_searched();
         if (nodes >= node_limit) search_halt(halt_nodes);
         // The next poll comes exactly at the limit.
         if (node_limit - nodes < poll_interval) poll_countdown = static_cast<int32_t>(node_limit - nodes);
@@ -72,6 +82,10 @@ void node_poll() {
 }
 
 void iteration_poll(int depth) {
+    if (thread_number > 0) {
+        if (helpers_told_to_stop()) search_halt(halt_stop);
+        return;
+    }
     const elapsed_times t = read_clocks();
     if (depth / 2 >= DEPTH) search_halt(halt_limit);
     if (mate_limit && mate_within(root_value, mate_limit)) search_halt(halt_mate);

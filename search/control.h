@@ -61,8 +61,10 @@ extern thread_local constinit uint8_t jump_ok;  // 1 while this thread searches;
 // Leaves the running search at once; does nothing when no search runs. The reason is informative only.
 void search_halt(int reason);
 
-// Nodes of the running or last search: makes of both colours and null moves.
+// Nodes of this thread's running or last search: makes of both colours and null moves.
 uint64_t node_count();
+// The same summed over the threads of the search, as the main thread sees it.
+uint64_t nodes_searched();
 
 // Every few hundred nodes the search looks at its node limit, the clock and the input.
 constexpr int32_t poll_interval = 256;

@@ -45,3 +45,23 @@ int64_t clock_() {
 }
 
 }  // namespace velkoro
+
+namespace velkoro {
+
+void limits_save(limits_copy& c) {
+    c = {DEPTH,       node_limit,        mate_limit, TIME_MAX, TIME_DESIRED,    TIME_EASY, TIME_ORDINARY,
+         TIME_BATTLE, time_factor,       PONDERING,  ANALYSIS, infinite_search, CLOCK,     CLOCK_UCI,
+         multi_pv,    search_move_count, {}};
+    for (int i = 0; i < search_move_count; ++i) c.moves[i] = search_moves[i];
+}
+
+void limits_load(const limits_copy& c) {
+    DEPTH = c.depth, node_limit = c.nodes, mate_limit = c.mate;
+    TIME_MAX = c.time_max, TIME_DESIRED = c.time_desired, TIME_EASY = c.time_easy;
+    TIME_ORDINARY = c.time_ordinary, TIME_BATTLE = c.time_battle, time_factor = c.factor;
+    PONDERING = c.pondering, ANALYSIS = c.analysis, infinite_search = c.infinite;
+    CLOCK = c.clock, CLOCK_UCI = c.clock_uci, multi_pv = c.lines, search_move_count = c.move_count;
+    for (int i = 0; i < c.move_count; ++i) search_moves[i] = c.moves[i];
+}
+
+}  // namespace velkoro

@@ -7,6 +7,7 @@
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/evaluation.h"
+#include "eval/pawn.h"
 #include "movegen/generators.h"
 #include "search/control.h"
 #include "search/conventions.h"
@@ -14,6 +15,7 @@
 #include "search/limits.h"
 #include "search/nodes.h"
 #include "search/side.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -32,6 +34,7 @@ thread_local constinit int32_t hole_previous = 1000;
 thread_local constinit int32_t root_rapid = 0;
 thread_local constinit root_line root_lines[root_list_size];
 thread_local constinit int root_line_count = 0;
+thread_local constinit int32_t root_completed = 0;
 
 namespace {
 
@@ -217,15 +220,24 @@ void search_lines(int32_t d, int count, int lines) {
     LISTENER->lines_report(clock_() - CLOCK_UCI);
 }
 
+// Helpers stagger their depths so that the threads do not all search the same tree: the odd ones skip the
+// iterations of an odd number of plies, the even ones those of an even number.
+bool iteration_skipped(int32_t depth) {
+    if (thread_number == 0) return false;
+    return (depth / 2) % 2 == thread_number % 2;
+}
+
 template <Color Us>
 void iterate(int count) {
     root_line_count = std::min(multi_pv, count);
     for (int line = 0; line < root_line_count; ++line) root_lines[line] = {0, -30000, 0, 0};
     for (int32_t d = 2; d <= root_depth_maximum; d += 2) {
+        if (iteration_skipped(d)) continue;
         MOVE_BAD = 0;
         MOVE_BATTLE = 0;
         search_lines<Us>(d, count, root_line_count);
         root_previous = root_value;
+        root_completed = d;
         if (jump_ok) iteration_poll(d);
     }
 }
@@ -327,7 +339,7 @@ void search_high() {
         ordinary_moves<Us>(end);
     }
     const root_table_view table = probe_root();
-    if (instant_move<Us>(table, in_check)) return;
+    if (thread_number == 0 && instant_move<Us>(table, in_check)) return;
     root_rapid = 1;
 
     const int count = only_search_moves(keep_legal<Us>(generated));
@@ -375,37 +387,71 @@ void root_records_set(bool analysis) {
     DYNAMIC = root_record();
 }
 
+namespace {
+
+// One thread's search of the root set up in record 1, from fresh results; it leaves by the abort or at the end
+// of its iterations.
+void root_search() {
+    root_value = root_hole = ponder_move = root_move = root_completed = 0;
+    root_line_count = 0;
+    move_null_number = move_black_number = move_white_number = 0;
+    ROOT_LIST_MOVE[0] = 0;
+    root_previous = -30000;
+    EASY = 0;
+    polls_start();
+    jump_ok = 1;
+    if (POSITION.white_to_move)
+        search_high_white();
+    else
+        search_high_black();
+}
+
+}  // namespace
+
+void helper_search() {
+    try {
+        root_search();
+    } catch (const search_abort&) {
+    }
+    jump_ok = 0;
+    unwind_to_root();
+}
+
+void forget_thread_learning() {
+    value_zobrist_clear();
+    history_reset();
+    maximum_positional_gain_clear();
+    pawn_zobrist_clear();
+    search_new_game();
+}
+
 // Game record into the repetition stack, the root into record 1, then the search inside the abort handler.
 void search() {
     GAME_NEW = 0;
     CLOCK_UCI = CLOCK = clock_();
     stack_height = -1;
-    root_value = root_hole = ponder_move = root_move = 0;
-    root_line_count = 0;
-    move_null_number = move_black_number = move_white_number = 0;
-
     if (ANALYSIS)
         for (dynamic_record* r = dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
     root_records_set(ANALYSIS);
-
-    ROOT_LIST_MOVE[0] = 0;
     year_increase();
-    root_previous = -30000;
-    EASY = 0;
-    polls_start();
-    jump_ok = 1;
+    helpers_start();
     bool released = false;
     try {
-        if (POSITION.white_to_move)
-            search_high_white();
-        else
-            search_high_black();
+        root_search();
     } catch (const search_abort& abort) {
         // A stop, a limit or a new game: the made moves are taken back below.
         released = released_by_interface(abort.reason);
     }
-    hole_previous = root_hole;
     unwind_to_root();
+    helpers_stop();
+    // A helper that got deeper with a better score answers instead.
+    if (helper_result better; helpers_better(root_completed, root_value, better)) {
+        if (better.move != static_cast<uint32_t>(root_move)) ponder_move = 0;
+        root_move = static_cast<int32_t>(better.move);
+        root_value = better.value;
+        root_hole = better.depth;
+    }
+    hole_previous = root_hole;
     // The iterations are over, but an infinite or pondering search answers only when released.
     if (!released) try {
             hold_best_move();

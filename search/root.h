@@ -36,6 +36,8 @@ struct root_line {
 };
 extern thread_local constinit root_line root_lines[root_list_size];
 extern thread_local constinit int root_line_count;
+// Depth in half-plies of this thread's last whole iteration.
+extern thread_local constinit int32_t root_completed;
 
 // Consecutive records from the root on that the search has reached.
 int selective_depth();
@@ -45,6 +47,13 @@ void search();
 
 // What the root keeps between searches back to a new game's.
 void search_new_game();
+
+// A helper's search of the root it took over, to the main thread's stop.
+void helper_search();
+
+// This thread forgets what its searches learnt: evaluation cache, pawn hash, histories, positional gains and
+// the root's memory of the last search. The tables are the caller's to clear.
+void forget_thread_learning();
 
 template <Color Us>
 void search_high();

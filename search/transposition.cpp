@@ -1,6 +1,8 @@
 // The transposition tables: sizing, clearing, ageing and the write procedures.
 #include "search/transposition.h"
 
+#include <sys/mman.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,24 @@ namespace {
 
 // The tables this thread allocated, freed when it takes new ones.
 thread_local constinit table_slot* owned_main = nullptr;
+thread_local constinit uint64_t owned_entries = 0;
 thread_local constinit table_slot* owned_pv = nullptr;
+
+// Zeroed memory for a main table, in whole huge pages where the system gives them: a probe of an untouched
+// small page and the write after it cost a page fault each, and threads faulting together wait on each other
+// in the kernel.
+constexpr size_t huge_page = size_t{2} << 20;
+size_t table_bytes(uint64_t entries) { return (entries * sizeof(table_slot) + huge_page - 1) / huge_page * huge_page; }
+table_slot* table_memory(uint64_t entries) {
+    const size_t bytes = table_bytes(entries);
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    return static_cast<table_slot*>(memory);
+}
+void table_memory_free(table_slot* table, uint64_t entries) {
+    if (table) munmap(table, table_bytes(entries));
+}
 
 // Set by every write: clearing a table nothing was written to since it was zeroed is skipped, so a fresh
 // engine does not touch every page of a large table on its first new game.
@@ -102,13 +121,14 @@ void store(uint64_t key, uint8_t depth, uint32_t move, int32_t value) {
 // Zeroed tables with a main table of `entries` entries in place of this thread's old ones; false, the old ones
 // kept, when the memory cannot be had.
 bool table_take(uint64_t entries) {
-    auto* table = static_cast<table_slot*>(calloc(entries, sizeof(table_slot)));
+    table_slot* table = table_memory(entries);
     auto* pv = owned_pv ? owned_pv : static_cast<table_slot*>(calloc(zobrist_pv_size, sizeof(table_slot)));
     if (!table || !pv) {
-        free(table);
+        table_memory_free(table, entries);
         return false;
     }
-    free(owned_main);
+    table_memory_free(owned_main, owned_entries);
+    owned_entries = entries;
     owned_main = list_zobrist = table;
     owned_pv = list_zobrist_pv = pv;
     zobrist_dimension = entries;
