@@ -9,10 +9,10 @@
 
 namespace velkoro {
 
-int fen_fullmove = 1;
-int fen_plies = 0;
+thread_local constinit int fen_fullmove = 1;
+thread_local constinit int fen_plies = 0;
 namespace {
-bool fen_black_started = false;
+thread_local constinit bool fen_black_started = false;
 }
 
 void fen_clock_reset() {

@@ -20,8 +20,8 @@ const char* read_word(const char* text, char* word, size_t size);
 const char* law_fen(const char* text);
 
 // Full-move count of the position set up last and the plies played on it since, for writing a FEN back.
-extern int fen_fullmove;
-extern int fen_plies;
+extern thread_local constinit int fen_fullmove;
+extern thread_local constinit int fen_plies;
 void fen_clock_reset();
 
 // Writes the FEN of the current position into `buffer` (at least 100 bytes) and returns it.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "protocol/bench.h"
+#include "protocol/datagen.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
 #include "protocol/startup.h"
@@ -31,11 +32,24 @@ int bench_from_command_line(int argc, char** argv) {
     return 0;
 }
 
+// "velkoro datagen ...": self-play games for the network's training data.
+int datagen_from_command_line(int argc, char** argv) {
+    datagen_settings settings;
+    std::string error;
+    if (!datagen_arguments(argc, argv, settings, error)) {
+        fprintf(stderr, "datagen: %s\n", error.c_str());
+        return 2;
+    }
+    engine_initialization();
+    return datagen(settings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     print_banner();
     if (argc > 1 && strcmp(argv[1], "bench") == 0) return bench_from_command_line(argc, argv);
+    if (argc > 1 && strcmp(argv[1], "datagen") == 0) return datagen_from_command_line(argc, argv);
     engine_initialization();
     while (read_line(line)) parse(line);
     quit();

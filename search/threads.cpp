@@ -56,6 +56,8 @@ struct helper {
 
 std::vector<std::unique_ptr<helper>> helpers;
 thread_local constinit helper* own_slot = nullptr;  // a helper's own entry
+// Only the thread that runs the protocol's searches has helpers; a solo thread searches alone.
+thread_local constinit bool solo_thread = false;
 
 void take_root() {
     POSITION = shared_root.position;
@@ -112,13 +114,32 @@ void wait_idle(helper& h) {
     h.wake.wait(lock, [&h] { return h.task == job::none; });
 }
 
-bool helper_create(helper& h) {
+bool thread_create(pthread_t& thread, void* (*start)(void*), void* argument) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, helper_stack_size);
-    const bool started = pthread_create(&h.thread, &attributes, helper_main, &h) == 0;
+    const bool started = pthread_create(&thread, &attributes, start, argument) == 0;
     pthread_attr_destroy(&attributes);
     return started;
+}
+
+bool helper_create(helper& h) { return thread_create(h.thread, helper_main, &h); }
+
+struct solo_job {
+    int index;
+    void (*body)(int, void*);
+    void* context;
+    pthread_t thread;
+};
+
+void* solo_main(void* argument) {
+    solo_job& job = *static_cast<solo_job*>(argument);
+    solo_thread = true;
+    pawn_zobrist_thread_start();
+    forget_thread_learning();
+    job.body(job.index, job.context);
+    table_release();
+    return nullptr;
 }
 
 }  // namespace
@@ -143,7 +164,7 @@ void threads_set(int count) {
 int threads_count() { return static_cast<int>(helpers.size()) + 1; }
 
 void helpers_start() {
-    if (!helpers_enabled || helpers.empty()) return;
+    if (!helpers_enabled || helpers.empty() || solo_thread) return;
     shared_root.position = POSITION;
     shared_root.root = *DYNAMIC;
     memcpy(shared_root.stack, STACK, sizeof(uint64_t) * static_cast<size_t>(stack_height + 1));
@@ -159,21 +180,24 @@ void helpers_start() {
 }
 
 void helpers_stop() {
+    if (solo_thread) return;
     stop_signal.store(true, std::memory_order_relaxed);
     for (auto& h : helpers) wait_idle(*h);
 }
 
 uint64_t helpers_nodes() {
+    if (solo_thread) return 0;
     uint64_t nodes = 0;
     for (const auto& h : helpers) nodes += h->nodes.load(std::memory_order_relaxed);
     return nodes;
 }
 
 void main_nodes_publish(uint64_t nodes) {
-    if (!helpers.empty()) main_nodes.store(nodes, std::memory_order_relaxed);
+    if (!helpers.empty() && !solo_thread) main_nodes.store(nodes, std::memory_order_relaxed);
 }
 
 bool helpers_better(int32_t depth, int32_t value, helper_result& result) {
+    if (solo_thread || !helpers_enabled) return false;
     bool found = false;
     for (const auto& h : helpers) {
         const helper_result& r = h->result;
@@ -188,6 +212,17 @@ bool helpers_better(int32_t depth, int32_t value, helper_result& result) {
 void helpers_forget() {
     for (auto& h : helpers) give(*h, job::forget);
     for (auto& h : helpers) wait_idle(*h);
+}
+
+void run_solo_threads(int count, void (*body)(int, void*), void* context) {
+    std::vector<solo_job> jobs(static_cast<size_t>(count));
+    int started = 0;
+    for (int i = 0; i < count; ++i) {
+        jobs[i] = {i, body, context, {}};
+        if (thread_create(jobs[i].thread, solo_main, &jobs[i])) ++started;
+        else break;
+    }
+    for (int i = 0; i < started; ++i) pthread_join(jobs[i].thread, nullptr);
 }
 
 bool helpers_told_to_stop() {

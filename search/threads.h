@@ -40,6 +40,11 @@ bool helpers_better(int32_t depth, int32_t value, helper_result& result);
 // Every helper forgets what its searches learnt, as a new game does.
 void helpers_forget();
 
+// Runs body(0) .. body(count - 1) on threads of their own, each with a fresh pawn hash and heuristics and room
+// for a deep search, and waits for all of them. Each is a main thread of its own searches, with its own
+// tables to allocate; the helpers of the protocol's searches take no part.
+void run_solo_threads(int count, void (*body)(int index, void* context), void* context);
+
 // A helper's stop, as the helpers' polls see it.
 bool helpers_told_to_stop();
 // A thread's nodes so far, published at its polls.

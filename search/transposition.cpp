@@ -171,6 +171,13 @@ void initialization_zobrist(int64_t megabytes) {
 
 bool table_resize(int64_t megabytes) { return table_take(zobrist_entries_for(megabytes)); }
 
+void table_release() {
+    table_memory_free(owned_main, owned_entries);
+    free(owned_pv);
+    owned_main = owned_pv = list_zobrist = list_zobrist_pv = nullptr;
+    owned_entries = zobrist_dimension = list_hide = 0;
+}
+
 int hash_full() {
     const uint64_t sample = zobrist_dimension < 1000 ? zobrist_dimension : 1000;
     int written = 0;

@@ -121,6 +121,8 @@ uint64_t zobrist_entries_for(int64_t megabytes);
 void initialization_zobrist(int64_t megabytes);
 // The same for a new size between searches; false when the memory cannot be had: the old table stays.
 bool table_resize(int64_t megabytes);
+// Frees this thread's own tables, for a thread that is about to end.
+void table_release();
 // Per mille of the first thousand entries written in the current search.
 int hash_full();
 // New game: clears both tables without reallocating, YEARS = 0.
