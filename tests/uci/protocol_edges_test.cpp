@@ -27,13 +27,6 @@ long long ms_since(clock_type::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
 }
 
-// The word after `key` in a line, or "" when the line has no such word.
-std::string word_after(const std::string& line, const std::string& key) {
-    const size_t at = line.find(" " + key + " ");
-    if (at == std::string::npos) return "";
-    const size_t start = at + key.size() + 2;
-    return line.substr(start, line.find(' ', start) - start);
-}
 
 // The node count of the last report before the best move.
 long long final_nodes(const std::vector<std::string>& lines) {

@@ -63,6 +63,14 @@ inline bool silent_for(engine_process& engine, std::chrono::milliseconds wait) {
     return true;
 }
 
+// The word after `key` in a line, or "" when the line has no such word.
+inline std::string word_after(const std::string& line, const std::string& key) {
+    const size_t at = line.find(" " + key + " ");
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size() + 2;
+    return line.substr(start, line.find(' ', start) - start);
+}
+
 struct started_engine : engine_process {
     started_engine() { EXPECT_TRUE(skip_banner()); }
 };
