@@ -25,7 +25,7 @@ CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARC
 all: build
 
 build:
-	@$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=ON > /dev/null
+	@$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=ON -DVELKORO_BENCHMARKS=ON > /dev/null
 	@cmake --build $(RELEASE) --target velkoro -j $(JOBS)
 ifneq ($(EXE),)
 	@mkdir -p $(dir $(EXE))
