@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "board/geometry.h"
 #include "board/position.h"
@@ -54,8 +55,8 @@ material_view material_lookup(dynamic_record* d) {
                 return (b[own + white_knight] | b[own + white_bishop_light] | b[own + white_bishop_dark] |
                         b[own + white_rook] | b[own + white_queen]) != 0;
             };
-            d->material_flags = static_cast<uint8_t>((has_piece(0) ? flag_white_pieces : 0) |
-                                                     (has_piece(8) ? flag_black_pieces : 0));
+            d->material_flags =
+                static_cast<uint8_t>((has_piece(0) ? flag_white_pieces : 0) | (has_piece(8) ? flag_black_pieces : 0));
             return {value_material(), 128};
         }
     }
@@ -110,12 +111,16 @@ int final_value(packed_score total, const material_view& material, const pawn_zo
     const int phase = material_phase(d->material);
     int v = (blend(total, phase) + material.value) * material.sengo / 128;
 
-    if (v > 0) v -= std::min(v, 100) * e->white_draw_weight / 64;
-    else v += std::min(-v, 100) * e->black_draw_weight / 64;
+    if (v > 0)
+        v -= std::min(v, 100) * e->white_draw_weight / 64;
+    else
+        v += std::min(-v, 100) * e->black_draw_weight / 64;
 
     if (d->material_flags & flag_bishop_knight_mate) {
-        if (v > 0) v -= corner_penalty(POSITION.black_king_square, !POSITION.bitboard[white_bishop_light]);
-        else v += corner_penalty(POSITION.white_king_square, !POSITION.bitboard[black_bishop_light]);
+        if (v > 0)
+            v -= corner_penalty(POSITION.black_king_square, !POSITION.bitboard[white_bishop_light]);
+        else
+            v += corner_penalty(POSITION.white_king_square, !POSITION.bitboard[black_bishop_light]);
     }
 
     // Past 114 reversible half-moves the factor would turn negative and flip the score; hold it at zero.
@@ -128,8 +133,10 @@ int final_value(packed_score total, const material_view& material, const pawn_zo
 
 void gain_update(dynamic_record* d, int32_t move) {
     if (move == 0 || previous_of(d)->lazy_count != 0 || d->captured != 0) return;
-    if (POSITION.white_to_move) trick_white(static_cast<uint32_t>(move));
-    else trick_black(static_cast<uint32_t>(move));
+    if (POSITION.white_to_move)
+        trick_white(static_cast<uint32_t>(move));
+    else
+        trick_black(static_cast<uint32_t>(move));
 }
 
 }  // namespace
@@ -145,8 +152,10 @@ void trick(uint32_t move) {
     const int gain = Us == White ? previous->positional_score - d->positional_score
                                  : d->positional_score - previous->positional_score;
     int16_t& slot = positional_gain_slot(piece, move);
-    if (slot < gain) slot = static_cast<int16_t>(std::min(gain, 32767));
-    else if (slot > gain && slot > INT16_MIN) --slot;
+    if (slot < gain)
+        slot = static_cast<int16_t>(std::min(gain, 32767));
+    else if (slot > gain && slot > INT16_MIN)
+        --slot;
 }
 template void trick<White>(uint32_t);
 template void trick<Black>(uint32_t);
@@ -170,8 +179,10 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
 
     const int phase = material_phase(d->material);
     if (phase == 0) {
-        if (POSITION.white_to_move) king_pawn_white(material.value, material.sengo, e);
-        else king_pawn_black(material.value, material.sengo, e);
+        if (POSITION.white_to_move)
+            king_pawn_white(material.value, material.sengo, e);
+        else
+            king_pawn_black(material.value, material.sengo, e);
         return;
     }
 
@@ -212,7 +223,9 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
     gain_update(d, move);
 }
 
-void value_zobrist_clear() { memset(value_zobrist, 0, sizeof value_zobrist); }
-void maximum_positional_gain_clear() { memset(maximum_positional_gain, 0, sizeof maximum_positional_gain); }
+void value_zobrist_clear() { std::fill(std::begin(value_zobrist), std::end(value_zobrist), 0); }
+void maximum_positional_gain_clear() {
+    std::fill(std::begin(maximum_positional_gain), std::end(maximum_positional_gain), 0);
+}
 
 }  // namespace velkoro

@@ -235,7 +235,7 @@ void pawn_zobrist_thread_start() {
     pawn_zobrist = thread_storage.get();
 }
 
-void pawn_zobrist_clear() { memset(pawn_zobrist, 0, pawn_zobrist_size * sizeof(pawn_zobrist_entry)); }
+void pawn_zobrist_clear() { std::fill_n(pawn_zobrist, pawn_zobrist_size, pawn_zobrist_entry{}); }
 
 void pawn_initialization() {
     static constexpr uint8_t own_table[3][8] = {

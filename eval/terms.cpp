@@ -24,8 +24,8 @@ constexpr packed_score p24 = packed(2, 4), p25 = packed(2, 5), p35 = packed(3, 5
 constexpr xray_table white_queen_orto_xray = {0, 0, p24, p24, p24, p24, 0, 0, 0, 0, p25, 0, p25, p25, 0, 0};
 constexpr xray_table white_queen_diag_xray = {0, packed(1, 2), p24, p24, 0, 0, p24, 0, 0, 0, p25, 0, 0, 0, p25, 0};
 constexpr xray_table white_rook_xray = {0, 0, p35, p35, p35, p35, 0, 0, 0, p25, p25, 0, p25, p25, 0, packed(10, 20)};
-constexpr xray_table white_bishop_xray = {0,   p35, p35, p35, 0, 0, p35,           0,
-                                          0,   p25, p25, 0,   0, 0, packed(15, 25), packed(10, 20)};
+constexpr xray_table white_bishop_xray = {
+    0, p35, p35, p35, 0, 0, p35, 0, 0, p25, p25, 0, 0, 0, packed(15, 25), packed(10, 20)};
 
 // Black's tables are White's with the colours of the middle piece exchanged.
 struct colour_swapped {
@@ -38,7 +38,8 @@ constexpr colour_swapped black_queen_orto_xray{white_queen_orto_xray};
 constexpr colour_swapped black_queen_diag_xray{white_queen_diag_xray};
 constexpr colour_swapped black_rook_xray{white_rook_xray};
 constexpr colour_swapped black_bishop_xray{white_bishop_xray};
-static_assert(black_rook_xray.value[white_queen] == packed(10, 20) && black_bishop_xray.value[white_rook] == packed(15, 25));
+static_assert(black_rook_xray.value[white_queen] == packed(10, 20) &&
+              black_bishop_xray.value[white_rook] == packed(15, 25));
 
 constexpr int square_index(int file, int rank) { return rank * 8 + file; }
 constexpr int b1 = 1, c1 = 2, d1 = 3, e1 = 4, f1 = 5, g1 = 6;
@@ -50,7 +51,10 @@ struct bishop_trap {
     uint8_t second[64];
     constexpr bishop_trap() : trap{}, second{} {
         constexpr int cases[12][3] = {
-            {b1, c2, d1}, {g1, f2, e1}, {a2, square_index(1, 2), c2}, {h2, square_index(6, 2), f2},
+            {b1, c2, d1},
+            {g1, f2, e1},
+            {a2, square_index(1, 2), c2},
+            {h2, square_index(6, 2), f2},
             {square_index(0, 2), square_index(1, 3), square_index(2, 2)},
             {square_index(7, 2), square_index(6, 3), square_index(5, 2)},
             {square_index(0, 5), square_index(1, 4), square_index(2, 5)},
@@ -97,7 +101,8 @@ constexpr packed_score pawn_free_mobility[8] = {0, 0, 0, packed(1, 2), packed(2,
 constexpr packed_score pawn_free_my_ok[8] = {0, 0, 0, 0, 0, packed(3, 5), packed(5, 10), 0};
 constexpr packed_score pawn_free_your_ok[8] = {0, 0, 0, 0, packed(5, 10), packed(15, 30), packed(25, 50), 0};
 constexpr packed_score pawn_free_free[8] = {0, 0, 0, 0, packed(5, 10), packed(10, 20), packed(20, 40), 0};
-constexpr packed_score rank_endgame_queen[8] = {0, 0, 0, packed(5, 5), packed(10, 10), packed(20, 20), packed(40, 40), 0};
+constexpr packed_score rank_endgame_queen[8] = {0, 0, 0, packed(5, 5), packed(10, 10), packed(20, 20), packed(40, 40),
+                                                0};
 
 constexpr bitboard centre_files = file_a << 3 | file_a << 4;
 
@@ -164,10 +169,10 @@ struct xray_tables {
     const packed_score* bishop;
 };
 template <Color Us>
-constexpr xray_tables xrays = Us == White ? xray_tables{white_queen_diag_xray, white_queen_orto_xray, white_rook_xray,
-                                                        white_bishop_xray}
-                                          : xray_tables{black_queen_diag_xray.value, black_queen_orto_xray.value,
-                                                        black_rook_xray.value, black_bishop_xray.value};
+constexpr xray_tables xrays =
+    Us == White ? xray_tables{white_queen_diag_xray, white_queen_orto_xray, white_rook_xray, white_bishop_xray}
+                : xray_tables{black_queen_diag_xray.value, black_queen_orto_xray.value, black_rook_xray.value,
+                              black_bishop_xray.value};
 
 // Bookkeeping common to every piece: attack map, king-zone attack, checks.
 template <Color Us>
@@ -195,8 +200,8 @@ inline packed_score threat(side_tally& tally, bitboard hits, packed_score bonus)
 // An outpost square that no enemy pawn can ever attack.
 template <Color Us>
 bool on_outpost(const side_view<Us>& v, int s) {
-    return (square_fixed[s] & outpost_squares<Us>) &&
-           !(file_isolated[file_of(s)] & ranks_ahead<Us>(rank_of(s)) & v.enemy_pawns);
+    return (square_fixed[s] & outpost_squares<Us>)&&!(file_isolated[file_of(s)] & ranks_ahead<Us>(rank_of(s)) &
+                                                      v.enemy_pawns);
 }
 
 // Squares ahead of a minor piece that it reaches usefully: free and safe from pawns, or an enemy piece.
@@ -280,7 +285,8 @@ packed_score rooks(const side_view<Us>& v, side_tally (&tally)[2]) {
         if (r == 7 && (v.enemy_king_bit & rank_mask<Us>(7))) {
             score += packed(5, 10);
         } else if (r == 6 && ((v.enemy_king_bit | v.enemy_pawns) & ranks_from<Us>(6))) {
-            const bool doubled = (attacks & (POSITION.bitboard[T::rook] | POSITION.bitboard[T::queen]) & rank_mask<Us>(6)) != 0;
+            const bool doubled =
+                (attacks & (POSITION.bitboard[T::rook] | POSITION.bitboard[T::queen]) & rank_mask<Us>(6)) != 0;
             score += doubled && (v.enemy_king_bit & rank_mask<Us>(7)) ? packed(20, 50) : packed(10, 30);
         } else if (r == 5 && ((v.enemy_king_bit | v.enemy_pawns) & ranks_from<Us>(5))) {
             score += packed(5, 15);

@@ -39,9 +39,7 @@ struct random_source {
     }
 };
 
-bool in_check() {
-    return POSITION.white_to_move ? king_attacked<White>() : king_attacked<Black>();
-}
+bool in_check() { return POSITION.white_to_move ? king_attacked<White>() : king_attacked<Black>(); }
 
 template <Color Us>
 int legal_moves_of(uint32_t* moves) {
@@ -116,8 +114,10 @@ void random_opening(const datagen_settings& s, random_source& random) {
         for (int ply = 0; ply < s.random_plies && alive; ++ply) {
             uint32_t moves[move_list_any_size];
             const int count = POSITION.white_to_move ? legal_moves_of<White>(moves) : legal_moves_of<Black>(moves);
-            if (count == 0) alive = false;
-            else play(moves[random.next() % static_cast<uint64_t>(count)]);
+            if (count == 0)
+                alive = false;
+            else
+                play(moves[random.next() % static_cast<uint64_t>(count)]);
         }
         if (!alive) continue;
         const search_result first = search_nodes(s.nodes);
@@ -125,9 +125,9 @@ void random_opening(const datagen_settings& s, random_source& random) {
     }
 }
 
-constexpr int decided_score = 2500;     // a score beyond this, held for a while, decides the game
+constexpr int decided_score = 2500;  // a score beyond this, held for a while, decides the game
 constexpr int decided_plies = 6;
-constexpr int quiet_score = 10;         // late in a long game, scores this close to 0 for a while make a draw
+constexpr int quiet_score = 10;  // late in a long game, scores this close to 0 for a while make a draw
 constexpr int quiet_from_ply = 80;
 constexpr int quiet_plies = 12;
 constexpr int longest_game = 400;
@@ -195,8 +195,8 @@ struct game_writer {
         if (now - last_report >= 10000000 || written_games == settings->games) {
             last_report = now;
             const double seconds = static_cast<double>(now - started_at) / 1e6;
-            printf("datagen: games %" PRId64 "/%" PRId64 ", positions %" PRId64 ", %.0f positions/s\n",
-                   written_games, settings->games, written_positions,
+            printf("datagen: games %" PRId64 "/%" PRId64 ", positions %" PRId64 ", %.0f positions/s\n", written_games,
+                   settings->games, written_positions,
                    seconds > 0 ? static_cast<double>(written_positions) / seconds : 0.0);
             fflush(stdout);
         }

@@ -1,8 +1,10 @@
 // The FEN reader and writer.
 #include "protocol/fen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "board/position.h"
 #include "board/setup.h"
@@ -81,7 +83,7 @@ uint8_t piece_of_letter(char letter, int square) {
 
 // Characters past the eighth file of a rank or below the first rank are ignored: they fall off the board.
 void read_placement(const char* field) {
-    memset(POSITION.board, 0, sizeof POSITION.board);
+    std::fill(std::begin(POSITION.board), std::end(POSITION.board), 0);
     int rank = 7, file = 0;
     for (const char* c = field; *c; ++c) {
         if (rank == 0 && file >= 8) break;
@@ -148,7 +150,7 @@ const char* law_fen(const char* text) {
     }
 
     read_placement(field[0]);
-    memset(dynamic_initial, 0, 256 * sizeof(dynamic_record));
+    std::fill_n(dynamic_initial, 256, dynamic_record{});
     DYNAMIC = dynamic_initial;
     stack_height = 0;
     if (field[1][0] == 'w') POSITION.white_to_move = 1;

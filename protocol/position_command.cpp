@@ -1,6 +1,7 @@
 // The position command and the playing of its move list.
 #include "protocol/position_command.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/make.h"
@@ -23,7 +24,7 @@ void make_history_room() {
     const long index = DYNAMIC - dynamic_initial;
     if (index < history_limit) return;
     const long first = index - (history_kept - 1);
-    memmove(dynamic_initial, dynamic_initial + first, history_kept * sizeof(dynamic_record));
+    std::copy(dynamic_initial + first, dynamic_initial + first + history_kept, dynamic_initial);
     DYNAMIC = dynamic_initial + history_kept - 1;
     for (int i = 0; i < history_kept; ++i) STACK[i] = dynamic_initial[i].key;
     stack_height = history_kept - 1;

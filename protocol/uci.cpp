@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "board/position.h"
 #include "board/setup.h"
@@ -54,8 +56,8 @@ void forget_learning() {
 }
 
 void new_game_reset() {
-    memset(POSITION.board, 0, sizeof POSITION.board);
-    memset(dynamic_initial, 0, 256 * sizeof(dynamic_record));
+    std::fill(std::begin(POSITION.board), std::end(POSITION.board), 0);
+    std::fill_n(dynamic_initial, 256, dynamic_record{});
     DYNAMIC = dynamic_initial;
     POSITION.white_to_move = 1;
     DYNAMIC->castle = 15;

@@ -382,8 +382,8 @@ void root_records_set(bool analysis) {
     const int k = static_cast<int>(DYNAMIC - dynamic_initial);
     repetition_keys_fill(analysis);
     dynamic_initial[1] = dynamic_initial[k];
-    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
-    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
+    dynamic_initial[0] = dynamic_record{};
+    std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
     DYNAMIC = root_record();
 }
 

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -62,10 +63,10 @@ thread_local constinit bool solo_thread = false;
 void take_root() {
     POSITION = shared_root.position;
     dynamic_initial[1] = shared_root.root;
-    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
-    memset(&dynamic_initial[2], 0, 254 * sizeof(dynamic_record));
+    dynamic_initial[0] = dynamic_record{};
+    std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
     DYNAMIC = dynamic_initial + 1;
-    memcpy(STACK, shared_root.stack, sizeof(uint64_t) * static_cast<size_t>(shared_root.stack_height + 1));
+    std::copy_n(shared_root.stack, shared_root.stack_height + 1, STACK);
     stack_height = shared_root.stack_height;
     table_use(shared_root.table);
     limits_load(shared_root.limits);
@@ -167,7 +168,7 @@ void helpers_start() {
     if (!helpers_enabled || helpers.empty() || solo_thread) return;
     shared_root.position = POSITION;
     shared_root.root = *DYNAMIC;
-    memcpy(shared_root.stack, STACK, sizeof(uint64_t) * static_cast<size_t>(stack_height + 1));
+    std::copy_n(STACK, stack_height + 1, shared_root.stack);
     shared_root.stack_height = stack_height;
     shared_root.table = table_current();
     limits_save(shared_root.limits);
@@ -219,8 +220,10 @@ void run_solo_threads(int count, void (*body)(int, void*), void* context) {
     int started = 0;
     for (int i = 0; i < count; ++i) {
         jobs[i] = {i, body, context, {}};
-        if (thread_create(jobs[i].thread, solo_main, &jobs[i])) ++started;
-        else break;
+        if (thread_create(jobs[i].thread, solo_main, &jobs[i]))
+            ++started;
+        else
+            break;
     }
     for (int i = 0; i < started; ++i) pthread_join(jobs[i].thread, nullptr);
 }

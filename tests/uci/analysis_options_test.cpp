@@ -20,7 +20,6 @@ using velkoro::testing::engine_process;
 
 constexpr const char* middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 
-
 int score_of(const std::string& line) {
     const std::string cp = word_after(line, "cp");
     if (!cp.empty()) return std::stoi(cp);
@@ -66,7 +65,9 @@ TEST(AnalysisOptions, MultiPvGivesDistinctLinesInScoreOrderAndTheBestMoveOfTheFi
             for (size_t i = 0; i < iteration.size(); ++i) {
                 EXPECT_EQ(iteration[i].multipv, static_cast<int>(i + 1));
                 moves.insert(iteration[i].first_move);
-                if (i > 0) EXPECT_LE(iteration[i].score, iteration[i - 1].score) << fen;
+                if (i > 0) {
+                    EXPECT_LE(iteration[i].score, iteration[i - 1].score) << fen;
+                }
             }
             EXPECT_EQ(moves.size(), iteration.size()) << fen;
         }

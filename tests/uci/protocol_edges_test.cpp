@@ -27,7 +27,6 @@ long long ms_since(clock_type::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
 }
 
-
 // The node count of the last report before the best move.
 long long final_nodes(const std::vector<std::string>& lines) {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line)
@@ -232,7 +231,9 @@ TEST(ProtocolEdges, NoReportClaimsAMateShorterThanTheShortest) {
             ASSERT_FALSE(lines.empty()) << position;
             for (const std::string& line : lines) {
                 const std::string mate = word_after(line, "mate");
-                if (!mate.empty()) EXPECT_GE(std::stoi(mate), 6) << position << ": " << line;
+                if (!mate.empty()) {
+                    EXPECT_GE(std::stoi(mate), 6) << position << ": " << line;
+                }
             }
         }
 }

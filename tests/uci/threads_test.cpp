@@ -19,7 +19,6 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr const char* middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 
-
 std::vector<std::string> words_after(const std::string& line, const std::string& key) {
     std::vector<std::string> words;
     const size_t at = line.find(" " + key + " ");
