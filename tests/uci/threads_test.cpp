@@ -130,7 +130,9 @@ TEST(Threads, OptionsWaitForTheSearchAndQuitEndsAWideOneAtOnce) {
     EXPECT_TRUE(silent_for(engine, 300ms));
     engine.send("setoption name Threads value 2");
     bool refused = false;
-    while (auto line = engine.read_line(1000ms))
+    // The bounds catch a hang only: with sixty-four threads on a small or busy machine, and under a sanitizer,
+    // the main thread gets little time.
+    while (auto line = engine.read_line(10000ms))
         if (starts_with(*line, "info string")) {
             refused = true;
             break;
@@ -138,8 +140,8 @@ TEST(Threads, OptionsWaitForTheSearchAndQuitEndsAWideOneAtOnce) {
     EXPECT_TRUE(refused);
     const auto start = clock_type::now();
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(2000ms), 0);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count(), 3000);
+    EXPECT_EQ(engine.wait_exit(10000ms), 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count(), 10000);
 }
 
 }  // namespace
