@@ -15,10 +15,12 @@ RELEASE := build/release$(SUFFIX)
 SANITIZE := build/sanitize$(SUFFIX)
 BENCH := build/bench$(SUFFIX)
 TSAN := build/tsan$(SUFFIX)
+PGO := build/pgo$(SUFFIX)
+PGO_PROFILE := $(abspath $(PGO)-profile)
 
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR)
 
-.PHONY: all build run test sanitize tsan benchmark perft fuzz clean
+.PHONY: all build run test sanitize tsan pgo benchmark perft fuzz clean
 
 all: build
 
@@ -41,6 +43,21 @@ sanitize:
 	@$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_SANITIZE=address,undefined > /dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+
+# A profile-guided engine: an instrumented build runs the bench, then the engine is built from its profile at
+# $(PGO)/velkoro (copied to EXE when given).
+pgo:
+	@rm -rf $(PGO_PROFILE) && mkdir -p $(PGO_PROFILE)
+	@$(CONFIGURE) -B $(PGO)-generate -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=OFF -DVELKORO_PGO=generate -DVELKORO_PGO_DIR=$(PGO_PROFILE) > /dev/null
+	@cmake --build $(PGO)-generate --target velkoro -j $(JOBS)
+	@$(PGO)-generate/velkoro bench 10 > /dev/null
+	@if ls $(PGO_PROFILE)/*.profraw > /dev/null 2>&1; then llvm-profdata merge -o $(PGO_PROFILE)/merged.profdata $(PGO_PROFILE)/*.profraw; fi
+	@$(CONFIGURE) -B $(PGO) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=OFF -DVELKORO_PGO=use -DVELKORO_PGO_DIR=$(PGO_PROFILE) > /dev/null
+	@cmake --build $(PGO) --target velkoro -j $(JOBS)
+ifneq ($(EXE),)
+	@mkdir -p $(dir $(EXE))
+	@cp $(PGO)/velkoro $(EXE)
+endif
 
 # The searches with several threads under ThreadSanitizer; a race stops the engine, and the test with it.
 tsan:

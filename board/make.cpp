@@ -9,8 +9,8 @@
 
 namespace velkoro {
 
-thread_local constinit uint64_t move_white_number;
-thread_local constinit uint64_t move_black_number;
+thread_local constinit uint64_t move_white_number{};
+thread_local constinit uint64_t move_black_number{};
 
 namespace {
 

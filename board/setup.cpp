@@ -13,7 +13,7 @@
 
 namespace velkoro {
 
-thread_local constinit uint8_t border_legitimate;
+thread_local constinit uint8_t border_legitimate{};
 
 void ERROR_pos(const char* message) {
     printf("error positional: %s\n", message);

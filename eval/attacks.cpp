@@ -7,8 +7,8 @@
 
 namespace velkoro {
 
-thread_local constinit uint8_t xray_white_list[64];
-thread_local constinit uint8_t xray_black_list[64];
+thread_local constinit uint8_t xray_white_list[64]{};
+thread_local constinit uint8_t xray_black_list[64]{};
 
 namespace {
 

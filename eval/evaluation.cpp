@@ -18,8 +18,8 @@
 
 namespace velkoro {
 
-thread_local constinit uint64_t value_zobrist[value_zobrist_size];
-thread_local constinit int16_t maximum_positional_gain[positional_gain_size];
+thread_local constinit uint64_t value_zobrist[value_zobrist_size]{};
+thread_local constinit int16_t maximum_positional_gain[positional_gain_size]{};
 
 namespace {
 

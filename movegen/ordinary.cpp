@@ -8,7 +8,7 @@ namespace velkoro {
 
 using namespace movegen_bits;
 
-thread_local constinit uint16_t history_value[16][64];
+thread_local constinit uint16_t history_value[16][64]{};
 
 void history_reset() {
     for (auto& row : history_value)

@@ -3,6 +3,7 @@
 
 #include "board/zobrist.h"
 #include "search/control.h"
+#include "search/transposition.h"
 
 namespace velkoro {
 
@@ -42,6 +43,7 @@ void make_null() {
     n->move = 0;
     ++stack_height;
     STACK[stack_height] = n->key;
+    __builtin_prefetch(zobrist_bucket_of(n->key));
 }
 
 void cancel_null() {

@@ -20,7 +20,7 @@ thread_local constinit bool infinite_search = false;
 thread_local constinit int64_t CLOCK = 0;
 thread_local constinit int64_t CLOCK_UCI = 0;
 thread_local constinit int32_t multi_pv = 1;
-thread_local constinit uint16_t search_moves[search_moves_capacity];
+thread_local constinit uint16_t search_moves[search_moves_capacity]{};
 thread_local constinit int search_move_count = 0;
 
 void limits_reset() {

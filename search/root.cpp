@@ -20,7 +20,7 @@
 
 namespace velkoro {
 
-thread_local constinit uint32_t ROOT_LIST_MOVE[root_list_size];
+thread_local constinit uint32_t ROOT_LIST_MOVE[root_list_size]{};
 thread_local constinit int32_t root_move = 0;
 thread_local constinit int32_t root_value = 0;
 thread_local constinit int32_t root_hole = 0;
@@ -32,7 +32,7 @@ thread_local constinit int32_t ponder_move = 0;
 thread_local constinit uint8_t GAME_NEW = 1;
 thread_local constinit int32_t hole_previous = 1000;
 thread_local constinit int32_t root_rapid = 0;
-thread_local constinit root_line root_lines[root_list_size];
+thread_local constinit root_line root_lines[root_list_size]{};
 thread_local constinit int root_line_count = 0;
 thread_local constinit int32_t root_completed = 0;
 

@@ -8,7 +8,9 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "eval/evaluation.h"
+#include "eval/pawn.h"
 #include "search/control.h"
+#include "search/transposition.h"
 
 namespace velkoro::search_detail {
 
@@ -42,10 +44,13 @@ struct side {
 };
 
 // The poll comes before the make, so that a stop from there finds the position and its records consistent.
+// The child's table line is asked for as soon as its key is known: the evaluation runs while it comes.
 template <Color Us>
 inline void make_evaluated(uint32_t move, int lower, int upper) {
     node_tick();
     do_move<Us>(static_cast<uint16_t>(move));
+    __builtin_prefetch(zobrist_bucket_of(DYNAMIC->key));
+    __builtin_prefetch(&pawn_zobrist[DYNAMIC->pawn_key & pawn_zobrist_mask]);
     valuation(lower, upper, static_cast<int32_t>(move));
 }
 template <Color Us>

@@ -33,6 +33,8 @@ table_slot* table_memory(uint64_t entries) {
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return nullptr;
     madvise(memory, bytes, MADV_HUGEPAGE);
+    // Every page is touched now, before any search: a search should not stop for the system to find memory.
+    memset(memory, 0, bytes);
     return static_cast<table_slot*>(memory);
 }
 void table_memory_free(table_slot* table, uint64_t entries) {

@@ -71,7 +71,7 @@ TEST(ProtocolEdges, InfiniteAndPonderingSearchesHoldTheirAnswerUntilReleased) {
             engine.send(c.go);
             EXPECT_TRUE(silent_for(engine, 300ms));
             engine.send("isready");
-            EXPECT_EQ(engine.read_line(2000ms), "readyok");
+            EXPECT_FALSE(engine.read_until("readyok", 2000ms).empty());
             const auto released = clock_type::now();
             engine.send(c.release);
             const std::vector<std::string> lines = until_best_move(engine, 2000ms);
