@@ -12,6 +12,7 @@
 
 #include "board/make.h"
 #include "board/position.h"
+#include "eval/attacks.h"
 #include "eval/network.h"
 #include "movegen/generators.h"
 #include "movegen/legal.h"
@@ -89,10 +90,12 @@ int legal_moves(uint16_t* out) {
     return count;
 }
 
-// Random legal games from the FEN, up to `plies` each; castling, en passant and promotions are preferred
-// when they are on offer, so that every kind of move turns up.
+// Random legal games from the FEN (taken as written, without the set-up's checks), up to `plies` each; castling, en
+// passant and promotions are preferred when they are on offer, so that every kind of move turns up.
 inline std::vector<game_step> random_game(const std::string& fen, int plies, std::mt19937& rng) {
-    read_fen(fen);
+    place_fen(fen);
+    stack_height = 0;
+    mobility();  // the generators read the attack maps
     std::vector<game_step> steps{{current_board(), POSITION.white_to_move ? White : Black, 0, 0}};
     for (int ply = 0; ply < plies && DYNAMIC - dynamic_initial < dynamic_capacity - 2; ++ply) {
         const bool white = POSITION.white_to_move;
@@ -104,6 +107,7 @@ inline std::vector<game_step> random_game(const std::string& fen, int plies, std
         const uint16_t move = special != moves + count && rng() % 2 ? *special : moves[0];
         const uint8_t captured = POSITION.board[move_to(move)];
         white ? do_white(move) : do_black(move);
+        mobility();
         steps.push_back({current_board(), white ? Black : White, move, captured});
     }
     return steps;

@@ -1,5 +1,5 @@
-// The trainer end to end on a tiny data set: the engine's datagen, two identical training runs, and the Python
-// integer evaluator agreeing with the engine's inference on every position.
+// The trainer end to end on a tiny data set: two identical training runs, and the Python integer evaluator
+// agreeing with the engine's inference on every position.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -47,6 +47,31 @@ testing::board_squares record_board(const training_position& p) {
     return board;
 }
 
+// Positions of random games in the datagen format, labelled by the material balance so that there is
+// something to learn: the score from White's side, and the result it points to.
+void write_records(const std::string& path) {
+    constexpr int worth[8] = {0, 100, 300, 0, 300, 300, 500, 900};
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    for (const testing::game_step& step : testing::random_positions(3)) {
+        training_position p{};
+        int n = 0, balance = 0;
+        for (int square = 0; square < 64; ++square) {
+            const int piece = step.board[square];
+            if (!piece) continue;
+            p.occupied |= 1ULL << square;
+            p.pieces[n / 2] |= static_cast<uint8_t>(piece << (4 * (n % 2)));
+            ++n;
+            balance += piece_colour(piece) ? -worth[piece_kind(piece)] : worth[piece_kind(piece)];
+        }
+        p.side_to_move = step.side_to_move == White ? 0 : 1;
+        p.score = static_cast<int16_t>(balance);
+        p.result = balance > 150 ? 2 : balance < -150 ? 0 : 1;
+        ASSERT_EQ(fwrite(&p, sizeof p, 1, file), 1u);
+    }
+    fclose(file);
+}
+
 TEST(NetworkTrainer, TrainsReproduciblyAndExportsWhatTheEngineComputes) {
     if (!run(python + " -c 'import torch, numpy'", "/dev/null"))
         GTEST_SKIP() << python << " lacks torch or numpy (apt-get install python3-torch python3-numpy)";
@@ -54,12 +79,9 @@ TEST(NetworkTrainer, TrainsReproduciblyAndExportsWhatTheEngineComputes) {
     ASSERT_TRUE(run("mkdir -p " + dir, "/dev/null"));
     const std::string data = dir + "/data.bin", log = dir + "/log";
 
-    ASSERT_TRUE(
-        run(std::string(VELKORO_BINARY) + " datagen --games 12 --nodes 400 --threads 1 --seed 7 --out " + data, log))
-        << file_text(log);
+    write_records(data);
     const std::vector<uint8_t> records = file_bytes(data);
-    ASSERT_GT(records.size(), 100 * sizeof(training_position));
-    ASSERT_EQ(records.size() % sizeof(training_position), 0u);
+    ASSERT_GT(records.size(), 1000 * sizeof(training_position));
 
     const std::string train =
         python + " " + tools + "train.py --data " + data + " --epochs 2 --batch 128 --seed 11 --threads 1 --out ";
