@@ -80,8 +80,8 @@ struct network_change {
     uint8_t square;
 };
 struct network_delta {
-    network_change removed[2];
-    network_change added[2];
+    network_change removed[2]{};
+    network_change added[2]{};
     uint8_t removed_count = 0;
     uint8_t added_count = 0;
     void remove(int piece, int square) {

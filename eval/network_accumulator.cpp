@@ -1,4 +1,6 @@
 // The accumulator: hidden-layer sums of both perspectives, from scratch or by the pieces a move changes.
+#include <algorithm>
+
 #include "eval/network.h"
 
 #if defined(__AVX2__)
@@ -81,14 +83,13 @@ void accumulator_update_plain(const network_accumulator& previous, network_accum
                               const network_delta& delta) {
     for (Color p : perspectives) {
         const rows r = rows_of(delta, p);
-        const int16_t* in = previous.values[p];
         int16_t* out = next.values[p];
-        for (int i = 0; i < network_hidden; ++i) {
-            int value = in[i];
-            for (int a = 0; a < r.added_count; ++a) value = wrap(value + r.added[a][i]);
-            for (int s = 0; s < r.removed_count; ++s) value = wrap(value - r.removed[s][i]);
-            out[i] = wrap(value);
-        }
+        if (out != previous.values[p]) std::copy_n(previous.values[p], network_hidden, out);
+        // One pass per row: loops the compiler vectorises for whatever the target has.
+        for (int a = 0; a < r.added_count; ++a)
+            for (int i = 0; i < network_hidden; ++i) out[i] = wrap(out[i] + r.added[a][i]);
+        for (int s = 0; s < r.removed_count; ++s)
+            for (int i = 0; i < network_hidden; ++i) out[i] = wrap(out[i] - r.removed[s][i]);
     }
 }
 
