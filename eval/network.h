@@ -34,7 +34,8 @@ struct alignas(64) network_parameters {
     int32_t scale;  // centipawns for an output of network_qa * network_qb
 };
 
-// The network in use, read by every search thread. All zero (every score 0) until a load succeeds.
+// The network in use, read by every search thread, so loaded only while no search runs. All zero (every
+// score 0) until a load succeeds.
 extern constinit network_parameters NETWORK;
 
 // The file: a 24-byte header (magic "VKNW", version, hidden size, scale, FNV-1a 64 of the parameter bytes),
@@ -51,7 +52,7 @@ bool network_load(const uint8_t* data, size_t size, std::string& error);
 bool network_load_file(const std::string& path, std::string& error);
 // The network built into the binary; false only when the build embedded a bad file.
 bool network_load_embedded(std::string& error);
-// The parameters as a network file (the loader's bounds are not checked: a writer of bad files for tests).
+// The parameters as a network file, whatever they hold: the loader's bounds are its business.
 std::vector<uint8_t> network_image(const network_parameters& parameters);
 
 // Feature index of a piece code (not 0 or 8) on a square for a perspective (White or Black): Black sees the

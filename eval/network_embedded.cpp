@@ -7,7 +7,7 @@
 #error "VELKORO_NETWORK_FILE names the network file to embed (the build sets it)"
 #endif
 
-// Read-only data, aligned for the vector loads the loader does not need but a copy might.
+// Read-only data between two symbols; the loader copies it, so nothing reads it in place with vector loads.
 asm(".section .rodata\n"
     ".balign 64\n"
     ".globl velkoro_embedded_network\n"
@@ -17,7 +17,6 @@ asm(".section .rodata\n"
     "\"\n"
     ".globl velkoro_embedded_network_end\n"
     "velkoro_embedded_network_end:\n"
-    ".byte 0\n"
     ".previous\n");
 
 extern "C" const uint8_t velkoro_embedded_network[];
