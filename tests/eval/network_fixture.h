@@ -1,0 +1,139 @@
+// Test helpers for the network: random networks loaded through the file, and boards along random legal games.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/make.h"
+#include "board/position.h"
+#include "eval/attacks.h"
+#include "eval/network.h"
+#include "movegen/generators.h"
+#include "movegen/legal.h"
+#include "support/fen_board.h"
+
+namespace velkoro::testing {
+
+// Weights drawn uniformly up to the given magnitudes: small ones keep most sums inside the clip, large ones
+// push them far past both of its ends.
+inline std::unique_ptr<network_parameters> random_network(uint32_t seed, int feature_magnitude, int output_magnitude,
+                                                          int32_t bias_magnitude = 50000) {
+    std::mt19937 rng(seed);
+    auto draw = [&](int magnitude) { return std::uniform_int_distribution<int>(-magnitude, magnitude)(rng); };
+    auto p = std::make_unique<network_parameters>();
+    for (auto& row : p->feature_weights)
+        for (int16_t& w : row) w = static_cast<int16_t>(draw(feature_magnitude));
+    for (int16_t& b : p->feature_bias) b = static_cast<int16_t>(draw(feature_magnitude));
+    for (int16_t& w : p->output_weights) w = static_cast<int16_t>(draw(output_magnitude));
+    p->output_bias = draw(bias_magnitude);
+    p->scale = std::uniform_int_distribution<int>(50, 400)(rng);
+    return p;
+}
+
+// Makes the parameters the network in use, through the file and its checks.
+inline ::testing::AssertionResult use_network(const network_parameters& p) {
+    const std::vector<uint8_t> image = network_image(p);
+    std::string error;
+    if (network_load(image.data(), image.size(), error)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << error;
+}
+
+inline ::testing::AssertionResult use_embedded_network() {
+    std::string error;
+    if (network_load_embedded(error)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << error;
+}
+
+using board_squares = std::array<uint8_t, 64>;
+
+inline board_squares current_board() {
+    board_squares b;
+    std::copy(POSITION.board, POSITION.board + 64, b.begin());
+    return b;
+}
+
+// Ranks reversed and colours exchanged (a bishop's code follows the colour of its new square).
+inline board_squares mirrored(const board_squares& b) {
+    board_squares m{};
+    for (int s = 0; s < 64; ++s) m[s ^ 56] = static_cast<uint8_t>(mirror_code(b[s]));
+    return m;
+}
+
+// One position of a random game: the board, the side to move, and the move that led here (0 at the start).
+struct game_step {
+    board_squares board;
+    Color side_to_move;
+    uint16_t move;
+    uint8_t captured;
+};
+
+template <Color Us>
+int legal_moves(uint16_t* out) {
+    move_entry list[move_list_any_size];
+    if (king_attacked<Us>())
+        evasion_moves<Us>(list, ~bitboard{0});
+    else
+        ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
+    int count = 0;
+    for (const move_entry* p = list; *p; ++p) {
+        const auto move = static_cast<uint16_t>(*p & move_code_mask);
+        do_move<Us>(move);
+        if (!king_attacked<Us>()) out[count++] = move;
+        cancel_move<Us>(move);
+    }
+    return count;
+}
+
+// Random legal games from the FEN (taken as written, without the set-up's checks), up to `plies` each; castling, en
+// passant and promotions are preferred when they are on offer, so that every kind of move turns up.
+inline std::vector<game_step> random_game(const std::string& fen, int plies, std::mt19937& rng) {
+    place_fen(fen);
+    stack_height = 0;
+    mobility();  // the generators read the attack maps
+    std::vector<game_step> steps{{current_board(), POSITION.white_to_move ? White : Black, 0, 0}};
+    for (int ply = 0; ply < plies && DYNAMIC - dynamic_initial < dynamic_capacity - 2; ++ply) {
+        const bool white = POSITION.white_to_move;
+        uint16_t moves[move_list_any_size];
+        const int count = white ? legal_moves<White>(moves) : legal_moves<Black>(moves);
+        if (count == 0) break;
+        std::shuffle(moves, moves + count, rng);
+        const uint16_t* special = std::find_if(moves, moves + count, [](uint16_t m) { return move_special_of(m); });
+        const uint16_t move = special != moves + count && rng() % 2 ? *special : moves[0];
+        const uint8_t captured = POSITION.board[move_to(move)];
+        white ? do_white(move) : do_black(move);
+        mobility();
+        steps.push_back({current_board(), white ? Black : White, move, captured});
+    }
+    return steps;
+}
+
+// Start positions rich in castling rights, en passant chances and pawns near promotion.
+inline const char* const game_starts[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "1n2k1r1/P6P/8/8/8/8/6pp/4K3 w - - 0 1",
+    "4k3/8/8/2pPp3/8/8/8/4K3 w - c6 0 1",
+};
+
+// Boards of a few random games from every start, for tests that need many different positions.
+inline std::vector<game_step> random_positions(uint32_t seed, int games_per_start = 3, int plies = 80) {
+    std::mt19937 rng(seed);
+    std::vector<game_step> all;
+    for (const char* fen : game_starts)
+        for (int g = 0; g < games_per_start; ++g) {
+            const std::vector<game_step> game = random_game(fen, plies, rng);
+            all.insert(all.end(), game.begin(), game.end());
+        }
+    return all;
+}
+
+}  // namespace velkoro::testing

@@ -1,0 +1,142 @@
+// Inference: a worked example, a float forward pass of the same parameters, both code paths, colour symmetry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "eval/network.h"
+#include "tests/eval/network_fixture.h"
+
+namespace velkoro {
+namespace {
+
+using testing::board_squares;
+
+// The network's forward pass in floating point, written from the layer description: inputs by (own or
+// enemy piece, kind, square as the perspective sees it), clipped hidden layer, side to move's half first.
+double float_score(const network_parameters& n, const board_squares& board, Color side_to_move) {
+    constexpr int kind_order[8] = {-1, 0, 1, 5, 2, 2, 3, 4};  // pawn knight bishop rook queen king
+    double hidden[2][network_hidden];
+    for (int perspective = 0; perspective < 2; ++perspective) {
+        for (int i = 0; i < network_hidden; ++i) hidden[perspective][i] = n.feature_bias[i];
+        for (int square = 0; square < 64; ++square) {
+            const int piece = board[square];
+            if (piece == 0) continue;
+            const bool enemy = (piece >= 8) != (perspective == 1);
+            const int seen_rank = perspective == 0 ? rank_of(square) : 7 - rank_of(square);
+            const int input = ((enemy ? 6 : 0) + kind_order[piece & 7]) * 64 + seen_rank * 8 + file_of(square);
+            for (int i = 0; i < network_hidden; ++i) hidden[perspective][i] += n.feature_weights[input][i];
+        }
+    }
+    double output = n.output_bias / double(network_qa * network_qb);
+    for (int half = 0; half < 2; ++half) {
+        const int perspective = half == 0 ? side_to_move : 1 - side_to_move;
+        for (int i = 0; i < network_hidden; ++i) {
+            const double activation = std::clamp(hidden[perspective][i] / network_qa, 0.0, 1.0);
+            output += activation * n.output_weights[half * network_hidden + i] / network_qb;
+        }
+    }
+    return output * n.scale;
+}
+
+int score(const board_squares& board, Color side_to_move) {
+    network_accumulator a;
+    accumulator_refresh(a, board.data());
+    return network_evaluate(a, side_to_move);
+}
+
+class NetworkInference : public ::testing::Test {
+  protected:
+    void TearDown() override { EXPECT_TRUE(testing::use_embedded_network()); }
+};
+
+// One pawn feeds two hidden units; the units and the halves they reach are chosen so that the two sides to
+// move give different scores, one clipped, and a negative one truncated toward zero.
+TEST_F(NetworkInference, WorkedExample) {
+    auto n = std::make_unique<network_parameters>();
+    n->feature_weights[12][0] = 100;              // White's view: own pawn on e2
+    n->feature_weights[6 * 64 + 52][1] = 300;     // Black's view: enemy pawn on (e2 mirrored) e7, past the clip
+    n->output_weights[0] = 64;                    // side to move's unit 0, weight 1.0
+    n->output_weights[network_hidden + 0] = 128;  // other side's unit 0, weight 2.0
+    n->output_weights[network_hidden + 1] = -32;  // other side's unit 1, weight -0.5
+    n->scale = 100;
+    ASSERT_TRUE(testing::use_network(*n));
+    board_squares board{};
+    board[4] = white_king, board[60] = black_king, board[12] = white_pawn;
+    // White to move: 100 * 64 + 255 * -32 = -1760, times 100 / 16320 = -10.78.
+    EXPECT_EQ(score(board, White), -10);
+    // Black to move: unit 1 of Black's half meets a zero weight; 100 * 128 = 12800 -> 78.43.
+    EXPECT_EQ(score(board, Black), 78);
+    n->output_bias = -16320 * 3;  // -3.0: 300 centipawns less
+    ASSERT_TRUE(testing::use_network(*n));
+    EXPECT_EQ(score(board, White), -310);
+    EXPECT_EQ(score(board, Black), -221);
+}
+
+// Integer inference against the float pass of the same parameters: only the final truncation may differ.
+TEST_F(NetworkInference, MatchesFloatForwardPass) {
+    const auto positions = testing::random_positions(17);
+    struct network_case {
+        const char* name;
+        std::unique_ptr<network_parameters> parameters;
+    };
+    network_case cases[] = {
+        {"embedded", nullptr},
+        {"small weights", testing::random_network(21, 40, 300)},
+        {"weights past the clip", testing::random_network(22, network_feature_limit, network_output_limit)},
+    };
+    for (const network_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.parameters ? testing::use_network(*c.parameters) : testing::use_embedded_network());
+        const auto n = std::make_unique<network_parameters>(NETWORK);
+        for (const auto& step : positions) {
+            for (Color side : {White, Black}) {
+                const double expected = float_score(*n, step.board, side);
+                ASSERT_LE(std::abs(score(step.board, side) - expected), 1.0 + 1e-9 * std::abs(expected));
+            }
+        }
+    }
+}
+
+// Any accumulator content, any network within the loader's bounds: the two paths give the same score.
+TEST_F(NetworkInference, VectorAndPlainPathsAgree) {
+    if (!network_vectorised) GTEST_SKIP() << "built without AVX2: only the plain path exists";
+    std::mt19937 rng(5);
+    for (int net = 0; net < 6; ++net) {
+        ASSERT_TRUE(testing::use_network(*testing::random_network(
+            100 + net, network_feature_limit, net % 2 ? network_output_limit : 200, network_bias_limit)));
+        for (int trial = 0; trial < 200; ++trial) {
+            network_accumulator a;
+            const int spread = trial % 4 == 0 ? 32767 : 600;
+            for (auto& half : a.values)
+                for (int16_t& v : half)
+                    v = static_cast<int16_t>(std::uniform_int_distribution<int>(-spread, spread)(rng));
+            for (Color side : {White, Black})
+                ASSERT_EQ(network_evaluate(a, side), network_evaluate_plain(a, side)) << "net " << net;
+        }
+    }
+}
+
+// A position and its mirror (ranks reversed, colours exchanged, the other side to move) score alike, because
+// each perspective of one is the other perspective of the mirror.
+TEST_F(NetworkInference, MirroredPositionsScoreAlike) {
+    const auto positions = testing::random_positions(23, 2);
+    for (int net = 0; net < 2; ++net) {
+        ASSERT_TRUE(net == 0 ? testing::use_embedded_network()
+                             : testing::use_network(*testing::random_network(31, network_feature_limit, 3000)));
+        for (const auto& step : positions) {
+            network_accumulator original, mirror;
+            accumulator_refresh(original, step.board.data());
+            accumulator_refresh(mirror, testing::mirrored(step.board).data());
+            ASSERT_EQ(memcmp(original.values[White], mirror.values[Black], sizeof original.values[White]), 0);
+            ASSERT_EQ(memcmp(original.values[Black], mirror.values[White], sizeof original.values[Black]), 0);
+            for (Color side : {White, Black})
+                ASSERT_EQ(network_evaluate(original, side), network_evaluate(mirror, side == White ? Black : White));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velkoro

@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""Trains the engine's network on datagen records and writes the quantized network file.
+
+    /usr/bin/python3 tools/network/train.py --data FILE [FILE ...] --out NETWORK [options]
+
+The same data, flags and thread count give the same file, byte for byte.
+"""
+
+import argparse
+import math
+import os
+import subprocess
+import sys
+import time
+
+try:
+    import numpy as np
+    import torch
+except ImportError:  # Debian's packages, installed on first use
+    subprocess.run(["apt-get", "install", "-y", "python3-torch", "python3-numpy"], check=True)
+    import numpy as np
+    import torch
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import data  # noqa: E402
+import evaluate  # noqa: E402
+from netfile import BIAS_LIMIT, FEATURE_LIMIT, INPUTS, OUTPUT_LIMIT, QA, QB, SCALE_LIMIT, Network  # noqa: E402
+
+# Float clips whose quantized values stay within the engine's bounds.
+FEATURE_CLIP = FEATURE_LIMIT / QA
+OUTPUT_CLIP = OUTPUT_LIMIT / QB
+OUTPUT_BIAS_CLIP = BIAS_LIMIT / (QA * QB)
+
+
+def fit_scale(records, rng, sample=2_000_000):
+    """The whole number K for which sigmoid(score / K) predicts the results best (least squares), over a sample."""
+    if len(records) > sample:
+        records = records[np.sort(rng.choice(len(records), sample, replace=False))]
+    score = records["score"].astype(np.float64)
+    result = records["result"].astype(np.float64) / 2
+
+    def error(k):
+        return float(np.mean((data.sigmoid(score / k) - result) ** 2))
+
+    # A coarse logarithmic sweep, then every whole number around its best.
+    coarse = np.unique(np.round(np.geomspace(10, SCALE_LIMIT, 160)))
+    best = min(coarse, key=error)
+    return int(min(range(max(1, int(best * 0.9)), int(best * 1.1) + 2), key=error))
+
+
+class Model(torch.nn.Module):
+    """Float twin of the engine's network: a hidden activation of 1.0 is QA there, an output weight of 1.0 is
+    QB, and the output is the score divided by the scale (a logit of the expected result)."""
+
+    def __init__(self, hidden):
+        super().__init__()
+        bound = 1 / math.sqrt(INPUTS)
+        self.feature_weights = torch.nn.Parameter(torch.empty(INPUTS, hidden).uniform_(-bound, bound))
+        self.feature_bias = torch.nn.Parameter(torch.empty(hidden).uniform_(-bound, bound))
+        bound = 1 / math.sqrt(2 * hidden)
+        self.output_weights = torch.nn.Parameter(torch.empty(2 * hidden).uniform_(-bound, bound))
+        self.output_bias = torch.nn.Parameter(torch.zeros(()))
+
+    def forward(self, us, them, offsets):
+        def half(indices):
+            summed = torch.nn.functional.embedding_bag(indices, self.feature_weights, offsets, mode="sum")
+            return torch.clamp(summed + self.feature_bias, 0, 1)
+
+        return torch.cat([half(us), half(them)], dim=1) @ self.output_weights + self.output_bias
+
+    @torch.no_grad()
+    def clip(self):
+        self.feature_weights.clamp_(-FEATURE_CLIP, FEATURE_CLIP)
+        self.feature_bias.clamp_(-FEATURE_CLIP, FEATURE_CLIP)
+        self.output_weights.clamp_(-OUTPUT_CLIP, OUTPUT_CLIP)
+        self.output_bias.clamp_(-OUTPUT_BIAS_CLIP, OUTPUT_BIAS_CLIP)
+
+    @torch.no_grad()
+    def quantized(self, scale):
+        def rounded(tensor, factor, limit, dtype):
+            return np.clip(np.round(tensor.double().numpy() * factor), -limit, limit).astype(dtype)
+
+        return Network(rounded(self.feature_weights, QA, FEATURE_LIMIT, np.int16),
+                       rounded(self.feature_bias, QA, FEATURE_LIMIT, np.int16),
+                       rounded(self.output_weights, QB, OUTPUT_LIMIT, np.int16),
+                       int(rounded(self.output_bias, QA * QB, BIAS_LIMIT, np.int64)), scale)
+
+
+def batch_tensors(records, scale, blend):
+    us, them, offsets = data.features(records)
+    score, result = data.side_to_move_view(records)
+    target = blend * data.sigmoid(score / scale) + (1 - blend) * result
+    return (torch.from_numpy(us), torch.from_numpy(them), torch.from_numpy(offsets[:-1]),
+            torch.from_numpy(target.astype(np.float32)))
+
+
+def mean_loss(model, records, scale, blend, batch):
+    """Mean squared error of the predicted result against the blended target, without learning."""
+    total = 0.0
+    with torch.no_grad():
+        for start in range(0, len(records), batch):
+            us, them, offsets, target = batch_tensors(records[start:start + batch], scale, blend)
+            total += float(torch.sum((torch.sigmoid(model(us, them, offsets)) - target) ** 2))
+    return total / max(1, len(records))
+
+
+def arguments():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--data", nargs="+", required=True, help="datagen files, read in the order given")
+    parser.add_argument("--out", required=True, help="network file to write")
+    parser.add_argument("--epochs", type=int, default=30)
+    parser.add_argument("--batch", type=int, default=16384, help="positions per step")
+    parser.add_argument("--lr", type=float, default=0.001, help="Adam's rate at the start; cosine down to 1/100")
+    parser.add_argument("--hidden", type=int, default=256, help="hidden size (the engine loads 256)")
+    parser.add_argument("--lambda", dest="blend", type=float, default=0.5,
+                        help="weight of the search score in the target, the rest the game result")
+    parser.add_argument("--seed", type=int, default=1, help="initial weights, validation split and data order")
+    parser.add_argument("--validation", type=float, default=0.05, help="share of positions held out, from the end")
+    parser.add_argument("--threads", type=int, default=4, help="torch threads (part of what fixes the result)")
+    args = parser.parse_args()
+    if args.epochs < 1 or args.batch < 1 or args.hidden < 1 or not 0 <= args.blend <= 1:
+        parser.error("epochs, batch and hidden take a positive number, lambda one from 0 to 1")
+    if not 0 <= args.validation < 1 or args.threads < 1 or args.lr <= 0:
+        parser.error("validation takes a share below 1, threads and lr a positive number")
+    return args
+
+
+def main():
+    args = arguments()
+    torch.set_num_threads(args.threads)
+    torch.use_deterministic_algorithms(True)
+    torch.manual_seed(args.seed)
+    rng = np.random.default_rng(args.seed)
+    started = time.time()
+
+    try:
+        records = data.read(args.data)
+    except (OSError, ValueError) as error:
+        sys.exit(f"train: {error}")
+    # Held out from the end: datagen writes game after game, so these are whole games the training never sees
+    # (positions of one game are too alike to test one another).
+    held = int(len(records) * args.validation)
+    training, validation = records[:len(records) - held], records[len(records) - held:]
+    if len(training) == 0:
+        sys.exit("train: no positions left to train on")
+    scale = fit_scale(training, rng)
+    print(f"positions {len(records)}: training {len(training)}, validation {len(validation)}; scale K = {scale}",
+          flush=True)
+
+    model = Model(args.hidden)
+    optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
+    steps = args.epochs * math.ceil(len(training) / args.batch)
+    schedule = torch.optim.lr_scheduler.LambdaLR(
+        optimiser, lambda step: 0.01 + 0.99 * 0.5 * (1 + math.cos(math.pi * step / steps)))
+    for epoch in range(1, args.epochs + 1):
+        total = 0.0
+        shuffled = rng.permutation(len(training))
+        for start in range(0, len(training), args.batch):
+            us, them, offsets, target = batch_tensors(training[shuffled[start:start + args.batch]], scale, args.blend)
+            loss = torch.mean((torch.sigmoid(model(us, them, offsets)) - target) ** 2)
+            optimiser.zero_grad()
+            loss.backward()
+            optimiser.step()
+            schedule.step()
+            model.clip()
+            total += float(loss) * len(target)
+        line = f"epoch {epoch}/{args.epochs}  training loss {total / len(training):.6f}"
+        if len(validation):
+            line += f"  validation loss {mean_loss(model, validation, scale, args.blend, args.batch):.6f}"
+        print(f"{line}  {time.time() - started:.1f} s", flush=True)
+
+    network = model.quantized(scale)
+    with open(args.out, "wb") as f:
+        f.write(network.to_bytes())
+    # How far the engine's integer scores are from the float model's, in centipawns.
+    sample = (validation if len(validation) else training)[:20000]
+    us, them, offsets, _ = batch_tensors(sample, scale, args.blend)
+    with torch.no_grad():
+        floating = model(us, them, offsets).double().numpy() * scale
+    gap = np.abs(evaluate.evaluate(network, sample) - floating)
+    print(f"wrote {args.out}; integer against float scores on {len(sample)} positions: mean {gap.mean():.2f} cp, "
+          f"largest {gap.max():.2f} cp; {time.time() - started:.1f} s", flush=True)
+
+
+if __name__ == "__main__":
+    main()
