@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "board/zobrist.h"
 #include "eval/material_weights.h"
+#include "eval/network_state.h"
 #include "eval/psqt.h"
 
 namespace velkoro {
@@ -56,6 +57,24 @@ inline bool castling_rook(int king_to, int& rook_from, int& rook_to) {
         return true;
     }
     return false;
+}
+
+// The pieces a move took off the board and put on, for the network's accumulator; read after the make.
+template <Color Us>
+network_delta move_delta(uint16_t move, int piece, int taken) {
+    using T = colour_traits<Us>;
+    const int from = move_from(move), to = move_to(move);
+    network_delta delta;
+    delta.remove(piece, from);
+    delta.add(POSITION.board[to], to);  // the promoted piece after a promotion
+    if (taken) delta.remove(taken, to);
+    int rook_from, rook_to;
+    if (move_special_of(move) == special_castling && !taken && castling_rook<Us>(to, rook_from, rook_to)) {
+        delta.remove(T::rook, rook_from);
+        delta.add(T::rook, rook_to);
+    }
+    if (move_special_of(move) == special_en_passant) delta.remove(colour_traits<T::them>::pawn, to ^ 8);
+    return delta;
 }
 
 }  // namespace
@@ -138,6 +157,7 @@ void do_move(uint16_t move) {
     if (piece != T::pawn) {
         ++stack_height;
         STACK[stack_height] = next->key;
+        if (network_active) network_follow(move_delta<Us>(move, piece, taken));
         return;
     }
     next->reversible = 0;
@@ -169,6 +189,7 @@ void do_move(uint16_t move) {
     }
     ++stack_height;
     STACK[stack_height] = next->key;
+    if (network_active) network_follow(move_delta<Us>(move, piece, taken));
 }
 
 template <Color Us>

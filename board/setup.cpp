@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "board/zobrist.h"
 #include "eval/evaluation.h"
+#include "eval/network_state.h"
 #include "eval/material_weights.h"
 #include "eval/psqt.h"
 
@@ -138,6 +139,7 @@ void bitboard_initialization() {
     record.static_score = static_score;
 
     // The full evaluation also leaves the attack maps that the checks below read.
+    if (network_active) network_refresh();
     valuation(valuation_lowest, valuation_highest, 0);
 
     bool side_not_to_move_safe = true;

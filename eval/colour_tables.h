@@ -50,8 +50,10 @@ inline bitboard pawn_targets(int s) {
 // Every square attacked by the given pawns of Us.
 template <Color Us>
 constexpr bitboard pawn_attack_set(bitboard pawns) {
-    if constexpr (Us == White) return ((pawns & ~file_a) << 7) | ((pawns & ~file_h) << 9);
-    else return ((pawns & ~file_a) >> 9) | ((pawns & ~file_h) >> 7);
+    if constexpr (Us == White)
+        return ((pawns & ~file_a) << 7) | ((pawns & ~file_h) << 9);
+    else
+        return ((pawns & ~file_a) >> 9) | ((pawns & ~file_h) >> 7);
 }
 // One step toward the enemy for every square of the set.
 template <Color Us>

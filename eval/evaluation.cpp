@@ -13,6 +13,7 @@
 #include "eval/colour_tables.h"
 #include "eval/king_pawn.h"
 #include "eval/material.h"
+#include "eval/network_state.h"
 #include "eval/pawn.h"
 #include "eval/psqt.h"
 #include "eval/terms.h"
@@ -27,6 +28,7 @@ namespace {
 using namespace eval_detail;
 
 constexpr uint64_t cache_key_mask = ~uint64_t{0xFFFF};
+constexpr int network_score_limit = 20000;
 
 // The record before the current one; the first record of the array has none and reads as zeros.
 const dynamic_record zero_record{};
@@ -139,6 +141,24 @@ void gain_update(dynamic_record* d, int32_t move) {
         trick_black(static_cast<uint32_t>(move));
 }
 
+// The learned evaluation in place of the terms: the attack maps and material flags as always, the score from
+// the network, with the rules it cannot see: the fifty-move counter, and a lone minor that cannot win.
+void network_valuation(dynamic_record* d, const material_view& material, int32_t move) {
+    mobility();
+    int v = network_score_white();
+    if (d->reversible > 50) v = v * std::max(114 - d->reversible, 0) / 64;
+    if ((d->material_flags & flag_white_lone_minor) && v > 0 && lone_minor_draw<White>()) v = 0;
+    if ((d->material_flags & flag_black_lone_minor) && v <= 0 && lone_minor_draw<Black>()) v = 0;
+    // Far beyond any real score, and within the cache's 16 bits.
+    v = std::clamp(v, -network_score_limit, network_score_limit);
+    d->valuation_score = POSITION.white_to_move ? v : -v;
+    d->lazy_count = 0;
+    d->positional_score = v - material.value;
+    value_zobrist[d->key & (value_zobrist_size - 1)] =
+        (d->key & cache_key_mask) | (static_cast<uint64_t>(d->valuation_score) & 0xFFFF);
+    gain_update(d, move);
+}
+
 }  // namespace
 
 template <Color Us>
@@ -183,6 +203,10 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
             king_pawn_white(material.value, material.sengo, e);
         else
             king_pawn_black(material.value, material.sengo, e);
+        return;
+    }
+    if (network_active && accumulators) {
+        network_valuation(d, material, move);
         return;
     }
 

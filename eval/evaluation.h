@@ -8,8 +8,8 @@
 namespace velkoro {
 
 // Window bounds that no score reaches: a call with them is always a full evaluation.
-constexpr int32_t valuation_lowest = -2147418112;   // 0x80010000
-constexpr int32_t valuation_highest = 2147418112;   // 0x7FFF0000
+constexpr int32_t valuation_lowest = -2147418112;  // 0x80010000
+constexpr int32_t valuation_highest = 2147418112;  // 0x7FFF0000
 
 // Evaluation cache: upper 48 bits of the key, final score (side to move) in the low 16 bits.
 constexpr int value_zobrist_size = 32768;

@@ -6,6 +6,7 @@
 #include "board/position.h"
 #include "eval/evaluation.h"
 #include "eval/material.h"
+#include "eval/network_state.h"
 #include "eval/pawn.h"
 #include "eval/terms.h"
 
@@ -17,10 +18,19 @@ void print_packed(const char* name, packed_score score) {
     printf("info string %s %d/%d\n", name, packed_opening(score), packed_endgame(score));
 }
 
+// A full evaluation of the current position, not one the cache remembers (perhaps from the other evaluation).
+void evaluate_afresh() {
+    value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)] = 0;
+    valuation(valuation_lowest, valuation_highest, 0);
+}
+
 }  // namespace
 
 void eval_command() {
-    valuation(valuation_lowest, valuation_highest, 0);
+    // The terms always, then the network's score when it is the one in use.
+    const bool network = network_active;
+    network_active = false;
+    evaluate_afresh();
     dynamic_record* d = DYNAMIC;
     const int phase = material_phase(d->material);
     if (d->material & material_outside_table) {
@@ -44,6 +54,13 @@ void eval_command() {
         *d = saved;
     }
     printf("info string positional %d (White's view)\n", d->positional_score);
+    if (network) {
+        printf("info string terms eval %d\n", d->valuation_score);
+        network_active = true;
+        network_refresh();
+        evaluate_afresh();
+        printf("info string network eval %d\n", d->valuation_score);
+    }
     printf("info string eval %d\n", d->valuation_score);
     fflush(stdout);
 }

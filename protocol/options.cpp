@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "eval/network.h"
+#include "eval/network_state.h"
 #include "protocol/uci.h"
 #include "search/control.h"
 #include "search/limits.h"
@@ -83,6 +86,42 @@ void set_multi_pv(const char* value) {
 
 void clear_hash(const char*) { forget_learning(); }
 
+// The network is in use when asked for and loaded; a change of evaluation makes every stored score stale.
+bool use_network = false;
+bool network_loaded = false;
+void network_settle() {
+    const bool before = network_active;
+    network_active = use_network && network_loaded;
+    if (network_active != before) forget_learning();
+    if (network_active) network_refresh();
+}
+
+void set_use_network(const char* value) {
+    static const char* const yes[] = {"true", "yes", "1", nullptr};
+    static const char* const no[] = {"false", "no", "0", nullptr};
+    if (is_one_of(value, yes)) use_network = true;
+    if (is_one_of(value, no)) use_network = false;
+    network_settle();
+}
+
+// A path, or nothing (or "<empty>") for the network built in. A file that is not a network is refused: the
+// evaluation of the terms is used until a good one comes.
+void set_eval_file(const char* value) {
+    std::string path = value;
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    std::string error;
+    if (path.empty() || path == "<empty>")
+        network_loaded = network_load_embedded(error);
+    else
+        network_loaded = network_load_file(path, error);
+    if (!network_loaded) {
+        printf("info string EvalFile %s refused: %s; the evaluation of the terms is used\n", path.c_str(),
+               error.c_str());
+        fflush(stdout);
+    }
+    network_settle();
+}
+
 void set_threads(const char* value) {
     long count = 0;
     if (parse_spin(value, 1, threads_maximum, &count)) threads_set(static_cast<int>(count));
@@ -99,6 +138,8 @@ void declare_move_overhead() {
 void declare_multi_pv() { printf("option name MultiPV type spin default 1 min 1 max %d\n", multi_pv_maximum); }
 void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
 void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_maximum); }
+void declare_use_network() { printf("option name Use Network type check default false\n"); }
+void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
 }
@@ -117,6 +158,8 @@ constexpr uci_option registry[] = {
     {"MultiPV", declare_multi_pv, set_multi_pv},
     {"Clear Hash", declare_clear_hash, clear_hash},
     {"Threads", declare_threads, set_threads},
+    {"Use Network", declare_use_network, set_use_network},
+    {"EvalFile", declare_eval_file, set_eval_file},
 };
 
 }  // namespace
@@ -129,6 +172,10 @@ void options_initialization() {
     HASH = hash_default;
     MOVE_OVERHEAD = move_overhead_default;
     multi_pv = 1;
+    use_network = false;
+    std::string error;
+    network_loaded = network_load_embedded(error);
+    network_active = false;
 }
 
 void print_option_declarations() {
@@ -147,7 +194,11 @@ void setoption(char* line) {
         if (name_text >= value) return;  // "name " and "value " share the blank: the name is empty
         value += 6;
     }
-    // A button has no value.
+    // A button has no value; an empty one may come as a bare "value" at the end.
+    if (!value) {
+        const size_t length = strlen(name_text);
+        if (length >= 6 && strcmp(name_text + length - 6, " value") == 0) name_text[length - 6] = '\0';
+    }
     for (const uci_option& option : registry)
         if (strcmp(name_text, option.name) == 0) option.apply(value ? value : "");
 }

@@ -9,6 +9,7 @@
 #include "board/setup.h"
 #include "eval/attacks.h"
 #include "eval/evaluation.h"
+#include "eval/network_state.h"
 #include "movegen/generators.h"
 #include "protocol/commands.h"
 #include "protocol/fen.h"
@@ -28,6 +29,8 @@ void make_history_room() {
     DYNAMIC = dynamic_initial + history_kept - 1;
     for (int i = 0; i < history_kept; ++i) STACK[i] = dynamic_initial[i].key;
     stack_height = history_kept - 1;
+    // The records moved down: their accumulators are the board's again from the one now current.
+    if (network_active) network_refresh();
 }
 
 // Move code of a token such as e2e4 or e7e8q in the current position; 0 when it names no squares.

@@ -2,6 +2,7 @@
 #include "search/conventions.h"
 
 #include "board/zobrist.h"
+#include "eval/network_state.h"
 #include "search/control.h"
 #include "search/transposition.h"
 
@@ -44,6 +45,7 @@ void make_null() {
     ++stack_height;
     STACK[stack_height] = n->key;
     __builtin_prefetch(zobrist_bucket_of(n->key));
+    network_follow_null();
 }
 
 void cancel_null() {
