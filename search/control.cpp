@@ -13,6 +13,10 @@ thread_local constinit uint8_t jump_ok = 0;
 thread_local constinit int32_t poll_countdown = poll_interval;
 
 namespace {
+thread_local constinit int64_t input_looked_at = 0;  // time since go when the input was last looked at
+}  // namespace
+
+namespace {
 
 class quiet_listener final : public search_listener {
   public:
@@ -56,6 +60,7 @@ uint64_t node_count() { return move_white_number + move_black_number + move_null
 uint64_t nodes_searched() { return thread_number == 0 ? node_count() + helpers_nodes() : node_count(); }
 
 void polls_start() {
+    input_looked_at = 0;
     poll_countdown =
         node_limit ? static_cast<int32_t>(node_limit < poll_interval ? node_limit : poll_interval) : poll_interval;
 }
@@ -78,7 +83,11 @@ void node_poll() {
     const elapsed_times t = read_clocks();
     LISTENER->status(t.since_go);
     if (t.thinking > TIME_MAX) search_halt(halt_limit);
-    LISTENER->poll_input();
+    // The clock is cheap to read, the input is not: it is looked at once a millisecond.
+    if (t.since_go - input_looked_at >= 1000) {
+        input_looked_at = t.since_go;
+        LISTENER->poll_input();
+    }
 }
 
 void iteration_poll(int depth) {
