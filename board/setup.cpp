@@ -23,7 +23,7 @@ void ERROR_pos(const char* message) {
 
 namespace {
 
-int count(int code) { return std::popcount(POSITION.bitboard[code]); }
+int count(int code) { return square_count(POSITION.bitboard[code]); }
 
 // Counts the material table covers per side: one queen, two rooks, one bishop of each kind, two knights.
 bool outside_material_table() {

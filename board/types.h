@@ -16,6 +16,20 @@ constexpr bitboard dark_squares = 0xaa55aa55aa55aa55ULL;
 constexpr bitboard file_a = 0x0101010101010101ULL;
 constexpr bitboard file_h = file_a << 7;
 
+// The number of squares in a set. Where the target has no population-count instruction (the generic x86-64
+// build) the library's call costs more than the few bit-parallel steps below.
+constexpr int square_count(bitboard set) {
+#if defined(__POPCNT__)
+    return std::popcount(set);
+#else
+    set = set - ((set >> 1) & 0x5555555555555555ULL);
+    set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
+    set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
+#endif
+}
+static_assert(square_count(0) == 0 && square_count(~bitboard{0}) == 64 && square_count(0x8000000000000001ULL) == 2);
+
 // Removes the lowest square of a non-empty set and returns it.
 constexpr int pop_lowest(bitboard& set) {
     const int square = std::countr_zero(set);

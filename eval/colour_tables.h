@@ -71,7 +71,7 @@ constexpr int nearest_enemy_side(bitboard squares) {
     return nearest_own_side<colour_traits<Us>::them>(squares);
 }
 constexpr int lowest(bitboard squares) { return std::countr_zero(squares); }
-constexpr int count(bitboard squares) { return std::popcount(squares); }
+constexpr int count(bitboard squares) { return square_count(squares); }
 
 template <Color Us>
 inline bitboard pieces_of(int white_code) {

@@ -119,7 +119,7 @@ void king_pawn(int value, int sengo, pawn_zobrist_entry* entry) {
     // A single pawn on the board: the stored result is exact. A pawn that set-up let stand on the first or last
     // rank has no entry.
     const bitboard all_pawns = pawns(White) | pawns(Black);
-    if ((DYNAMIC->material_flags & flag_ending_mask) == ending_king_pawn && std::popcount(all_pawns) == 1 &&
+    if ((DYNAMIC->material_flags & flag_ending_mask) == ending_king_pawn && square_count(all_pawns) == 1 &&
         !(all_pawns & (pile_rank[0] | pile_rank[7]))) {
         const int result = single_pawn_result<Us>();
         v = Us == White ? result : -result;

@@ -284,7 +284,7 @@ void initialization_value() {
 }
 
 int value_material() {
-    auto count = [](int code) { return std::popcount(POSITION.bitboard[code]); };
+    auto count = [](int code) { return square_count(POSITION.bitboard[code]); };
     auto difference = [&](int white_code) { return count(white_code) - count(white_code + 8); };
     int v = 975 * difference(white_queen) + 500 * difference(white_rook) +
             325 * (difference(white_bishop_light) + difference(white_bishop_dark)) + 325 * difference(white_knight) +
