@@ -72,7 +72,9 @@ TEST(AnalysisOptions, MultiPvGivesDistinctLinesInScoreOrderAndTheBestMoveOfTheFi
             for (size_t i = 0; i < iteration.size(); ++i) {
                 EXPECT_EQ(iteration[i].multipv, static_cast<int>(i + 1));
                 moves.insert(iteration[i].first_move);
-                if (i > 0) EXPECT_LE(iteration[i].score, iteration[i - 1].score) << fen;
+                if (i > 0) {
+                    EXPECT_LE(iteration[i].score, iteration[i - 1].score) << fen;
+                }
             }
             EXPECT_EQ(moves.size(), iteration.size()) << fen;
         }

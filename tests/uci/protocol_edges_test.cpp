@@ -239,7 +239,9 @@ TEST(ProtocolEdges, NoReportClaimsAMateShorterThanTheShortest) {
             ASSERT_FALSE(lines.empty()) << position;
             for (const std::string& line : lines) {
                 const std::string mate = word_after(line, "mate");
-                if (!mate.empty()) EXPECT_GE(std::stoi(mate), 6) << position << ": " << line;
+                if (!mate.empty()) {
+                    EXPECT_GE(std::stoi(mate), 6) << position << ": " << line;
+                }
             }
         }
 }
