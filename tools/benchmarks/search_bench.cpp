@@ -6,6 +6,7 @@
 #include "protocol/report.h"
 #include "protocol/startup.h"
 #include "protocol/uci.h"
+#include "search/control.h"
 #include "search/root.h"
 
 namespace {
