@@ -61,17 +61,19 @@ move_entry* ordinary_moves(move_entry* list) {
     const bitboard pawn_check_squares = pawn_checks[their_king];
     const bitboard knight_checks = attack_knight[their_king];
 
-    // Castling: king from e1/e8 to g or c, rook squares empty, king's path not attacked.
-    constexpr int king_home = T::relative_square(4);
-    constexpr int short_bit = Us == White ? 1 : 4;
-    constexpr int long_bit = Us == White ? 2 : 8;
+    // Castling, short then long: the king onto the g- or c-file, the paths of king and rook empty, no square the
+    // king crosses or lands on attacked (its own is not: this generator runs out of check).
     const int castle = DYNAMIC->castle;
-    if ((castle & short_bit) && !(occupied & (bit(king_home + 1) | bit(king_home + 2))) &&
-        !(their_attack & (bit(king_home + 1) | bit(king_home + 2))))
-        *list++ = history_word(T::king, king_home, king_home + 2, special_castling, false);
-    if ((castle & long_bit) && !(occupied & (bit(king_home - 1) | bit(king_home - 2) | bit(king_home - 3))) &&
-        !(their_attack & (bit(king_home - 1) | bit(king_home - 2))))
-        *list++ = history_word(T::king, king_home, king_home - 2, special_castling, false);
+    if (castle & (Us == White ? 3 : 12)) {
+        const int king = Us == White ? pos.white_king_square : pos.black_king_square;
+        for (int side : {castling_short, castling_long}) {
+            const int index = castling_index(Us, side);
+            if ((castle & (1 << index)) && !(occupied & pos.castling_empty[index]) &&
+                !(their_attack & pos.castling_safe[index]))
+                *list++ = history_word(T::king, king, T::relative_square(side == castling_short ? 6 : 2),
+                                       special_castling, false);
+        }
+    }
 
     const bitboard pawns = pos.bitboard[T::pawn];
     bitboard steps = shift<P::push>(pawns & P::stepping) & empty;

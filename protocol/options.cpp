@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/setup.h"
 #include "protocol/uci.h"
 #include "search/control.h"
 #include "search/limits.h"
@@ -29,11 +30,18 @@ bool is_one_of(const char* value, const char* const* words) {
     return false;
 }
 
+const char* const check_true[] = {"true", "yes", "1", nullptr};
+const char* const check_false[] = {"false", "no", "0", nullptr};
+
 void set_ponder(const char* value) {
-    static const char* const yes[] = {"true", "yes", "1", nullptr};
-    static const char* const no[] = {"false", "no", "0", nullptr};
-    if (is_one_of(value, yes)) PONDER = 1;
-    if (is_one_of(value, no)) PONDER = 0;
+    if (is_one_of(value, check_true)) PONDER = 1;
+    if (is_one_of(value, check_false)) PONDER = 0;
+}
+
+// Takes effect at the next position command: the position set up now keeps its castling rights.
+void set_chess960(const char* value) {
+    if (is_one_of(value, check_true)) chess960 = true;
+    if (is_one_of(value, check_false)) chess960 = false;
 }
 
 void set_move_on_ponderhit(const char* value) {
@@ -92,6 +100,7 @@ void declare_move_overhead() {
 }
 void declare_multi_pv() { printf("option name MultiPV type spin default 1 min 1 max %d\n", multi_pv_maximum); }
 void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
+void declare_chess960() { printf("option name UCI_Chess960 type check default false\n"); }
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
 }
@@ -109,6 +118,7 @@ constexpr uci_option registry[] = {
     {"Move Overhead", declare_move_overhead, set_move_overhead},
     {"MultiPV", declare_multi_pv, set_multi_pv},
     {"Clear Hash", declare_clear_hash, clear_hash},
+    {"UCI_Chess960", declare_chess960, set_chess960},
 };
 
 }  // namespace
@@ -121,6 +131,7 @@ void options_initialization() {
     HASH = hash_default;
     MOVE_OVERHEAD = move_overhead_default;
     multi_pv = 1;
+    chess960 = false;
 }
 
 void print_option_declarations() {

@@ -29,6 +29,17 @@ void make_history_room() {
     stack_height = history_kept - 1;
 }
 
+// Chess960's castling text, the king taking its own castling rook: the castling code, else 0.
+uint32_t king_takes_rook(int from, int to) {
+    const int king = POSITION.board[from];
+    if (king != white_king && king != black_king) return 0;
+    const Color colour = king == white_king ? White : Black;
+    if (POSITION.board[to] != (colour == White ? white_rook : black_rook) || rank_of(to) != rank_of(from)) return 0;
+    const int side = file_of(to) > file_of(from) ? castling_short : castling_long;
+    if (POSITION.castling_rook[castling_index(colour, side)] != to) return 0;
+    return make_move(from, make_square(side == castling_short ? 6 : 2, rank_of(from)), special_castling);
+}
+
 // Move code of a token such as e2e4 or e7e8q in the current position; 0 when it names no squares.
 uint32_t token_move(const char* token) {
     auto square = [](const char* at) {
@@ -40,8 +51,11 @@ uint32_t token_move(const char* token) {
     if (from < 0 || to < 0) return 0;
     uint32_t move = make_move(from, to);
     const int piece = POSITION.board[from];
-    if ((piece == white_king || piece == black_king) && (from - to == 2 || to - from == 2))
+    if (chess960) {
+        if (const uint32_t castling = king_takes_rook(from, to)) return castling;
+    } else if ((piece == white_king || piece == black_king) && (from - to == 2 || to - from == 2)) {
         move |= special_castling << 12;
+    }
     if (to != 0 && to == DYNAMIC->en_passant && (piece == white_pawn || piece == black_pawn))
         move |= special_en_passant << 12;
     if (strlen(token) == 5) {

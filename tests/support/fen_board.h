@@ -11,6 +11,7 @@
 
 #include "board/geometry.h"
 #include "board/position.h"
+#include "board/setup.h"
 #include "board/types.h"
 #include "board/zobrist.h"
 #include "eval/material_weights.h"
@@ -109,6 +110,7 @@ inline fen_fields fields_of(const std::string& fen) {
 inline void place_fields(const fen_fields& f) {
     start_engine();
     memset(&POSITION, 0, sizeof POSITION);
+    castling_geometry_standard();
     memset(dynamic_initial, 0, 4 * sizeof(dynamic_record));
     DYNAMIC = dynamic_initial + 1;
     dynamic_record* d = DYNAMIC;

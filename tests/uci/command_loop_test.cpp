@@ -24,6 +24,7 @@ std::vector<std::string> uci_block(int hash) {
             "option name Move Overhead type spin default 10 min 0 max 5000",
             "option name MultiPV type spin default 1 min 1 max 256",
             "option name Clear Hash type button",
+            "option name UCI_Chess960 type check default false",
             "uciok"};
 }
 
