@@ -30,12 +30,13 @@ const char* skip_blanks(const char* text) {
     return text;
 }
 
-// The file of a colour's king on its back rank, or -1 when it has none there.
+// The file of a colour's king on its back rank. Without one there the e-file, so that a file letter still names
+// a right, for the set-up to refuse.
 int back_rank_king_file(int colour) {
     const int rank = colour == White ? 0 : 7, king = colour == White ? white_king : black_king;
     for (int file = 0; file < 8; ++file)
         if (POSITION.board[make_square(file, rank)] == king) return file;
-    return -1;
+    return 4;
 }
 
 // The rights of a castling field and the rook file each names, for the set-up to check against the board. K, Q, k

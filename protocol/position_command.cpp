@@ -80,10 +80,15 @@ bool listed(uint32_t move) {
 }
 
 // Makes a listed move unless it would leave the mover's king attacked; node counters stay as they were.
+// A move onto a king takes it, which no game allows; a castling king may stand on its own target (Chess960).
+bool takes_a_king(uint32_t move) {
+    const int victim = POSITION.board[move_to(move)];
+    return (victim == white_king || victim == black_king) && move_special_of(move) != special_castling;
+}
+
 template <Color Us>
 void play(uint32_t move) {
-    const int victim = POSITION.board[move_to(move)];
-    if (victim == white_king || victim == black_king) return;
+    if (takes_a_king(move)) return;
     make_history_room();
     const uint64_t white_number = move_white_number, black_number = move_black_number;
     const uint16_t code = static_cast<uint16_t>(move);
@@ -107,8 +112,7 @@ void play(uint32_t move) {
 // The move leaves the mover's king safe; made and taken back, node counters as they were.
 template <Color Us>
 bool keeps_king_safe(uint32_t move) {
-    const int victim = POSITION.board[move_to(move)];
-    if (victim == white_king || victim == black_king) return false;
+    if (takes_a_king(move)) return false;
     const uint64_t white_number = move_white_number, black_number = move_black_number;
     const uint16_t code = static_cast<uint16_t>(move);
     do_move<Us>(code);
