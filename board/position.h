@@ -25,8 +25,8 @@ struct position_record {
     uint8_t black_king_square;
     // Castling geometry by right index, derived by the set-up from the board and the castling field and constant
     // through a game; the standard squares unless UCI_Chess960 is on.
-    uint8_t castling_rook[4];          // the rook's start square
-    uint8_t castling_keep[64];         // rights that survive a move from or to each square
+    uint8_t castling_rook[4];             // the rook's start square
+    uint8_t castling_keep[64];            // rights that survive a move from or to each square
     velkoro::bitboard castling_empty[4];  // must be empty: the king's and the rook's paths, both excluded
     velkoro::bitboard castling_safe[4];   // no enemy attack: the squares the king crosses and lands on
 };

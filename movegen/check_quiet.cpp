@@ -56,7 +56,8 @@ move_entry* castling_checks(move_entry* list, int their_king) {
             continue;
         const int king_to = T::relative_square(side == castling_short ? 6 : 2);
         const int rook_to = king_to + (side == castling_short ? -1 : 1);
-        const bitboard after = (pos.occupied & ~bit(king) & ~bit(pos.castling_rook[index])) | bit(king_to) | bit(rook_to);
+        const bitboard after =
+            (pos.occupied & ~bit(king) & ~bit(pos.castling_rook[index])) | bit(king_to) | bit(rook_to);
         const bitboard rank_reach =
             line_obscured[direction_rank][rook_to][(after >> lineturn[direction_rank][rook_to]) & 63];
         const bitboard file_reach =

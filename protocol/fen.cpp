@@ -215,8 +215,8 @@ char* fen_text(char* buffer) {
     for (int index = 0; index < 4; ++index) {
         if (!(castle & (1 << index))) continue;
         const char letter = chess960 ? static_cast<char>('A' + file_of(POSITION.castling_rook[index]))
-                                     : (index & 1) == castling_short ? 'K'
-                                                                     : 'Q';
+                            : (index & 1) == castling_short ? 'K'
+                                                            : 'Q';
         *out++ = index & 2 ? static_cast<char>(letter - 'A' + 'a') : letter;
     }
     *out++ = ' ';
