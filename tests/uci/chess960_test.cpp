@@ -1,5 +1,5 @@
-// Chess960 end to end: the option, and a mate by castling answered as the king taking its rook, or not at all
-// with the option off.
+// Chess960 end to end: the option, a mate by castling answered as the king taking its rook (or not at all with
+// the option off), and castling in searchmoves.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +28,10 @@ TEST(Chess960, MateByCastlingIsTheKingTakingItsRookAndStandardChessRefusesTheRig
         EXPECT_EQ(best_of(lines), mirrored ? "g8h8" : "g1h1");
         EXPECT_EQ(last_score(lines), "mate 1");
     }
+    // searchmoves reads castling the same way.
+    engine.send("position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1");
+    engine.send("go searchmoves e1h1 depth 2");
+    EXPECT_EQ(best_of(until_best_move(engine)), "e1h1");
     engine.send("setoption name UCI_Chess960 value false");
     engine.send("position fen " + mate_by_castling);
     engine.send("go depth 3");
