@@ -64,16 +64,15 @@ move_entry* ordinary_moves(move_entry* list) {
     // Castling, short then long: the king onto the g- or c-file, the paths of king and rook empty, no square the
     // king crosses or lands on attacked (its own is not: this generator runs out of check).
     const int castle = DYNAMIC->castle;
-    if (castle & (Us == White ? 3 : 12)) {
-        const int king = Us == White ? pos.white_king_square : pos.black_king_square;
-        for (int side : {castling_short, castling_long}) {
-            const int index = castling_index(Us, side);
-            if ((castle & (1 << index)) && !(occupied & pos.castling_empty[index]) &&
-                !(their_attack & pos.castling_safe[index]))
-                *list++ = history_word(T::king, king, T::relative_square(side == castling_short ? 6 : 2),
-                                       special_castling, false);
-        }
-    }
+    constexpr int short_index = castling_index(Us, castling_short), long_index = castling_index(Us, castling_long);
+    if ((castle & (1 << short_index)) && !(occupied & pos.castling_empty[short_index]) &&
+        !(their_attack & pos.castling_safe[short_index]))
+        *list++ = history_word(T::king, Us == White ? pos.white_king_square : pos.black_king_square,
+                               T::relative_square(6), special_castling, false);
+    if ((castle & (1 << long_index)) && !(occupied & pos.castling_empty[long_index]) &&
+        !(their_attack & pos.castling_safe[long_index]))
+        *list++ = history_word(T::king, Us == White ? pos.white_king_square : pos.black_king_square,
+                               T::relative_square(2), special_castling, false);
 
     const bitboard pawns = pos.bitboard[T::pawn];
     bitboard steps = shift<P::push>(pawns & P::stepping) & empty;
