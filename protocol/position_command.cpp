@@ -79,13 +79,13 @@ bool listed(uint32_t move) {
     return false;
 }
 
-// Makes a listed move unless it would leave the mover's king attacked; node counters stay as they were.
 // A move onto a king takes it, which no game allows; a castling king may stand on its own target (Chess960).
 bool takes_a_king(uint32_t move) {
     const int victim = POSITION.board[move_to(move)];
     return (victim == white_king || victim == black_king) && move_special_of(move) != special_castling;
 }
 
+// Makes a listed move unless it would leave the mover's king attacked; node counters stay as they were.
 template <Color Us>
 void play(uint32_t move) {
     if (takes_a_king(move)) return;
