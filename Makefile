@@ -42,7 +42,7 @@ test: build
 sanitize:
 	@$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_SANITIZE=address,undefined > /dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
-	@ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
 
 # A profile-guided engine: an instrumented build runs the bench, then the engine is built from its profile at
 # $(PGO)/velkoro (copied to EXE when given).

@@ -29,37 +29,42 @@ inline void vacate(int s) {
     POSITION.occupied_straight45 &= straight45_reset[s];
 }
 
-// Moves the castling rook on the board and in every occupancy; the same toggle takes it back.
+// Puts the castling king and rook from their squares onto their targets, on the board and in every occupancy;
+// the same call with the squares exchanged takes them back. The pieces are lifted before they are put down
+// because the targets may be each other's squares, or their own.
 template <Color Us>
-inline void shift_rook(int from, int to) {
+inline void relocate_castling(int king_from, int king_to, int rook_from, int rook_to) {
     using T = colour_traits<Us>;
-    const bitboard both = square_fixed[from] | square_fixed[to];
+    const bitboard king_bits = square_fixed[king_from] ^ square_fixed[king_to];
+    const bitboard rook_bits = square_fixed[rook_from] ^ square_fixed[rook_to];
+    // The men's squares before and after are two pairs of distinct squares, so their bits toggle as one set.
+    const bitboard both = king_bits ^ rook_bits;
     POSITION.bitboard[T::own] ^= both;
-    POSITION.bitboard[T::rook] ^= both;
+    POSITION.bitboard[T::king] ^= king_bits;
+    POSITION.bitboard[T::rook] ^= rook_bits;
     POSITION.occupied ^= both;
-    POSITION.occupied_left90 ^= left90_fixed[from] | left90_fixed[to];
-    POSITION.occupied_left45 ^= left45_fixed[from] | left45_fixed[to];
-    POSITION.occupied_straight45 ^= straight45_fixed[from] | straight45_fixed[to];
-    POSITION.board[to] = T::rook;
-    POSITION.board[from] = empty_square;
+    POSITION.occupied_left90 ^=
+        left90_fixed[king_from] ^ left90_fixed[king_to] ^ left90_fixed[rook_from] ^ left90_fixed[rook_to];
+    POSITION.occupied_left45 ^=
+        left45_fixed[king_from] ^ left45_fixed[king_to] ^ left45_fixed[rook_from] ^ left45_fixed[rook_to];
+    POSITION.occupied_straight45 ^= straight45_fixed[king_from] ^ straight45_fixed[king_to] ^
+                                    straight45_fixed[rook_from] ^ straight45_fixed[rook_to];
+    POSITION.board[king_from] = POSITION.board[rook_from] = empty_square;
+    POSITION.board[king_to] = T::king;
+    POSITION.board[rook_to] = T::rook;
+    (Us == White ? POSITION.white_king_square : POSITION.black_king_square) = static_cast<uint8_t>(king_to);
 }
 
-// The rook's squares of a castling move by the king's destination; false for any other destination.
+// The rook's squares of a castling move by the king's destination (g- or c-file).
 template <Color Us>
-inline bool castling_rook(int king_to, int& rook_from, int& rook_to) {
-    using T = colour_traits<Us>;
-    if (king_to == T::relative_square(6)) {
-        rook_from = T::relative_square(7), rook_to = T::relative_square(5);
-        return true;
-    }
-    if (king_to == T::relative_square(2)) {
-        rook_from = T::relative_square(0), rook_to = T::relative_square(3);
-        return true;
-    }
-    return false;
+inline void castling_rook(int king_to, int& rook_from, int& rook_to) {
+    const bool short_side = file_of(king_to) == 6;
+    rook_from = POSITION.castling_rook[castling_index(Us, short_side ? castling_short : castling_long)];
+    rook_to = king_to + (short_side ? -1 : 1);
 }
 
-// The pieces a move took off the board and put on, for the network's accumulator; read after the make.
+// The pieces a move other than castling took off the board and put on, for the network's accumulator; read
+// after the make.
 template <Color Us>
 network_delta move_delta(uint16_t move, int piece, int taken) {
     using T = colour_traits<Us>;
@@ -68,13 +73,35 @@ network_delta move_delta(uint16_t move, int piece, int taken) {
     delta.remove(piece, from);
     delta.add(POSITION.board[to], to);  // the promoted piece after a promotion
     if (taken) delta.remove(taken, to);
-    int rook_from, rook_to;
-    if (move_special_of(move) == special_castling && !taken && castling_rook<Us>(to, rook_from, rook_to)) {
-        delta.remove(T::rook, rook_from);
-        delta.add(T::rook, rook_to);
-    }
     if (move_special_of(move) == special_en_passant) delta.remove(colour_traits<T::them>::pawn, to ^ 8);
     return delta;
+}
+
+// The rest of a castling make once rights and en passant are done: it captures nothing and resets the count.
+template <Color Us>
+inline void make_castling(dynamic_record* next, int from, int to) {
+    using T = colour_traits<Us>;
+    int rook_from, rook_to;
+    castling_rook<Us>(to, rook_from, rook_to);
+    relocate_castling<Us>(from, to, rook_from, rook_to);
+    POSITION.white_to_move ^= 1;
+    next->captured = empty_square;
+    next->reversible = 0;
+    next->static_score += static_value[T::king][to] - static_value[T::king][from] + static_value[T::rook][rook_to] -
+                          static_value[T::rook][rook_from];
+    const uint64_t king_keys = ZOBRIST[T::king][from] ^ ZOBRIST[T::king][to];
+    next->key ^= king_keys ^ ZOBRIST[T::rook][rook_from] ^ ZOBRIST[T::rook][rook_to] ^ zobrist_move_white;
+    next->pawn_key ^= king_keys;
+    ++stack_height;
+    STACK[stack_height] = next->key;
+    if (network_active) {
+        network_delta delta;
+        delta.remove(T::king, from);
+        delta.remove(T::rook, rook_from);
+        delta.add(T::king, to);
+        delta.add(T::rook, rook_to);
+        network_follow(delta);
+    }
 }
 
 }  // namespace
@@ -108,13 +135,17 @@ void do_move(uint16_t move) {
     DYNAMIC = next;
     next->move = move;
 
-    const uint8_t rights = next->castle & oo_castling[from] & oo_castling[to];
+    const uint8_t rights = next->castle & POSITION.castling_keep[from] & POSITION.castling_keep[to];
     next->key ^= zobrist_oo[next->castle ^ rights];
     next->pawn_key ^= zobrist_oo[next->castle ^ rights];
     next->castle = rights;
     if (next->en_passant) {
         next->key ^= zobrist_ep[next->en_passant & 7];
         next->en_passant = 0;
+    }
+    if (move_special_of(move) == special_castling) [[unlikely]] {
+        make_castling<Us>(next, from, to);
+        return;
     }
 
     POSITION.board[from] = empty_square;
@@ -139,15 +170,6 @@ void do_move(uint16_t move) {
         next->reversible = 0;
     } else {
         occupy(to);
-        int rook_from, rook_to;
-        if (move_special_of(move) == special_castling) {
-            next->reversible = 0;
-            if (castling_rook<Us>(to, rook_from, rook_to)) {
-                shift_rook<Us>(rook_from, rook_to);
-                next->static_score += static_value[T::rook][rook_to] - static_value[T::rook][rook_from];
-                next->key ^= ZOBRIST[T::rook][rook_to] ^ ZOBRIST[T::rook][rook_from];
-            }
-        }
     }
 
     POSITION.board[to] = static_cast<uint8_t>(piece);
@@ -197,8 +219,16 @@ void cancel_move(uint16_t move) {
     using T = colour_traits<Us>;
     constexpr int their_pawn = colour_traits<T::them>::pawn;
     const int from = move_from(move), to = move_to(move);
-    int piece = POSITION.board[to];
     POSITION.white_to_move ^= 1;
+    if (move_special_of(move) == special_castling) [[unlikely]] {
+        int rook_from, rook_to;
+        castling_rook<Us>(to, rook_from, rook_to);
+        relocate_castling<Us>(to, from, rook_to, rook_from);
+        --stack_height;
+        --DYNAMIC;
+        return;
+    }
+    int piece = POSITION.board[to];
     if (move_is_promotion(move)) {
         POSITION.bitboard[piece] &= square_free[to];
         piece = T::pawn;
@@ -219,9 +249,6 @@ void cancel_move(uint16_t move) {
         POSITION.bitboard[captured] |= square_fixed[to];
     } else {
         vacate(to);
-        int rook_from, rook_to;
-        if (move_special_of(move) == special_castling && castling_rook<Us>(to, rook_from, rook_to))
-            shift_rook<Us>(rook_to, rook_from);
         if (move_special_of(move) == special_en_passant) {
             const int victim = to ^ 8;
             POSITION.board[victim] = their_pawn;

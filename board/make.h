@@ -12,15 +12,6 @@ namespace velkoro {
 extern thread_local constinit uint64_t move_white_number;
 extern thread_local constinit uint64_t move_black_number;
 
-// Castling rights that survive a move from or to each square.
-inline constexpr std::array<uint8_t, 64> oo_castling = [] {
-    std::array<uint8_t, 64> rights{};
-    for (uint8_t& r : rights) r = 15;
-    rights[0] = 13, rights[4] = 12, rights[7] = 14;
-    rights[56] = 7, rights[60] = 3, rights[63] = 11;
-    return rights;
-}();
-
 // Promoted piece by the move's special value (4 knight .. 7 queen); a bishop is the light one until placed.
 inline constexpr uint8_t promotion_white[8] = {0, 0, 0, 0, white_knight, white_bishop_light, white_rook, white_queen};
 inline constexpr uint8_t promotion_black[8] = {0, 0, 0, 0, black_knight, black_bishop_light, black_rook, black_queen};

@@ -7,6 +7,12 @@
 
 namespace velkoro {
 
+// Castling rights by index: White short, White long, Black short, Black long; a right's bit in
+// dynamic_record::castle is 1 << index.
+constexpr int castling_short = 0;
+constexpr int castling_long = 1;
+constexpr int castling_index(Color colour, int side) { return 2 * colour + side; }
+
 struct position_record {
     uint8_t board[64];               // piece code on each square
     velkoro::bitboard bitboard[16];  // by piece code; [0] all White, [8] all Black
@@ -17,6 +23,12 @@ struct position_record {
     uint8_t white_to_move;
     uint8_t white_king_square;
     uint8_t black_king_square;
+    // Castling geometry by right index, derived by the set-up from the board and the castling field and constant
+    // through a game; the standard squares unless UCI_Chess960 is on.
+    uint8_t castling_rook[4];             // the rook's start square
+    uint8_t castling_keep[64];            // rights that survive a move from or to each square
+    velkoro::bitboard castling_empty[4];  // must be empty: the king's and the rook's paths, both excluded
+    velkoro::bitboard castling_safe[4];   // no enemy attack: the squares the king crosses and lands on
 };
 
 struct dynamic_record {

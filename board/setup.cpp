@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "board/geometry.h"
 #include "board/position.h"
@@ -67,17 +68,68 @@ bool run_count_checks() {
     return !checks[0].failed && !checks[1].failed;
 }
 
-// Castling needs the king and the rook on their original squares; a right the board contradicts would let
-// castling move a piece that is not there, so it is reported and dropped.
-void check_castling(dynamic_record& record) {
-    const uint8_t* board = POSITION.board;
-    const bool white_king_home = board[4] == white_king, black_king_home = board[60] == black_king;
+// Squares from `from` to `to` along a rank, `from` excluded and `to` included; none when they are the same.
+bitboard rank_path(int from, int to) {
+    bitboard path = 0;
+    for (int s = from; s != to;) {
+        s += to > from ? 1 : -1;
+        path |= square_fixed[s];
+    }
+    return path;
+}
+
+// The masks of one right with its king and rook on the given squares. The king ends on the g- or c-file and the
+// rook beside it, on the f- or d-file; either may already stand there, so both paths leave out both men.
+void castling_geometry(int index, int king, int rook) {
+    const int rank = rank_of(king), side = index & 1;
+    const int king_to = make_square(side == castling_short ? 6 : 2, rank);
+    const int rook_to = make_square(side == castling_short ? 5 : 3, rank);
+    POSITION.castling_rook[index] = static_cast<uint8_t>(rook);
+    POSITION.castling_empty[index] =
+        (rank_path(king, king_to) | rank_path(rook, rook_to)) & ~(square_fixed[king] | square_fixed[rook]);
+    // The king's own square is safe because castling is only tried out of check.
+    POSITION.castling_safe[index] = rank_path(king, king_to);
+    POSITION.castling_keep[king] &= static_cast<uint8_t>(~(3 << (index & 2)));
+    POSITION.castling_keep[rook] &= static_cast<uint8_t>(~(1 << index));
+}
+
+// The rook a right names for a king on `king`, or -1 when there is none of our rooks there: the outermost rook
+// between the corner and the king, or the rook on the named file if that file is on the right's side.
+int castling_rook_square(int index, int king, uint8_t file) {
+    const int rank = rank_of(king), rook = (index & 2) ? black_rook : white_rook;
+    const bool short_side = (index & 1) == castling_short;
+    if (file == castling_outermost) {
+        for (int f = short_side ? 7 : 0; f != file_of(king); f += short_side ? -1 : 1)
+            if (POSITION.board[make_square(f, rank)] == rook) return make_square(f, rank);
+        return -1;
+    }
+    const bool beside = short_side ? file > file_of(king) : file < file_of(king);
+    return file < 8 && beside && POSITION.board[make_square(file, rank)] == rook ? make_square(file, rank) : -1;
+}
+
+// Castling needs the king and the rook on the squares the rights name; standard chess also needs them on their
+// original squares. A right the board contradicts would let castling move a piece that is not there, so it is
+// reported and dropped. The geometry of the rights that stay replaces the standard one in Chess960.
+void check_castling(dynamic_record& record, const uint8_t* rook_files) {
+    castling_geometry_standard();
+    if (chess960) memset(POSITION.castling_keep, 15, sizeof POSITION.castling_keep);
     uint8_t contradicted = 0;
-    if (!white_king_home || board[7] != white_rook) contradicted |= 1;
-    if (!white_king_home || board[0] != white_rook) contradicted |= 2;
-    if (!black_king_home || board[63] != black_rook) contradicted |= 4;
-    if (!black_king_home || board[56] != black_rook) contradicted |= 8;
-    contradicted &= record.castle;
+    for (int index = 0; index < 4; ++index) {
+        if (!(record.castle & (1 << index))) continue;
+        const int king = index & 2 ? POSITION.black_king_square : POSITION.white_king_square;
+        const int back_rank = index & 2 ? 7 : 0;
+        const int king_code = index & 2 ? black_king : white_king;
+        const uint8_t file = rook_files ? rook_files[index] : castling_outermost;
+        const int rook = POSITION.board[king] == king_code && rank_of(king) == back_rank
+                             ? castling_rook_square(index, king, file)
+                             : -1;
+        const bool standard = file_of(king) == 4 && rook >= 0 && (file_of(rook) == 0 || file_of(rook) == 7);
+        if (rook < 0 || (!chess960 && !standard)) {
+            contradicted |= static_cast<uint8_t>(1 << index);
+            continue;
+        }
+        if (chess960) castling_geometry(index, king, rook);
+    }
     if (contradicted) {
         ERROR_pos("castle illegale");
         record.castle &= static_cast<uint8_t>(~contradicted);
@@ -92,7 +144,17 @@ uint8_t king_square(int code) {
 
 }  // namespace
 
-void bitboard_initialization() {
+bool chess960 = false;
+
+void castling_geometry_standard() {
+    memset(POSITION.castling_keep, 15, sizeof POSITION.castling_keep);
+    for (int index = 0; index < 4; ++index) {
+        const int rank = index & 2 ? 56 : 0;
+        castling_geometry(index, rank + 4, rank + ((index & 1) == castling_short ? 7 : 0));
+    }
+}
+
+void bitboard_initialization(const uint8_t* rook_files) {
     border_legitimate = 0;
     dynamic_record& record = *DYNAMIC;
     for (bitboard& b : POSITION.bitboard) b = 0;
@@ -128,7 +190,7 @@ void bitboard_initialization() {
     POSITION.white_king_square = king_square(white_king);
     POSITION.black_king_square = king_square(black_king);
 
-    check_castling(record);
+    check_castling(record, rook_files);
 
     key ^= zobrist_oo[record.castle];
     if (record.en_passant) key ^= zobrist_ep[record.en_passant & 7];

@@ -62,6 +62,14 @@ constexpr int piece_colour(int code) { return code >> 3; }
 constexpr int piece_kind(int code) { return code & 7; }
 
 // The 16-bit move code: destination in bits 0-5, origin in bits 6-11, special in bits 12-14.
+//
+// Castling is a king move with special_castling, whatever files the king and its rook start on: the origin is
+// the king's square and the destination the king's target, the g-file (short) or the c-file (long) of its back
+// rank. The rook's start square is not in the code; it belongs to the position's castling geometry
+// (position_record::castling_rook), fixed at set-up. So a standard castling keeps its plain code (e1g1), and in
+// Chess960 two things can happen that no other move does: origin and destination are the same square (the king
+// already stands on its target, only the rook moves), or the destination holds the castling rook itself. The
+// move text turns the code into king-takes-own-rook (e1h1) when UCI_Chess960 is on.
 enum move_special : int {
     special_ordinary = 0,
     special_castling = 1,

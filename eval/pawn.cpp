@@ -186,7 +186,8 @@ packed_score pawn_side(pawn_zobrist_entry* e, int min_distance[2]) {
     return score;
 }
 
-// Danger of a king of Us on `king` after a castling move is still possible, keeping the smaller one.
+// Danger of a king of Us on `king` after a castling move is still possible, keeping the smaller one. Chess960
+// castling lands on the same g- and c-file squares, so the term reads the same squares there.
 template <Color Us>
 int king_danger(int castle) {
     constexpr int short_right = Us == White ? 1 : 4, long_right = Us == White ? 2 : 8;
@@ -268,6 +269,7 @@ void valuation_pawn(pawn_zobrist_entry* e) {
     if (POSITION.bitboard[white_pawn] | POSITION.bitboard[black_pawn])
         score += packed(0, min_distance[Black] - min_distance[White]);
 
+    // Five points per right still held, whatever files the right's king and rook stand on (Chess960 as well).
     const int castle = DYNAMIC->castle;
     score += packed(5, 0) * (((castle >> 0) & 1) + ((castle >> 1) & 1) - ((castle >> 2) & 1) - ((castle >> 3) & 1));
 

@@ -74,7 +74,9 @@ constexpr bishop_trap bishop_traps{};
 constexpr const uint8_t (&bishop_trap_square)[64] = bishop_traps.trap;
 constexpr const uint8_t (&buono_trap_bishop_square)[64] = bishop_traps.second;
 
-// Squares where an own rook is shut in by the king standing on the index square.
+// Squares where an own rook is shut in by the king standing on the index square. Castling rights are not read,
+// so in Chess960 a start with the king on b1, c1, f1 or g1 and a rook beside it toward the corner counts as shut
+// in, for both sides alike, until that king or rook moves (castling included).
 struct rook_trap {
     bitboard squares[64];
     constexpr rook_trap() : squares{} {

@@ -5,6 +5,7 @@
 
 #include "board/geometry.h"
 #include "board/position.h"
+#include "board/setup.h"
 #include "movegen/see.h"
 
 namespace velkoro {
@@ -34,6 +35,34 @@ move_entry* safe_checks(move_entry* list, int from, bitboard destinations, bitbo
         if (knight_guard && (attack_knight[to] & their_knights)) continue;
         const uint16_t move = make_move(from, to);
         if (see<Us>(move)) list = emit(list, from, to);
+    }
+    return list;
+}
+
+// Castlings whose rook checks from its target square, for Chess960, where the king and rook can start anywhere
+// (the standard list leaves castling out). Along the rank the rook sees past the squares the king and rook left;
+// up its file nothing changed. A check uncovered by the king or the rook leaving a line is not looked for.
+template <Color Us>
+move_entry* castling_checks(move_entry* list, int their_king) {
+    using T = colour_traits<Us>;
+    const position_record& pos = POSITION;
+    const int castle = DYNAMIC->castle;
+    const int king = Us == White ? pos.white_king_square : pos.black_king_square;
+    const bitboard their_attack = Us == White ? DYNAMIC->black_attack : DYNAMIC->white_attack;
+    for (int side : {castling_short, castling_long}) {
+        const int index = castling_index(Us, side);
+        if (!(castle & (1 << index)) || (pos.occupied & pos.castling_empty[index]) ||
+            (their_attack & pos.castling_safe[index]))
+            continue;
+        const int king_to = T::relative_square(side == castling_short ? 6 : 2);
+        const int rook_to = king_to + (side == castling_short ? -1 : 1);
+        const bitboard after =
+            (pos.occupied & ~bit(king) & ~bit(pos.castling_rook[index])) | bit(king_to) | bit(rook_to);
+        const bitboard rank_reach =
+            line_obscured[direction_rank][rook_to][(after >> lineturn[direction_rank][rook_to]) & 63];
+        const bitboard file_reach =
+            line_obscured[direction_file][rook_to][(pos.occupied_left90 >> lineturn[direction_file][rook_to]) & 63];
+        if ((rank_reach | file_reach) & bit(their_king)) *list++ = make_move(king, king_to, special_castling);
     }
     return list;
 }
@@ -157,6 +186,7 @@ move_entry* check_quiet(move_entry* list, bitboard targets) {
             if (defended && see<Us>(move)) list = emit(list, from, to);
         }
     }
+    if (chess960) list = castling_checks<Us>(list, k);
     *list = 0;
     return list;
 }

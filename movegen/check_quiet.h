@@ -9,7 +9,8 @@ namespace velkoro {
 // Appends the checks that do not capture a target to list, terminates it and returns the terminator's address.
 // Words hold the move code alone. A move can come twice (uncovering and direct), and an uncovering move that
 // slides along the very line it blocks is listed although it gives no check: callers read check from the
-// evaluation of the new position, never from this list.
+// evaluation of the new position, never from this list. With UCI_Chess960 on, castlings whose rook checks
+// come last. Out of check only.
 template <Color Us>
 move_entry* check_quiet(move_entry* list, bitboard targets);
 

@@ -32,40 +32,43 @@ bool pawn_move_valid(int from, int to, int special) {
 }
 
 template <Color Us>
-bool king_move_valid(int from, int to, int special) {
+bool king_move_valid(int from, int to) {
+    const bitboard their_attack = Us == White ? DYNAMIC->black_attack : DYNAMIC->white_attack;
+    return (attack_king[from] & ~their_attack) >> to & 1;
+}
+
+// A castling code: our king on its square with the right, its target on the g- or c-file, the paths empty and
+// the king's squares safe, as the quiet generator has it. The target may hold the rook, or be the king's square.
+template <Color Us>
+bool castling_valid(int from, int to) {
     using T = colour_traits<Us>;
     const position_record& pos = POSITION;
+    const int side = to == T::relative_square(6) ? castling_short : castling_long;
+    if (from != (Us == White ? pos.white_king_square : pos.black_king_square) || pos.board[from] != T::king ||
+        (to != T::relative_square(6) && to != T::relative_square(2)))
+        return false;
+    const int index = castling_index(Us, side);
     const bitboard their_attack = Us == White ? DYNAMIC->black_attack : DYNAMIC->white_attack;
-    if (special == special_ordinary) return (attack_king[from] & ~their_attack) >> to & 1;
-    constexpr int king_home = T::relative_square(4);
-    const int castle = DYNAMIC->castle;
-    if (to == king_home + 2)
-        return (castle & (Us == White ? 1 : 4)) && !(pos.occupied & (bit(king_home + 1) | bit(king_home + 2))) &&
-               !(their_attack & (bit(king_home + 1) | bit(king_home + 2)));
-    return (castle & (Us == White ? 2 : 8)) &&
-           !(pos.occupied & (bit(king_home - 1) | bit(king_home - 2) | bit(king_home - 3))) &&
-           !(their_attack & (bit(king_home - 1) | bit(king_home - 2)));
+    return (DYNAMIC->castle & (1 << index)) && !(pos.occupied & pos.castling_empty[index]) &&
+           !(their_attack & pos.castling_safe[index]);
 }
 
 }  // namespace
 
 template <Color Us>
 bool ensure_move(uint32_t move) {
-    using T = colour_traits<Us>;
-    using E = colour_traits<T::them>;
+    using E = colour_traits<colour_traits<Us>::them>;
     const position_record& pos = POSITION;
     const int from = move_from(move), to = move_to(move), special = move_special_of(move);
     const int piece = pos.board[from];
     if (piece == empty_square || piece_colour(piece) != Us) return false;
+    if (special == special_castling) return castling_valid<Us>(from, to);
     const int victim = pos.board[to];
     if (victim != empty_square && (piece_colour(victim) == Us || victim == E::king)) return false;
 
     // The special code must fit the piece and the destination.
     const int kind = piece_kind(piece);
     if (special == 2) return false;
-    if (special == special_castling &&
-        !(kind == piece_kind(white_king) && (to == T::relative_square(6) || to == T::relative_square(2))))
-        return false;
     if ((special == special_en_passant || special >= special_promote_knight) && kind != piece_kind(white_pawn))
         return false;
 
@@ -82,7 +85,7 @@ bool ensure_move(uint32_t move) {
         case piece_kind(white_queen):
             return (attack_queen(from) >> to) & 1;
         default:
-            return king_move_valid<Us>(from, to, special);
+            return special == special_ordinary && king_move_valid<Us>(from, to);
     }
 }
 

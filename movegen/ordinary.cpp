@@ -61,17 +61,18 @@ move_entry* ordinary_moves(move_entry* list) {
     const bitboard pawn_check_squares = pawn_checks[their_king];
     const bitboard knight_checks = attack_knight[their_king];
 
-    // Castling: king from e1/e8 to g or c, rook squares empty, king's path not attacked.
-    constexpr int king_home = T::relative_square(4);
-    constexpr int short_bit = Us == White ? 1 : 4;
-    constexpr int long_bit = Us == White ? 2 : 8;
+    // Castling, short then long: the king onto the g- or c-file, the paths of king and rook empty, no square the
+    // king crosses or lands on attacked (its own is not: this generator runs out of check).
     const int castle = DYNAMIC->castle;
-    if ((castle & short_bit) && !(occupied & (bit(king_home + 1) | bit(king_home + 2))) &&
-        !(their_attack & (bit(king_home + 1) | bit(king_home + 2))))
-        *list++ = history_word(T::king, king_home, king_home + 2, special_castling, false);
-    if ((castle & long_bit) && !(occupied & (bit(king_home - 1) | bit(king_home - 2) | bit(king_home - 3))) &&
-        !(their_attack & (bit(king_home - 1) | bit(king_home - 2))))
-        *list++ = history_word(T::king, king_home, king_home - 2, special_castling, false);
+    constexpr int short_index = castling_index(Us, castling_short), long_index = castling_index(Us, castling_long);
+    if ((castle & (1 << short_index)) && !(occupied & pos.castling_empty[short_index]) &&
+        !(their_attack & pos.castling_safe[short_index]))
+        *list++ = history_word(T::king, Us == White ? pos.white_king_square : pos.black_king_square,
+                               T::relative_square(6), special_castling, false);
+    if ((castle & (1 << long_index)) && !(occupied & pos.castling_empty[long_index]) &&
+        !(their_attack & pos.castling_safe[long_index]))
+        *list++ = history_word(T::king, Us == White ? pos.white_king_square : pos.black_king_square,
+                               T::relative_square(2), special_castling, false);
 
     const bitboard pawns = pos.bitboard[T::pawn];
     bitboard steps = shift<P::push>(pawns & P::stepping) & empty;

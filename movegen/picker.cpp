@@ -60,9 +60,12 @@ inline bool is_hash(const next_record& r, move_entry w) {
     return (w & move_bits) == static_cast<move_entry>(r.hash_move);
 }
 
+// A killer is a quiet move, so one whose destination is now taken would be a capture. A castling killer is quiet
+// even when its destination holds the castling rook or the king itself (Chess960).
 template <Color Us>
 inline bool killer_fits(const next_record& r, uint16_t killer) {
-    return killer != r.hash_move && POSITION.board[killer & 63] == 0 && valid<Us>(killer);
+    return killer != r.hash_move && (POSITION.board[killer & 63] == 0 || move_special_of(killer) == special_castling) &&
+           valid<Us>(killer);
 }
 
 // Removes the hash move and the killers, and sorts the rest in descending order, in one pass from the back.

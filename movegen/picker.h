@@ -10,8 +10,9 @@ namespace velkoro {
 
 // Room of the two lists for any board a position command can describe. The move list holds one generator's
 // output at a time: captures or quiet moves (at most move_list_any_size words), or quiet checks, whose distinct
-// direct checks stay within that bound and whose uncovering moves come from at most eight pieces, one per line
-// through the king. Every deferred capture comes from a capture list, so bad_list needs no more than that.
+// direct checks (Chess960 castlings among them) stay within that bound and whose uncovering moves come from at most
+// eight pieces, one per line through the king. Every deferred capture comes from a capture list, so bad_list needs no
+// more than that.
 constexpr int picker_room = move_list_any_size + 8 * 27;
 constexpr int picker_bad_room = move_list_any_size;
 

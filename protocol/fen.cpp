@@ -32,21 +32,45 @@ const char* skip_blanks(const char* text) {
     return text;
 }
 
-// Castling fields and the rights they give, in the order they are compared.
-struct castling_field {
-    const char* text;
-    uint8_t rights;
-};
-constexpr castling_field castling_fields[] = {
-    {"KQkq", 15}, {"Qkq", 14}, {"Kkq", 13}, {"kq", 12}, {"KQq", 11}, {"Qq", 10}, {"Kq", 9}, {"q", 8},
-    {"KQk", 7},   {"Qk", 6},   {"Kk", 5},   {"k", 4},   {"KQ", 3},   {"Q", 2},   {"K", 1},  {"-", 0},
-};
+// The file of a colour's king on its back rank. Without one there the e-file, so that a file letter still names
+// a right, for the set-up to refuse.
+int back_rank_king_file(int colour) {
+    const int rank = colour == White ? 0 : 7, king = colour == White ? white_king : black_king;
+    for (int file = 0; file < 8; ++file)
+        if (POSITION.board[make_square(file, rank)] == king) return file;
+    return 4;
+}
 
-// Any field outside the table gives no rights.
-uint8_t castling_rights(const char* field) {
-    for (const castling_field& entry : castling_fields)
-        if (strcmp(field, entry.text) == 0) return entry.rights;
-    return 0;
+// The rights of a castling field and the rook file each names, for the set-up to check against the board. K, Q, k
+// and q name the outermost rook on their side (X-FEN); a file letter, upper case for White, names the rook on that
+// file, on the side of the king that the file lies (Shredder-FEN, and X-FEN's inner rooks). The rights come once
+// each and in the order FEN writers put them, White's before Black's and the short before the long; any other
+// field gives none. The board must be placed first.
+uint8_t castling_rights(const char* field, uint8_t (&files)[4]) {
+    for (uint8_t& file : files) file = castling_outermost;
+    if (strcmp(field, "-") == 0) return 0;
+    uint8_t rights = 0;
+    int previous = -1;
+    for (const char* c = field; *c; ++c) {
+        const Color colour = *c >= 'a' ? Black : White;
+        const char letter = static_cast<char>(colour == Black ? *c - 'a' + 'A' : *c);
+        int side;
+        uint8_t file = castling_outermost;
+        if (letter == 'K' || letter == 'Q') {
+            side = letter == 'K' ? castling_short : castling_long;
+        } else if (letter >= 'A' && letter <= 'H') {
+            file = static_cast<uint8_t>(letter - 'A');
+            side = file > back_rank_king_file(colour) ? castling_short : castling_long;
+        } else {
+            return 0;
+        }
+        const int index = castling_index(colour, side);
+        if (index <= previous) return 0;
+        previous = index;
+        rights |= static_cast<uint8_t>(1 << index);
+        files[index] = file;
+    }
+    return rights;
 }
 
 uint8_t piece_of_letter(char letter, int square) {
@@ -155,13 +179,14 @@ const char* law_fen(const char* text) {
     stack_height = 0;
     if (field[1][0] == 'w') POSITION.white_to_move = 1;
     if (field[1][0] == 'b') POSITION.white_to_move = 0;
-    DYNAMIC->castle = castling_rights(field[2]);
+    uint8_t rook_files[4];
+    DYNAMIC->castle = castling_rights(field[2], rook_files);
     DYNAMIC->en_passant = en_passant_square(field[3]);
     DYNAMIC->reversible = half_moves(field[4]);
     fen_fullmove = full_moves(field[5]);
     fen_plies = 0;
     fen_black_started = !POSITION.white_to_move;
-    bitboard_initialization();
+    bitboard_initialization(rook_files);
     return text;
 }
 
@@ -186,12 +211,16 @@ char* fen_text(char* buffer) {
     *out++ = ' ';
     *out++ = POSITION.white_to_move ? 'w' : 'b';
     *out++ = ' ';
+    // Chess960 writes each right as its rook's file (Shredder-FEN), which needs no look at the board to read.
     const int castle = DYNAMIC->castle;
     if (!(castle & 15)) *out++ = '-';
-    if (castle & 1) *out++ = 'K';
-    if (castle & 2) *out++ = 'Q';
-    if (castle & 4) *out++ = 'k';
-    if (castle & 8) *out++ = 'q';
+    for (int index = 0; index < 4; ++index) {
+        if (!(castle & (1 << index))) continue;
+        const char letter = chess960 ? static_cast<char>('A' + file_of(POSITION.castling_rook[index]))
+                            : (index & 1) == castling_short ? 'K'
+                                                            : 'Q';
+        *out++ = index & 2 ? static_cast<char>(letter - 'A' + 'a') : letter;
+    }
     *out++ = ' ';
     if (const int e = DYNAMIC->en_passant) {
         *out++ = static_cast<char>('a' + file_of(e));

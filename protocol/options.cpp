@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/setup.h"
 #include "eval/network.h"
 #include "eval/network_state.h"
 #include "protocol/uci.h"
@@ -33,11 +34,18 @@ bool is_one_of(const char* value, const char* const* words) {
     return false;
 }
 
+const char* const check_true[] = {"true", "yes", "1", nullptr};
+const char* const check_false[] = {"false", "no", "0", nullptr};
+
 void set_ponder(const char* value) {
-    static const char* const yes[] = {"true", "yes", "1", nullptr};
-    static const char* const no[] = {"false", "no", "0", nullptr};
-    if (is_one_of(value, yes)) PONDER = 1;
-    if (is_one_of(value, no)) PONDER = 0;
+    if (is_one_of(value, check_true)) PONDER = 1;
+    if (is_one_of(value, check_false)) PONDER = 0;
+}
+
+// Takes effect at the next position command: the position set up now keeps its castling rights.
+void set_chess960(const char* value) {
+    if (is_one_of(value, check_true)) chess960 = true;
+    if (is_one_of(value, check_false)) chess960 = false;
 }
 
 void set_move_on_ponderhit(const char* value) {
@@ -140,6 +148,7 @@ void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
 void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_maximum); }
 void declare_use_network() { printf("option name Use Network type check default false\n"); }
 void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
+void declare_chess960() { printf("option name UCI_Chess960 type check default false\n"); }
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
 }
@@ -160,6 +169,7 @@ constexpr uci_option registry[] = {
     {"Threads", declare_threads, set_threads},
     {"Use Network", declare_use_network, set_use_network},
     {"EvalFile", declare_eval_file, set_eval_file},
+    {"UCI_Chess960", declare_chess960, set_chess960},
 };
 
 }  // namespace
@@ -176,6 +186,7 @@ void options_initialization() {
     std::string error;
     network_loaded = network_load_embedded(error);
     network_active = false;
+    chess960 = false;
 }
 
 void print_option_declarations() {

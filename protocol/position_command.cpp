@@ -33,6 +33,17 @@ void make_history_room() {
     if (network_active) network_refresh();
 }
 
+// Chess960's castling text, the king taking its own castling rook: the castling code, else 0.
+uint32_t king_takes_rook(int from, int to) {
+    const int king = POSITION.board[from];
+    if (king != white_king && king != black_king) return 0;
+    const Color colour = king == white_king ? White : Black;
+    if (POSITION.board[to] != (colour == White ? white_rook : black_rook) || rank_of(to) != rank_of(from)) return 0;
+    const int side = file_of(to) > file_of(from) ? castling_short : castling_long;
+    if (POSITION.castling_rook[castling_index(colour, side)] != to) return 0;
+    return make_move(from, make_square(side == castling_short ? 6 : 2, rank_of(from)), special_castling);
+}
+
 // Move code of a token such as e2e4 or e7e8q in the current position; 0 when it names no squares.
 uint32_t token_move(const char* token) {
     auto square = [](const char* at) {
@@ -44,8 +55,11 @@ uint32_t token_move(const char* token) {
     if (from < 0 || to < 0) return 0;
     uint32_t move = make_move(from, to);
     const int piece = POSITION.board[from];
-    if ((piece == white_king || piece == black_king) && (from - to == 2 || to - from == 2))
+    if (chess960) {
+        if (const uint32_t castling = king_takes_rook(from, to)) return castling;
+    } else if ((piece == white_king || piece == black_king) && (from - to == 2 || to - from == 2)) {
         move |= special_castling << 12;
+    }
     if (to != 0 && to == DYNAMIC->en_passant && (piece == white_pawn || piece == black_pawn))
         move |= special_en_passant << 12;
     if (strlen(token) == 5) {
@@ -69,11 +83,16 @@ bool listed(uint32_t move) {
     return false;
 }
 
+// A move onto a king takes it, which no game allows; a castling king may stand on its own target (Chess960).
+bool takes_a_king(uint32_t move) {
+    const int victim = POSITION.board[move_to(move)];
+    return (victim == white_king || victim == black_king) && move_special_of(move) != special_castling;
+}
+
 // Makes a listed move unless it would leave the mover's king attacked; node counters stay as they were.
 template <Color Us>
 void play(uint32_t move) {
-    const int victim = POSITION.board[move_to(move)];
-    if (victim == white_king || victim == black_king) return;
+    if (takes_a_king(move)) return;
     make_history_room();
     const uint64_t white_number = move_white_number, black_number = move_black_number;
     const uint16_t code = static_cast<uint16_t>(move);
@@ -97,8 +116,7 @@ void play(uint32_t move) {
 // The move leaves the mover's king safe; made and taken back, node counters as they were.
 template <Color Us>
 bool keeps_king_safe(uint32_t move) {
-    const int victim = POSITION.board[move_to(move)];
-    if (victim == white_king || victim == black_king) return false;
+    if (takes_a_king(move)) return false;
     const uint64_t white_number = move_white_number, black_number = move_black_number;
     const uint16_t code = static_cast<uint16_t>(move);
     do_move<Us>(code);

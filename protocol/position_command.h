@@ -11,7 +11,8 @@ void positional_initialization(const char* text);
 // Plays each move token of `text` that is a legal move of the position it meets; skips the others.
 void legal_moves(const char* text);
 
-// The move code of a token (e2e4, e7e8q) that is a legal move of the current position, else 0.
+// The move code of a token (e2e4, e7e8q; castling e1g1, or the king taking its rook, e1h1, with UCI_Chess960 on)
+// that is a legal move of the current position, else 0.
 uint32_t legal_move_of_token(const char* token);
 
 // Game history kept in the per-ply records: once a game reaches history_limit plies, only its last

@@ -18,6 +18,38 @@ bool matches_board() {
     return memcmp(&fresh, &accumulator_here(), sizeof fresh) == 0;
 }
 
+// Random legal moves from the position set up, with a move taken back now and then and a pass: after every
+// make and unmake the current record's accumulator is that of the board.
+void play_and_check(std::mt19937& rng) {
+    stack_height = 0;
+    mobility();
+    network_refresh();
+    for (int ply = 0; ply < 120; ++ply) {
+        const bool white = POSITION.white_to_move;
+        uint16_t moves[move_list_any_size];
+        const int count = white ? testing::legal_moves<White>(moves) : testing::legal_moves<Black>(moves);
+        if (count == 0) break;
+        // Castling first whenever it is on offer, so that every start castles.
+        uint16_t move = moves[rng() % static_cast<unsigned>(count)];
+        for (int i = 0; i < count; ++i)
+            if (move_special_of(moves[i]) == special_castling) move = moves[i];
+        white ? do_white(move) : do_black(move);
+        mobility();
+        ASSERT_TRUE(matches_board()) << "after " << move;
+        if (rng() % 4 == 0) {
+            white ? cancel_white(move) : cancel_black(move);
+            ASSERT_TRUE(matches_board()) << "after taking back " << move;
+            white ? do_white(move) : do_black(move);
+            mobility();
+        }
+        if (rng() % 4 == 0 && !(white ? DYNAMIC->black_in_check : DYNAMIC->white_in_check)) {
+            make_null();
+            ASSERT_TRUE(matches_board()) << "after a pass";
+            cancel_null();
+        }
+    }
+}
+
 TEST(NetworkMake, EveryRecordKeepsTheAccumulatorOfItsBoard) {
     std::mt19937 rng(11);
     for (const char* fen : testing::game_starts)
@@ -26,31 +58,24 @@ TEST(NetworkMake, EveryRecordKeepsTheAccumulatorOfItsBoard) {
             testing::place_fen(fen);  // starts the engine, the network off, on its first call
             ASSERT_TRUE(testing::use_embedded_network());
             network_active = true;
-            stack_height = 0;
-            mobility();
-            network_refresh();
-            for (int ply = 0; ply < 120; ++ply) {
-                const bool white = POSITION.white_to_move;
-                uint16_t moves[move_list_any_size];
-                const int count = white ? testing::legal_moves<White>(moves) : testing::legal_moves<Black>(moves);
-                if (count == 0) break;
-                const uint16_t move = moves[rng() % static_cast<unsigned>(count)];
-                white ? do_white(move) : do_black(move);
-                mobility();
-                ASSERT_TRUE(matches_board()) << "after " << move;
-                // Now and then a move taken back and made again, or a pass and its return.
-                if (rng() % 4 == 0) {
-                    white ? cancel_white(move) : cancel_black(move);
-                    ASSERT_TRUE(matches_board()) << "after taking back " << move;
-                    white ? do_white(move) : do_black(move);
-                    mobility();
-                }
-                if (rng() % 4 == 0 && !(white ? DYNAMIC->black_in_check : DYNAMIC->white_in_check)) {
-                    make_null();
-                    ASSERT_TRUE(matches_board()) << "after a pass";
-                    cancel_null();
-                }
-            }
+            play_and_check(rng);
+        }
+    network_active = false;
+}
+
+// Chess960 castlings: the king or the rook may stay where it is, or take the other's square.
+TEST(NetworkMake, Chess960CastlingsKeepTheAccumulator) {
+    std::mt19937 rng(5);
+    const testing::chess960_mode mode;
+    ASSERT_TRUE(testing::use_embedded_network());
+    network_active = true;
+    for (const char* fen : {"nrbkqrnb/pppppppp/8/8/8/8/PPPPPPPP/NRBKQRNB w KQkq - 0 1",
+                            "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w KQkq - 0 1",
+                            "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"})
+        for (int game = 0; game < 4; ++game) {
+            SCOPED_TRACE(fen);
+            testing::read_fen(fen);
+            play_and_check(rng);
         }
     network_active = false;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "board/setup.h"
 #include "search/limits.h"
 #include "search/transposition.h"
 
@@ -28,6 +29,25 @@ TEST(Options, DefaultsAfterInitialization) {
     EXPECT_EQ(PONDER, 0);
     EXPECT_EQ(MPH, 2);
     EXPECT_GE(numCPU, 1);
+    EXPECT_FALSE(chess960);
+}
+
+TEST(Options, Chess960TakesTheCheckWordsAndIgnoresOthers) {
+    options_initialization();
+    const option_case cases[] = {
+        {"setoption name UCI_Chess960 value true", 1},
+        {"setoption name UCI_Chess960 value on", 1},
+        {"setoption name UCI_Chess960 value false", 0},
+        {"setoption name UCI_Chess960 value yes", 1},
+        {"setoption name UCI_Chess960", 1},
+        {"setoption name uci_chess960 value false", 1},
+        {"setoption name UCI_Chess960 value 0", 0},
+    };
+    for (const option_case& c : cases) {
+        set(c.line);
+        EXPECT_EQ(chess960, c.value_after != 0) << c.line;
+    }
+    options_initialization();
 }
 
 TEST(Options, PonderTakesSixWordsAndIgnoresOthers) {

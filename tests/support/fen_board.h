@@ -11,6 +11,7 @@
 
 #include "board/geometry.h"
 #include "board/position.h"
+#include "board/setup.h"
 #include "board/types.h"
 #include "board/zobrist.h"
 #include "eval/material_weights.h"
@@ -22,6 +23,17 @@ namespace velkoro::testing {
 
 // The tables the engine builds at start-up; only the first call builds them.
 inline void start_engine() { engine_initialization(); }
+
+// UCI_Chess960 on for the life of the object, off again after it, so no other test meets the mode.
+struct chess960_mode {
+    chess960_mode() {
+        start_engine();  // its option defaults would turn the mode off again
+        chess960 = true;
+    }
+    ~chess960_mode() { chess960 = false; }
+    chess960_mode(const chess960_mode&) = delete;
+    chess960_mode& operator=(const chess960_mode&) = delete;
+};
 
 // The position as "position fen" sets it up: on dynamic_initial[0], through set-up's checks, with the attack
 // maps and the full evaluation.
@@ -109,6 +121,7 @@ inline fen_fields fields_of(const std::string& fen) {
 inline void place_fields(const fen_fields& f) {
     start_engine();
     memset(&POSITION, 0, sizeof POSITION);
+    castling_geometry_standard();
     memset(dynamic_initial, 0, 4 * sizeof(dynamic_record));
     DYNAMIC = dynamic_initial + 1;
     dynamic_record* d = DYNAMIC;

@@ -21,12 +21,14 @@ inline std::string mirror_fen(const std::string& fen) {
     }
     std::string mirrored;
     for (int i = 7; i >= 0; --i) mirrored += ranks[i] + (i ? "/" : "");
-    // White's rights become Black's and the reverse.
-    std::string rights;
-    for (char c : std::string("KQkq")) {
-        const char before = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
-        if (castling.find(before) != std::string::npos) rights.push_back(c);
+    // White's rights become Black's and the reverse, in the same order within a colour; this covers KQkq and
+    // rook file letters alike.
+    std::string white_rights, black_rights;
+    for (char c : castling) {
+        if (std::isupper(static_cast<unsigned char>(c))) black_rights.push_back(static_cast<char>(std::tolower(c)));
+        if (std::islower(static_cast<unsigned char>(c))) white_rights.push_back(static_cast<char>(std::toupper(c)));
     }
+    std::string rights = white_rights + black_rights;
     if (rights.empty()) rights.push_back('-');
     std::string square = passant;
     if (passant != "-") square[1] = static_cast<char>('1' + ('8' - passant[1]));

@@ -27,6 +27,7 @@ std::vector<std::string> uci_block(int hash) {
             "option name Threads type spin default 1 min 1 max 256",
             "option name Use Network type check default false",
             "option name EvalFile type string default <empty>",
+            "option name UCI_Chess960 type check default false",
             "uciok"};
 }
 
