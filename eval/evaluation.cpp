@@ -141,6 +141,16 @@ void gain_update(dynamic_record* d, int32_t move) {
         trick_black(static_cast<uint32_t>(move));
 }
 
+// A full evaluation's end: the score v (White's view) into the record and the cache, and the gain it shows.
+void settle(dynamic_record* d, int v, const material_view& material, int32_t move) {
+    d->valuation_score = POSITION.white_to_move ? v : -v;
+    d->lazy_count = 0;
+    d->positional_score = v - material.value;
+    value_zobrist[d->key & (value_zobrist_size - 1)] =
+        (d->key & cache_key_mask) | (static_cast<uint64_t>(d->valuation_score) & 0xFFFF);
+    gain_update(d, move);
+}
+
 // The learned evaluation in place of the terms: the attack maps and material flags as always, the score from
 // the network, with the rules it cannot see: the fifty-move counter, and a lone minor that cannot win.
 void network_valuation(dynamic_record* d, const material_view& material, int32_t move) {
@@ -151,12 +161,7 @@ void network_valuation(dynamic_record* d, const material_view& material, int32_t
     if ((d->material_flags & flag_black_lone_minor) && v <= 0 && lone_minor_draw<Black>()) v = 0;
     // Far beyond any real score, and within the cache's 16 bits.
     v = std::clamp(v, -network_score_limit, network_score_limit);
-    d->valuation_score = POSITION.white_to_move ? v : -v;
-    d->lazy_count = 0;
-    d->positional_score = v - material.value;
-    value_zobrist[d->key & (value_zobrist_size - 1)] =
-        (d->key & cache_key_mask) | (static_cast<uint64_t>(d->valuation_score) & 0xFFFF);
-    gain_update(d, move);
+    settle(d, v, material, move);
 }
 
 }  // namespace
@@ -237,14 +242,7 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
 
     if (e->key != d->pawn_key) valuation_pawn(e);
     const packed_score total = e->score + d->static_score + piece_terms(e);
-    const int v = final_value(total, material, e);
-
-    d->valuation_score = POSITION.white_to_move ? v : -v;
-    d->lazy_count = 0;
-    d->positional_score = v - material.value;
-    value_zobrist[d->key & (value_zobrist_size - 1)] =
-        (d->key & cache_key_mask) | (static_cast<uint64_t>(d->valuation_score) & 0xFFFF);
-    gain_update(d, move);
+    settle(d, final_value(total, material, e), material, move);
 }
 
 void value_zobrist_clear() { std::fill(std::begin(value_zobrist), std::end(value_zobrist), 0); }

@@ -74,4 +74,23 @@ bool any_legal_move(bool in_check) {
     return found;
 }
 
+// The legal moves of the side to move, Us, into `out` (room for move_list_any_size); returns their count. The
+// tries are made with do_move and leave no trace but the node counters.
+template <Color Us>
+int legal_move_list(uint16_t* out) {
+    move_entry list[move_list_any_size];
+    if (king_attacked<Us>())
+        evasion_moves<Us>(list, ~bitboard{0});
+    else
+        ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
+    int count = 0;
+    for (const move_entry* p = list; *p; ++p) {
+        const auto move = static_cast<uint16_t>(*p & move_code_mask);
+        do_move<Us>(move);
+        if (!king_attacked<Us>()) out[count++] = move;
+        cancel_move<Us>(move);
+    }
+    return count;
+}
+
 }  // namespace velkoro

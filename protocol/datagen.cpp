@@ -41,23 +41,6 @@ struct random_source {
 
 bool in_check() { return POSITION.white_to_move ? king_attacked<White>() : king_attacked<Black>(); }
 
-template <Color Us>
-int legal_moves_of(uint32_t* moves) {
-    move_entry list[move_list_any_size];
-    if (king_attacked<Us>())
-        evasion_moves<Us>(list, ~bitboard{0});
-    else
-        ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
-    int count = 0;
-    for (const move_entry* p = list; *p; ++p) {
-        const uint16_t move = static_cast<uint16_t>(*p & move_code_mask);
-        do_move<Us>(move);
-        if (!king_attacked<Us>()) moves[count++] = move;
-        cancel_move<Us>(move);
-    }
-    return count;
-}
-
 // Plays a move of the current position through the position command, history and all.
 void play(uint32_t move) {
     char text[8];
@@ -112,8 +95,8 @@ void random_opening(const datagen_settings& s, random_source& random) {
         new_game();
         bool alive = true;
         for (int ply = 0; ply < s.random_plies && alive; ++ply) {
-            uint32_t moves[move_list_any_size];
-            const int count = POSITION.white_to_move ? legal_moves_of<White>(moves) : legal_moves_of<Black>(moves);
+            uint16_t moves[move_list_any_size];
+            const int count = POSITION.white_to_move ? legal_move_list<White>(moves) : legal_move_list<Black>(moves);
             if (count == 0)
                 alive = false;
             else

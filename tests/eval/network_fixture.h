@@ -75,19 +75,7 @@ struct game_step {
 
 template <Color Us>
 int legal_moves(uint16_t* out) {
-    move_entry list[move_list_any_size];
-    if (king_attacked<Us>())
-        evasion_moves<Us>(list, ~bitboard{0});
-    else
-        ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
-    int count = 0;
-    for (const move_entry* p = list; *p; ++p) {
-        const auto move = static_cast<uint16_t>(*p & move_code_mask);
-        do_move<Us>(move);
-        if (!king_attacked<Us>()) out[count++] = move;
-        cancel_move<Us>(move);
-    }
-    return count;
+    return legal_move_list<Us>(out);
 }
 
 // Random legal games from the FEN (taken as written, without the set-up's checks), up to `plies` each; castling, en
