@@ -13,10 +13,8 @@ thread_local constinit uint8_t jump_ok = 0;
 thread_local constinit int32_t poll_countdown = poll_interval;
 
 namespace {
-thread_local constinit int64_t input_looked_at = 0;  // time since go when the input was last looked at
-}  // namespace
 
-namespace {
+thread_local constinit int64_t input_looked_at = 0;  // time since go when the input was last looked at
 
 class quiet_listener final : public search_listener {
   public:
