@@ -1,5 +1,6 @@
 // Searches with several threads, end to end: legal answers under every limit, node limits summed over the
-// threads, many short searches started and stopped, options while a search runs, quit in a wide search.
+// threads, the network in every thread, many short searches started and stopped, options while a search runs,
+// quit in a wide search.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -89,6 +90,33 @@ TEST(Threads, EveryThreadCountAndLimitGivesALegalMoveAndLine) {
             EXPECT_EQ(pv.front(), best_of(lines));
             expect_legal_line(engine, middlegame, pv);
         }
+}
+
+// Every helper keeps accumulators of its own: switched on between searches, the network serves them all.
+TEST(Threads, TheNetworkEvaluatesInEveryThread) {
+    started_engine engine;
+    engine.send("setoption name Threads value 8");
+    engine.send("position startpos moves e2e4");
+    engine.send("go depth 6");  // the helpers have searched without the network
+    ASSERT_FALSE(until_best_move(engine, 10000ms).empty());
+    engine.send("setoption name Use Network value true");
+    for (const char* go : {"go depth 9", "go nodes 50000", "go movetime 150", "go infinite"}) {
+        SCOPED_TRACE(go);
+        engine.send(std::string("position fen ") + middlegame);
+        engine.send(go);
+        if (std::string(go) == "go infinite") {
+            EXPECT_TRUE(silent_for(engine, 150ms));
+            engine.send("stop");
+        }
+        const std::vector<std::string> lines = until_best_move(engine, 10000ms);
+        std::string report;
+        for (const std::string& line : lines)
+            if (starts_with(line, "info depth")) report = line;
+        const std::vector<std::string> pv = words_after(report, "pv");
+        ASSERT_FALSE(pv.empty()) << report;
+        EXPECT_EQ(pv.front(), best_of(lines));
+        expect_legal_line(engine, middlegame, pv);
+    }
 }
 
 TEST(Threads, GoNodesCountsTheNodesOfAllThreads) {
