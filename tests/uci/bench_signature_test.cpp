@@ -14,16 +14,28 @@ using namespace velkoro::testing::uci_session;
 
 constexpr const char* bench_signature = "Nodes searched: 11320532";
 
+// The total line of a "bench" command.
+std::string bench_total(velkoro::testing::engine_process& engine) {
+    engine.send("bench");
+    while (auto line = engine.read_line(120000ms))
+        if (starts_with(*line, "Nodes searched: ")) return *line;
+    return "";
+}
+
 TEST(BenchSignature, TheBenchCountIsTheSignature) {
     started_engine engine;
-    engine.send("bench");
-    std::string total;
-    while (auto line = engine.read_line(120000ms))
-        if (starts_with(*line, "Nodes searched: ")) {
-            total = *line;
-            break;
-        }
-    EXPECT_EQ(total, bench_signature);
+    EXPECT_EQ(bench_total(engine), bench_signature);
+}
+
+// A playing level belongs to the games: the bench searches at full strength whatever the options say.
+TEST(BenchSignature, TheStrengthOptionsLeaveTheBenchAlone) {
+    started_engine engine;
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 1350");
+    engine.send("position startpos");
+    engine.send("go nodes 1000");
+    until_best_move(engine);
+    EXPECT_EQ(bench_total(engine), bench_signature);
 }
 
 // How testing frameworks call it: on the command line, no input read, the totals as the last two lines.
