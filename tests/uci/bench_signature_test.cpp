@@ -1,5 +1,6 @@
-// The search's signature: the node count of the bench at its default depth. Any change to what the search
-// decides changes it; a change that means to do so updates it here and names the new count in its commit.
+// The search's signatures: the node count of the bench at its default depth, with the default options (the
+// network) and with the evaluation of the terms. Any change to what the search decides changes them; a change
+// that means to do so updates them here and names the new counts in its commit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,10 +13,10 @@ namespace {
 
 using namespace velkoro::testing::uci_session;
 
-constexpr const char* bench_signature = "Nodes searched: 11320532";
+constexpr const char* bench_signature = "Nodes searched: 11614298";
+constexpr const char* terms_bench_signature = "Nodes searched: 11320532";
 
-// The total line of a "bench" command.
-std::string bench_total(velkoro::testing::engine_process& engine) {
+std::string bench_total(started_engine& engine) {
     engine.send("bench");
     while (auto line = engine.read_line(120000ms))
         if (starts_with(*line, "Nodes searched: ")) return *line;
@@ -35,6 +36,15 @@ TEST(BenchSignature, TheStrengthOptionsLeaveTheBenchAlone) {
     engine.send("position startpos");
     engine.send("go nodes 1000");
     until_best_move(engine);
+    EXPECT_EQ(bench_total(engine), bench_signature);
+}
+
+// The evaluation of the terms keeps its own signature, and switching back gives the network's again.
+TEST(BenchSignature, WithoutTheNetworkTheTermsSignatureHolds) {
+    started_engine engine;
+    engine.send("setoption name Use Network value false");
+    EXPECT_EQ(bench_total(engine), terms_bench_signature);
+    engine.send("setoption name Use Network value true");
     EXPECT_EQ(bench_total(engine), bench_signature);
 }
 
