@@ -12,7 +12,7 @@ struct strength_anchor {
 
 // Between two anchors the node count is interpolated geometrically.
 constexpr strength_anchor strength_table[] = {
-    {1350, 400}, {1800, 2000}, {2200, 8000}, {2500, 30000}, {2850, 150000},
+    {1350, 4000}, {1500, 8000}, {2000, 60000}, {2500, 200000}, {2850, 1000000},
 };
 
 }  // namespace velkoro
