@@ -1,5 +1,5 @@
-// Limited strength end to end: the options as announced and at the next go, every limit and stop still
-// answered, and the lowest level's choice varied, legal and repeatable for one seed.
+// Limited strength end to end (the declarations are checked with the uci block): the options at the next go,
+// every limit and stop still answered, the lowest level's choice varied, legal and repeatable for one seed.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -44,21 +44,6 @@ std::vector<std::string> search_at(engine_process& engine, const std::string& op
     engine.send("position fen " + std::string(middlegame));
     engine.send(go);
     return until_best_move(engine, 60000ms);
-}
-
-TEST(Strength, TheOptionsAreAnnouncedAsUciHasThem) {
-    started_engine engine;
-    engine.send("uci");
-    std::set<std::string> declared;
-    while (auto line = engine.read_line(10000ms)) {
-        if (*line == "uciok") break;
-        declared.insert(*line);
-    }
-    for (const char* expected : {"option name UCI_LimitStrength type check default false",
-                                 "option name UCI_Elo type spin default 2100 min 1350 max 2850",
-                                 "option name Skill Level type spin default 20 min 0 max 20",
-                                 "option name Strength Seed type spin default 0 min 0 max 2147483647"})
-        EXPECT_TRUE(declared.count(expected)) << expected;
 }
 
 // The level bounds the nodes from the next go on, lower levels spend fewer, and Skill Level 0 is the lowest
