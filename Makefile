@@ -20,7 +20,7 @@ PGO_PROFILE := $(abspath $(PGO)-profile)
 
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR)
 
-.PHONY: all build run test sanitize tsan pgo benchmark perft fuzz clean
+.PHONY: all build run test sanitize tsan pgo benchmark perft fuzz clean wasm web-test
 
 all: build
 
@@ -78,6 +78,23 @@ perft: test
 FUZZ_SECONDS ?= 60
 fuzz:
 	@tools/fuzz/run.sh $(FUZZ_SECONDS)
+
+# The web build with Debian's emscripten: $(WASM)/velkoro.js and velkoro.wasm (its optimizer wants Debian's Node
+# modules on the path).
+WASM := build/wasm
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+wasm:
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -G Ninja -B $(WASM) -DCMAKE_BUILD_TYPE=Release -DVELKORO_ARCH= \
+		-DVELKORO_TESTS=OFF -DVELKORO_WERROR=$(WERROR) > /dev/null
+	@$(EMSCRIPTEN_ENV) cmake --build $(WASM) --target velkoro -j $(JOBS)
+
+# The web build's tests: under Node against the native build.
+web/node_modules: web/package.json web/package-lock.json
+	@cd web && npm ci --no-audit --no-fund
+	@touch $@
+
+web-test: build wasm web/node_modules
+	@node --test web/test/engine_test.mjs
 
 clean:
 	@rm -rf build
