@@ -20,7 +20,7 @@ PGO_PROFILE := $(abspath $(PGO)-profile)
 
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR)
 
-.PHONY: all build run test sanitize tsan pgo benchmark perft fuzz clean wasm web-test
+.PHONY: all build run test sanitize tsan pgo benchmark perft fuzz clean wasm web serve web-test
 
 all: build
 
@@ -88,13 +88,22 @@ wasm:
 		-DVELKORO_TESTS=OFF -DVELKORO_WERROR=$(WERROR) > /dev/null
 	@$(EMSCRIPTEN_ENV) cmake --build $(WASM) --target velkoro -j $(JOBS)
 
-# The web build's tests: under Node against the native build.
 web/node_modules: web/package.json web/package-lock.json
 	@cd web && npm ci --no-audit --no-fund
 	@touch $@
 
-web-test: build wasm web/node_modules
-	@node --test web/test/engine_test.mjs
+# The analysis page as static files in build/web, and a local server for it (PORT=8080 by default).
+web: wasm web/node_modules
+	@node web/serve.mjs --assemble build/web
+
+serve: web
+	@node web/serve.mjs --root build/web
+
+# The web build's tests: the engine under Node against the native build, the page in headless Chromium (Debian's
+# chromium on the path). The page test prints where its screenshot went.
+web-test: build web
+	@node --test web/test/review_test.mjs web/test/engine_test.mjs
+	@node --test web/test/page_test.mjs
 
 clean:
 	@rm -rf build

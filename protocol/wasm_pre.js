@@ -75,6 +75,8 @@ if (typeof importScripts == 'function') {
   self.onmessage = (event) => Module.velkoroInput.push(String(event.data) + '\n');
   Module.print = (line) => postMessage(line);
   Module.onAbort = (reason) => postMessage({ error: String(reason) });
+  // A module that cannot be fetched fails in a promise, which a worker does not report on its own.
+  self.addEventListener('unhandledrejection', (event) => postMessage({ error: String(event.reason) }));
 } else if (typeof process == 'object' && process.versions && process.versions.node) {
   // Node: standard input and output, as the native engine has them; the module is read from beside the script.
   Module.wasmBinary = require('fs').readFileSync(require('path').join(__dirname, 'velkoro.wasm'));
