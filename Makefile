@@ -84,8 +84,10 @@ fuzz:
 WASM := build/wasm
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 wasm:
+	@mkdir -p build
 	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -G Ninja -B $(WASM) -DCMAKE_BUILD_TYPE=Release -DVELKORO_ARCH= \
-		-DVELKORO_TESTS=OFF -DVELKORO_WERROR=$(WERROR) > /dev/null
+		-DVELKORO_TESTS=OFF -DVELKORO_WERROR=$(WERROR) > build/wasm-configure.log 2>&1 || \
+		{ cat build/wasm-configure.log; false; }
 	@$(EMSCRIPTEN_ENV) cmake --build $(WASM) --target velkoro -j $(JOBS)
 
 web/node_modules: web/package.json web/package-lock.json

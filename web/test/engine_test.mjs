@@ -2,10 +2,11 @@
 //   node --test web/test/engine_test.mjs   (VELKORO_WASM and VELKORO_NATIVE name the two builds)
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { resolve } from 'node:path';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { uci_session } from './uci_session.mjs';
 
-const root = resolve(import.meta.dirname, '../..');
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const wasm = process.env.VELKORO_WASM || `${root}/build/wasm/velkoro.js`;
 const native = process.env.VELKORO_NATIVE || `${root}/build/release/velkoro`;
 
@@ -22,7 +23,7 @@ async function bench_nodes(session, options, depth) {
 
 for (const [label, options, depth] of [
   ['the default bench', [], ''],
-  ['the bench with the network', [['Use Network', 'true']], '9'],
+  ['the bench without the network', [['Use Network', 'false']], ''],
 ]) {
   test(`${label} searches as many nodes as the native build`, async () => {
     const [web, own] = await Promise.all([
