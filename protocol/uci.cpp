@@ -93,6 +93,7 @@ void parse(char* line) {
     if (is(line, "quit")) quit();
     if (is(line, "stop")) search_halt(halt_stop);
     if (is(line, "isready")) {
+        table_ready();  // ready means the table is too: the next search starts at once
         printf("readyok\n");
         fflush(stdout);
     }

@@ -431,6 +431,7 @@ void forget_thread_learning() {
 void search() {
     GAME_NEW = 0;
     CLOCK_UCI = CLOCK = clock_();
+    table_ready();  // a table still being cleared in the background; the wait counts against the clock
     stack_height = -1;
     if (ANALYSIS)
         for (dynamic_record* r = dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
