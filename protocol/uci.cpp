@@ -73,10 +73,6 @@ void new_game_reset() {
 void uci() {
     printf("id name Velkoro %s x86_64\n", velkoro_version);
     printf("id author %s\n", velkoro_authors);
-    printf("id copyright %s\n", velkoro_rights_holder);
-    printf("id date %s\n", velkoro_date);
-    printf("id owners %s\n", velkoro_owners);
-    printf("id dedication %s\n", velkoro_dedication);
     print_option_declarations();
     printf("uciok\n");
     fflush(stdout);

@@ -11,13 +11,10 @@ namespace {
 using velkoro::testing::engine_process;
 using namespace std::chrono_literals;
 
+// The protocol knows two id lines, the name and the author; what else the engine says of itself is in its banner.
 std::vector<std::string> uci_block(int hash) {
     return {"id name Velkoro " VELKORO_VERSION " x86_64",
             "id author the Velkoro developers",
-            "id copyright the Velkoro project",
-            "id date December 2026",
-            "id owners free to use, study and share",
-            "id dedication to everyone who plays, analyses and tests",
             "option name Hash type spin default " + std::to_string(hash) + " min 4 max 65536",
             "option name Ponder type check default false",
             "option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes",
