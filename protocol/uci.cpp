@@ -33,6 +33,9 @@ namespace {
 bool is(const char* line, const char* word) { return strcmp(line, word) == 0; }
 bool starts(const char* line, const char* word) { return strncmp(line, word, strlen(word)) == 0; }
 
+// A ucinewgame came while a search ran.
+bool new_game_after_search = false;
+
 void put_start_position() {
     static constexpr uint8_t back_rank[8] = {white_rook, white_knight,       white_bishop_dark, white_queen,
                                              white_king, white_bishop_light, white_knight,      white_rook};
@@ -94,6 +97,8 @@ void parse(char* line) {
         fflush(stdout);
     }
     if (is(line, "ucinewgame")) {
+        // During a search the search ends first, with its answer; the go that ran it then resets.
+        new_game_after_search = jump_ok;
         search_halt(halt_stop);
         new_game_reset();
     }
@@ -106,7 +111,13 @@ void parse(char* line) {
         return;
     }
     if (starts(line, "setoption")) setoption(line);
-    if (starts(line, "go")) go(line);
+    if (starts(line, "go")) {
+        go(line);
+        if (new_game_after_search) {
+            new_game_after_search = false;
+            new_game_reset();
+        }
+    }
     if (starts(line, "position")) position(line + 8 + (line[8] != '\0'));
     if (is(line, "uci")) uci();
     if (is(line, "d")) display_board();
