@@ -16,6 +16,7 @@
 #include "movegen/legal.h"
 #include "protocol/limits.h"
 #include "protocol/notation.h"
+#include "protocol/number.h"
 #include "protocol/position_command.h"
 #include "search/conventions.h"
 #include "search/draw.h"
@@ -194,11 +195,9 @@ void worker(int, void* context) {
 }
 
 bool read_number(const char* text, int64_t minimum, int64_t maximum, int64_t& value) {
-    char* end = nullptr;
-    const long long number = strtoll(text, &end, 10);
-    if (end == text || *end != '\0' || number < minimum || number > maximum) return false;
-    value = number;
-    return true;
+    const std::optional<int64_t> number = whole_number(text, minimum, maximum);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
 // Option registry: one entry per UCI option, with its declaration and what a new value does.
 #include "protocol/options.h"
 
+#include <strings.h>
 #include <sys/sysinfo.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "board/setup.h"
 #include "eval/network.h"
 #include "eval/network_state.h"
+#include "protocol/number.h"
 #include "protocol/uci.h"
 #include "search/control.h"
 #include "search/limits.h"
@@ -28,9 +28,12 @@ int32_t MOVE_OVERHEAD;
 
 namespace {
 
+// Names and values are compared without regard to case, as the protocol has it; the spelling announced stays.
+bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
 bool is_one_of(const char* value, const char* const* words) {
     for (; *words; ++words)
-        if (strcmp(value, *words) == 0) return true;
+        if (same(value, *words)) return true;
     return false;
 }
 
@@ -49,26 +52,16 @@ void set_chess960(const char* value) {
 }
 
 void set_move_on_ponderhit(const char* value) {
-    if (strcmp(value, "Never") == 0) MPH = 1;
-    if (strcmp(value, "Sometimes") == 0) MPH = 2;
-    if (strcmp(value, "Always") == 0) MPH = 3;
-}
-
-// A decimal number with nothing after it but blanks; anything else is refused.
-bool parse_megabytes(const char* value, long* megabytes) {
-    char* end = nullptr;
-    errno = 0;
-    long number = strtol(value, &end, 10);
-    if (end == value || errno == ERANGE) return false;
-    while (*end == ' ') ++end;
-    if (*end != '\0') return false;
-    *megabytes = number;
-    return true;
+    if (same(value, "Never")) MPH = 1;
+    if (same(value, "Sometimes")) MPH = 2;
+    if (same(value, "Always")) MPH = 3;
 }
 
 // A whole decimal number within [minimum, maximum], or nothing.
 bool parse_spin(const char* value, long minimum, long maximum, long* number) {
-    return parse_megabytes(value, number) && *number >= minimum && *number <= maximum;
+    const std::optional<int64_t> read = whole_number(value, minimum, maximum);
+    if (read) *number = static_cast<long>(*read);
+    return read.has_value();
 }
 
 void set_hash(const char* value) {
@@ -105,10 +98,8 @@ void network_settle() {
 }
 
 void set_use_network(const char* value) {
-    static const char* const yes[] = {"true", "yes", "1", nullptr};
-    static const char* const no[] = {"false", "no", "0", nullptr};
-    if (is_one_of(value, yes)) use_network = true;
-    if (is_one_of(value, no)) use_network = false;
+    if (is_one_of(value, check_true)) use_network = true;
+    if (is_one_of(value, check_false)) use_network = false;
     network_settle();
 }
 
@@ -118,7 +109,7 @@ void set_eval_file(const char* value) {
     std::string path = value;
     while (!path.empty() && path.back() == ' ') path.pop_back();
     std::string error;
-    if (path.empty() || path == "<empty>")
+    if (path.empty() || same(path.c_str(), "<empty>"))
         network_loaded = network_load_embedded(error);
     else
         network_loaded = network_load_file(path, error);
@@ -211,7 +202,7 @@ void setoption(char* line) {
         if (length >= 6 && strcmp(name_text + length - 6, " value") == 0) name_text[length - 6] = '\0';
     }
     for (const uci_option& option : registry)
-        if (strcmp(name_text, option.name) == 0) option.apply(value ? value : "");
+        if (same(name_text, option.name)) option.apply(value ? value : "");
 }
 
 }  // namespace velkoro
