@@ -13,6 +13,7 @@
 #include "eval/network.h"
 #include "eval/network_state.h"
 #include "protocol/uci.h"
+#include "protocol/wdl.h"
 #include "search/control.h"
 #include "search/limits.h"
 #include "search/threads.h"
@@ -46,6 +47,11 @@ void set_ponder(const char* value) {
 void set_chess960(const char* value) {
     if (is_one_of(value, check_true)) chess960 = true;
     if (is_one_of(value, check_false)) chess960 = false;
+}
+
+void set_show_wdl(const char* value) {
+    if (is_one_of(value, check_true)) show_wdl = true;
+    if (is_one_of(value, check_false)) show_wdl = false;
 }
 
 void set_move_on_ponderhit(const char* value) {
@@ -149,6 +155,7 @@ void declare_threads() { printf("option name Threads type spin default 1 min 1 m
 void declare_use_network() { printf("option name Use Network type check default true\n"); }
 void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
 void declare_chess960() { printf("option name UCI_Chess960 type check default false\n"); }
+void declare_show_wdl() { printf("option name UCI_ShowWDL type check default false\n"); }
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
 }
@@ -170,6 +177,7 @@ constexpr uci_option registry[] = {
     {"Use Network", declare_use_network, set_use_network},
     {"EvalFile", declare_eval_file, set_eval_file},
     {"UCI_Chess960", declare_chess960, set_chess960},
+    {"UCI_ShowWDL", declare_show_wdl, set_show_wdl},
 };
 
 }  // namespace
@@ -187,6 +195,7 @@ void options_initialization() {
     network_loaded = network_load_embedded(error);
     network_active = use_network && network_loaded;  // the accumulators follow from the first set-up
     chess960 = false;
+    show_wdl = false;
 }
 
 void print_option_declarations() {

@@ -28,6 +28,7 @@ std::vector<std::string> uci_block(int hash) {
             "option name Use Network type check default true",
             "option name EvalFile type string default <empty>",
             "option name UCI_Chess960 type check default false",
+            "option name UCI_ShowWDL type check default false",
             "uciok"};
 }
 
