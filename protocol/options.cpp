@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "board/setup.h"
@@ -16,6 +17,7 @@
 #include "protocol/wdl.h"
 #include "search/control.h"
 #include "search/limits.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -100,6 +102,36 @@ void set_multi_pv(const char* value) {
 
 void clear_hash(const char*) { forget_learning(); }
 
+// Playing strength. The Skill Level's 20 steps below its top spread evenly over the UCI_Elo range.
+constexpr int32_t elo_default = (strength_elo_minimum + strength_elo_maximum) / 2 / 50 * 50;
+constexpr int32_t skill_maximum = 20;
+constexpr long seed_maximum = 2147483647;
+bool limit_strength = false;
+int32_t uci_elo = elo_default;
+int32_t skill_level = skill_maximum;
+uint64_t seed_option = 0;
+uint64_t game_seed = 0;
+
+void set_limit_strength(const char* value) {
+    if (is_one_of(value, check_true)) limit_strength = true;
+    if (is_one_of(value, check_false)) limit_strength = false;
+}
+
+void set_uci_elo(const char* value) {
+    long elo = 0;
+    if (parse_spin(value, strength_elo_minimum, strength_elo_maximum, &elo)) uci_elo = static_cast<int32_t>(elo);
+}
+
+void set_skill_level(const char* value) {
+    long level = 0;
+    if (parse_spin(value, 0, skill_maximum, &level)) skill_level = static_cast<int32_t>(level);
+}
+
+void set_strength_seed(const char* value) {
+    long seed = 0;
+    if (parse_spin(value, 0, seed_maximum, &seed)) seed_option = static_cast<uint64_t>(seed);
+}
+
 // The network is in use when asked for and loaded; a change of evaluation makes every stored score stale.
 bool use_network = true;
 bool network_loaded = false;
@@ -154,6 +186,15 @@ void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
 void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_maximum); }
 void declare_use_network() { printf("option name Use Network type check default true\n"); }
 void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
+void declare_limit_strength() { printf("option name UCI_LimitStrength type check default false\n"); }
+void declare_uci_elo() {
+    printf("option name UCI_Elo type spin default %d min %d max %d\n", elo_default, strength_elo_minimum,
+           strength_elo_maximum);
+}
+void declare_skill_level() {
+    printf("option name Skill Level type spin default %d min 0 max %d\n", skill_maximum, skill_maximum);
+}
+void declare_strength_seed() { printf("option name Strength Seed type spin default 0 min 0 max %ld\n", seed_maximum); }
 void declare_chess960() { printf("option name UCI_Chess960 type check default false\n"); }
 void declare_show_wdl() { printf("option name UCI_ShowWDL type check default false\n"); }
 void declare_move_on_ponderhit() {
@@ -178,9 +219,26 @@ constexpr uci_option registry[] = {
     {"EvalFile", declare_eval_file, set_eval_file},
     {"UCI_Chess960", declare_chess960, set_chess960},
     {"UCI_ShowWDL", declare_show_wdl, set_show_wdl},
+    {"UCI_LimitStrength", declare_limit_strength, set_limit_strength},
+    {"UCI_Elo", declare_uci_elo, set_uci_elo},
+    {"Skill Level", declare_skill_level, set_skill_level},
+    {"Strength Seed", declare_strength_seed, set_strength_seed},
 };
 
 }  // namespace
+
+int32_t strength_elo_wanted() {
+    if (limit_strength) return uci_elo;
+    if (skill_level >= skill_maximum) return 0;
+    return strength_elo_minimum + (strength_elo_maximum - strength_elo_minimum) * skill_level / skill_maximum;
+}
+
+uint64_t strength_seed() { return seed_option ? seed_option : game_seed; }
+
+void strength_new_game() {
+    static std::random_device device;
+    game_seed = (static_cast<uint64_t>(device()) << 32) ^ device();
+}
 
 void options_initialization() {
     numCPU = get_nprocs_conf();
@@ -196,6 +254,11 @@ void options_initialization() {
     network_active = use_network && network_loaded;  // the accumulators follow from the first set-up
     chess960 = false;
     show_wdl = false;
+    limit_strength = false;
+    uci_elo = elo_default;
+    skill_level = skill_maximum;
+    seed_option = 0;
+    strength_new_game();
 }
 
 void print_option_declarations() {

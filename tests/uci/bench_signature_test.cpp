@@ -28,6 +28,17 @@ TEST(BenchSignature, TheBenchCountIsTheSignature) {
     EXPECT_EQ(bench_total(engine), bench_signature);
 }
 
+// A playing level belongs to the games: the bench searches at full strength whatever the options say.
+TEST(BenchSignature, TheStrengthOptionsLeaveTheBenchAlone) {
+    started_engine engine;
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 1350");
+    engine.send("position startpos");
+    engine.send("go nodes 1000");
+    until_best_move(engine);
+    EXPECT_EQ(bench_total(engine), bench_signature);
+}
+
 // The evaluation of the terms keeps its own signature, and switching back gives the network's again.
 TEST(BenchSignature, WithoutTheNetworkTheTermsSignatureHolds) {
     started_engine engine;
