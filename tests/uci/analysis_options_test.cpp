@@ -204,8 +204,9 @@ TEST(AnalysisOptions, ShowWdlPutsWinDrawAndLossOnEveryScoreLine) {
             ASSERT_EQ(sscanf(line.c_str() + at, " wdl %d %d %d", &win, &draw, &loss), 3) << line;
             EXPECT_EQ(win + draw + loss, 1000) << line;
             EXPECT_TRUE(win >= 0 && draw >= 0 && loss >= 0) << line;
-            if (!word_after(line, "mate").empty())
-                EXPECT_EQ(std::stoi(word_after(line, "mate")) > 0 ? win : loss, 1000);
+            if (!word_after(line, "mate").empty()) {
+                EXPECT_EQ(std::stoi(word_after(line, "mate")) > 0 ? win : loss, 1000) << line;
+            }
         }
         EXPECT_GT(scored, 0) << position;
     }
