@@ -6,6 +6,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "movegen/generators.h"
+#include "search/parameters.h"
 
 namespace velkoro {
 
@@ -48,8 +49,9 @@ void cancel_null();
 
 // Reply depth after a null move at this depth: the reduction grows with the margin over beta, up to three plies.
 inline int32_t null_depth(int32_t depth, int32_t beta) {
+    const search_parameters& p = PARAMETERS;
     const int32_t margin = DYNAMIC->valuation_score - beta;
-    return depth - 8 - (margin < 96 ? margin : 96) / 32;
+    return depth - p.null_reduction - (margin < p.null_margin_cap ? margin : p.null_margin_cap) / p.null_margin_divisor;
 }
 
 // The move would only take back the side's own previous move: it is skipped when the bound is positive.

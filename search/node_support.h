@@ -17,15 +17,12 @@
 #include "search/conventions.h"
 #include "search/draw.h"
 #include "search/nodes.h"
+#include "search/parameters.h"
 #include "search/quiescence.h"
 #include "search/side.h"
 #include "search/transposition.h"
 
 namespace velkoro::node_detail {
-
-// Lazy windows around beta of the low-depth search and of the cut and all nodes.
-constexpr int half_lazy = 150;
-constexpr int node_lazy = 300;
 
 // 2^e for the pruning margins; a negative exponent gives 0 (the fraction truncates).
 constexpr int power2(int e) { return e < 0 ? 0 : e > 30 ? (1 << 30) : (1 << e); }
@@ -70,9 +67,10 @@ inline void picker_start(next_record& r, uint32_t hash_move) {
 // still), counted from 1; otherwise the full order. Returns the move count to start from.
 template <Color Us>
 inline int picker_by_margin(next_record& r, int beta, int score, int depth, int slack) {
-    if (depth < 20 && beta - score >= 48 * depth - slack) {
+    const search_parameters& p = PARAMETERS;
+    if (depth < p.prune_depth_limit && beta - score >= p.reduced_scale * depth - slack) {
         r.stage = picker_reduced;
-        if (beta - score >= 48 * depth - 96) r.targets &= ~side<Us>::their(white_pawn);
+        if (beta - score >= p.reduced_scale * depth - p.reduced_no_pawns) r.targets &= ~side<Us>::their(white_pawn);
         return 1;
     }
     r.stage = picker_full;

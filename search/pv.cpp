@@ -23,7 +23,8 @@ uint32_t iterate(int alpha, int beta, int depth, bool in_check, uint32_t hash_mo
         if (DYNAMIC[1].move) hash_move = DYNAMIC[1].move;
         return true;
     };
-    if (depth < 10 || probe(depth - 8)) probe(depth - 4);
+    const search_parameters& p = PARAMETERS;
+    if (depth < p.pv_iid_deep || probe(depth - p.pv_iid_far)) probe(depth - p.pv_iid_near);
     return hash_move;
 }
 
@@ -37,6 +38,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     if (alpha > score_mate) return score_mate;
     if (depth <= 1) return pv_fine<Us>(alpha, beta, 1, in_check);
     if (draw_tests()) return score_draw;
+    const search_parameters& p = PARAMETERS;
     dynamic_record* const here = DYNAMIC;
     dynamic_record* const child = here + 1;
     const int score = here->valuation_score;
@@ -61,9 +63,9 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     // Without a legal move the score is known at once; iterative deepening there would grow with the depth.
     if (!hash_move && !any_legal_move<Us>(in_check)) return in_check ? mated_score() : score_draw;
 
-    if (!hash_move && depth >= 6)
+    if (!hash_move && depth >= p.pv_iid_depth)
         hash_move = iterate<Us>(alpha, beta, depth, in_check, 0);
-    else if (hash_move && depth >= 10 && deepest + 8 < depth)
+    else if (hash_move && depth >= p.pv_iid_deep && deepest + p.pv_iid_far < depth)
         hash_move = iterate<Us>(alpha, beta, depth, in_check, hash_move);
 
     next_record r;
@@ -82,15 +84,15 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         r.stage = picker_in_order;
     }
 
-    if (depth >= 16 && hash_move && forced < 2 && ensure_move<Us>(hash_move)) {
+    if (depth >= p.singular_depth && hash_move && forced < 2 && ensure_move<Us>(hash_move)) {
         make_evaluated<Us>(hash_move, valuation_lowest, valuation_highest);
         if (S::illegal(DYNAMIC)) {
             take_back<Us>(hash_move);
         } else {
             const bool checks = S::checks(DYNAMIC);
-            const int s = -node_pv<Them>(-beta, -alpha, depth - 10, checks);
+            const int s = -node_pv<Them>(-beta, -alpha, depth - p.pv_singular_reduction, checks);
             take_back<Us>(hash_move);
-            const int reduced = depth - std::min(depth / 2, 12);
+            const int reduced = depth - std::min(depth / 2, p.singular_reduction_cap);
             const auto alone = [&](int bound) { return excluded_below<Us>(bound, reduced, hash_move, in_check); };
             if (alone(s - depth / 2)) forced = alone(s - depth) ? 2 : 1;
         }
@@ -114,11 +116,11 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
         const bool checks = S::checks(DYNAMIC);
         int extension = 0;
-        if (S::passed_push(piece, to, 5))
+        if (S::passed_push(piece, to, p.passed_push_rank))
             extension = 2;
         else if (DYNAMIC->captured || checks || (in_check && opening_phase()))
             extension = 1;
-        else if (S::passed_push(piece, to, 3))
+        else if (S::passed_push(piece, to, p.passed_push_rank_hash))
             extension = 1;
         if (m != hash_move) forced = 0;
         const int d = depth + std::max(extension, forced) - 2;
@@ -131,7 +133,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);
-        if (v <= alpha && quiet && alpha - 50 < score) quiet_fail_update(m, depth);
+        if (v <= alpha && quiet && alpha - p.history_bad_margin < score) quiet_fail_update(m, depth);
         if (v > best) {
             best = v;
             if (v > alpha) {
