@@ -3,6 +3,7 @@
 
 #include <sys/sysinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "protocol/uci.h"
 #include "search/control.h"
 #include "search/limits.h"
+#include "search/parameters.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -135,6 +137,12 @@ void set_threads(const char* value) {
     if (parse_spin(value, 1, threads_maximum, &count)) threads_set(static_cast<int>(count));
 }
 
+// The tuned set plays; the design set is the search as first built, kept for comparison and its signature.
+void set_search(const char* value) {
+    if (strcmp(value, "tuned") == 0) parameters_select(parameter_set::tuned);
+    if (strcmp(value, "design") == 0) parameters_select(parameter_set::design);
+}
+
 void declare_hash() {
     printf("option name Hash type spin default %d min %d max %d\n", HASH, hash_minimum, hash_maximum);
 }
@@ -148,6 +156,7 @@ void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
 void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_maximum); }
 void declare_use_network() { printf("option name Use Network type check default false\n"); }
 void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
+void declare_search() { printf("option name Search type combo default tuned var tuned var design\n"); }
 void declare_chess960() { printf("option name UCI_Chess960 type check default false\n"); }
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
@@ -170,7 +179,28 @@ constexpr uci_option registry[] = {
     {"Use Network", declare_use_network, set_use_network},
     {"EvalFile", declare_eval_file, set_eval_file},
     {"UCI_Chess960", declare_chess960, set_chess960},
+    {"Search", declare_search, set_search},
 };
+
+// A tuning build offers every tuned parameter as a spin option of its own name.
+#ifdef VELKORO_TUNE
+constexpr bool tuning_build = true;
+#else
+constexpr bool tuning_build = false;
+#endif
+
+bool set_tuned_parameter(const char* name, const char* value) {
+    for (const parameter_range& range : parameter_ranges) {
+        if (strcmp(name, range.name) != 0) continue;
+        long number = 0;
+        if (parse_spin(value, range.low, range.high, &number)) {
+            tuned_parameters.*range.field = static_cast<int>(number);
+            parameters_changed();
+        }
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -191,6 +221,19 @@ void options_initialization() {
 
 void print_option_declarations() {
     for (const uci_option& option : registry) option.declare();
+    if (tuning_build)
+        for (const parameter_range& range : parameter_ranges)
+            printf("option name %s type spin default %d min %d max %d\n", range.name, tuned_parameters.*range.field,
+                   range.low, range.high);
+}
+
+void print_tuning_parameters() {
+    for (const parameter_range& range : parameter_ranges) {
+        const int step = std::max(1, (range.high - range.low) / 20);
+        printf("%s, int, %d, %d, %d, %d, 0.002\n", range.name, tuned_parameters.*range.field, range.low, range.high,
+               step);
+    }
+    fflush(stdout);
 }
 
 void setoption(char* line) {
@@ -212,6 +255,7 @@ void setoption(char* line) {
     }
     for (const uci_option& option : registry)
         if (strcmp(name_text, option.name) == 0) option.apply(value ? value : "");
+    if (tuning_build) set_tuned_parameter(name_text, value ? value : "");
 }
 
 }  // namespace velkoro

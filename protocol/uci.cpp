@@ -115,6 +115,7 @@ void parse(char* line) {
     if (is(line, "d")) display_board();
     if (is(line, "eval")) eval_command();
     if (is(line, "bench") || starts(line, "bench ")) bench(line);
+    if (is(line, "tune")) print_tuning_parameters();
 }
 
 }  // namespace velkoro

@@ -12,18 +12,31 @@ namespace {
 
 using namespace velkoro::testing::uci_session;
 
+// The default engine's count, and the count of the search as first built (its parameter set, the terms
+// evaluation), which no tuning may change.
 constexpr const char* bench_signature = "Nodes searched: 11320532";
+constexpr const char* design_signature = "Nodes searched: 11320532";
+
+std::string bench_total(started_engine& engine) {
+    engine.send("bench");
+    while (auto line = engine.read_line(120000ms))
+        if (starts_with(*line, "Nodes searched: ")) return *line;
+    return {};
+}
 
 TEST(BenchSignature, TheBenchCountIsTheSignature) {
     started_engine engine;
-    engine.send("bench");
-    std::string total;
-    while (auto line = engine.read_line(120000ms))
-        if (starts_with(*line, "Nodes searched: ")) {
-            total = *line;
-            break;
-        }
-    EXPECT_EQ(total, bench_signature);
+    EXPECT_EQ(bench_total(engine), bench_signature);
+}
+
+TEST(BenchSignature, TheDesignSetKeepsItsSignature) {
+    started_engine engine;
+    engine.send("setoption name Use Network value false");
+    engine.send("setoption name Search value design");
+    EXPECT_EQ(bench_total(engine), design_signature);
+    // Back to the default set, the default count.
+    engine.send("setoption name Search value tuned");
+    EXPECT_EQ(bench_total(engine), bench_signature);
 }
 
 // How testing frameworks call it: on the command line, no input read, the totals as the last two lines.
