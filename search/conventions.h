@@ -81,17 +81,6 @@ inline void history_bad(int piece, int to, int32_t depth) {
     h = static_cast<uint16_t>(h - ((h * d) >> 8));
 }
 
-inline void killer_update(uint32_t move) {
-    if (move == DYNAMIC->killer_1) return;
-    DYNAMIC->killer_2 = DYNAMIC->killer_1;
-    DYNAMIC->killer_1 = static_cast<uint16_t>(move);
-}
-
-// After a quiet move failed high and was taken back: good history for it and a killer at this ply.
-inline void quiet_cut_update(uint32_t move, int32_t depth) {
-    history_good(POSITION.board[move_from(move)], move_to(move), depth);
-    killer_update(move & 0x7fff);
-}
 // After a quiet move was searched, taken back and did not fail high.
 inline void quiet_fail_update(uint32_t move, int32_t depth) {
     history_bad(POSITION.board[move_from(move)], move_to(move), depth);

@@ -70,6 +70,7 @@ int node_cut(int beta, int depth) {
     // keeps the capture of the move before it, and the move 0 would name a1).
     const int recapture_square = here->captured && here->move ? move_to(here->move) : -1;
     bool legal_seen = false;  // a move was made that did not leave the king attacked
+    quiet_moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         const int from = move_from(m), to = move_to(m);
@@ -116,11 +117,15 @@ int node_cut(int beta, int depth) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) quiet_cut_update(m, depth);
+            if (quiet) {
+                quiet_cut_update(m, depth);
+                quiet_histories_reward(m, tried, depth);
+            }
             store_lower(here->key, depth, m, v);
             return v;
         }
         if (quiet && beta - p.history_bad_margin < score) quiet_fail_update(m, depth);
+        if (quiet) tried.add(m);
     }
     if (!legal_seen && !any_legal_move<Us>(false)) return score_draw;
     store_upper_cut(here->key, depth, beta - 1);

@@ -20,6 +20,7 @@
 #include "search/parameters.h"
 #include "search/quiescence.h"
 #include "search/side.h"
+#include "search/state.h"
 #include "search/transposition.h"
 
 namespace velkoro::node_detail {
@@ -61,6 +62,10 @@ inline void picker_start(next_record& r, uint32_t hash_move) {
     r.bad_count = 0;
     r.gain_threshold = 0;
     r.targets = side<Us>::theirs();
+    const ply_state* const s = ply_here();
+    r.killer_1 = s->killer_1;
+    r.killer_2 = s->killer_2;
+    picker_histories(r);
 }
 
 // Far below beta, short of depth 20, only the moves that may gain are offered (no pawn captures when further
@@ -150,7 +155,7 @@ inline int evasion_order(move_entry* list, uint32_t hash_move, uint32_t history_
     if (hash_move) list[count++] = hash_move;
     move_entry* const first = list + count;
     move_entry* const end = evasion_moves<Us>(first, ~bitboard{0});
-    const uint16_t k1 = DYNAMIC->killer_1, k2 = DYNAMIC->killer_2;
+    const uint16_t k1 = ply_here()->killer_1, k2 = ply_here()->killer_2;
     move_entry* out = first;
     for (move_entry* p = first; p != end; ++p)
         if ((*p & move_code_mask) != hash_move) *out++ = evasion_key(*p, k1, k2, history_mask);

@@ -75,7 +75,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         r.stage = picker_full;
     } else {
         move_entry* const end = evasion_moves<Us>(r.list, ~bitboard{0});
-        const uint16_t k1 = here->killer_1, k2 = here->killer_2;
+        const uint16_t k1 = r.killer_1, k2 = r.killer_2;
         for (move_entry* p = r.list; p != end; ++p)
             *p = (*p & move_code_mask) == hash_move ? *p | 0xFFFF0000u : evasion_key(*p, k1, k2, 0xFFFF);
         std::sort(r.list, end, [](move_entry a, move_entry b) { return a > b; });
@@ -98,9 +98,14 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
     }
 
+    // The exclusion searches above may have found new killers at this ply.
+    r.killer_1 = ply_here()->killer_1;
+    r.killer_2 = ply_here()->killer_2;
+
     int best = no_score;
     uint32_t best_move = 0;
     bool best_quiet = false;
+    quiet_moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         const int from = move_from(m), to = move_to(m);
@@ -134,12 +139,16 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);
         if (v <= alpha && quiet && alpha - p.history_bad_margin < score) quiet_fail_update(m, depth);
+        if (v <= alpha && quiet) tried.add(m);
         if (v > best) {
             best = v;
             if (v > alpha) {
                 store_lower(here->key, depth, m, v);
                 if (v >= beta) {
-                    if (quiet) quiet_cut_update(m, depth);
+                    if (quiet) {
+                        quiet_cut_update(m, depth);
+                        quiet_histories_reward(m, tried, depth);
+                    }
                     return v;
                 }
                 alpha = v;
@@ -151,7 +160,10 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     child->move = static_cast<uint16_t>(best_move);
     if (best == no_score) return in_check ? mated_score() : score_draw;
     if (best_move) {
-        if (best_quiet) quiet_cut_update(best_move, depth);
+        if (best_quiet) {
+            quiet_cut_update(best_move, depth);
+            quiet_histories_reward(best_move, tried, depth);
+        }
         Zobrist_accurate(best_move, depth, best);
         return best;
     }

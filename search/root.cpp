@@ -381,6 +381,7 @@ void unwind_to_root() {
 }
 
 void root_records_set(bool analysis) {
+    SEARCH.stack_clear();
     const int k = static_cast<int>(DYNAMIC - dynamic_initial);
     repetition_keys_fill(analysis);
     dynamic_initial[1] = dynamic_initial[k];
@@ -421,6 +422,7 @@ void helper_search() {
 }
 
 void forget_thread_learning() {
+    SEARCH.clear();
     value_zobrist_clear();
     history_reset();
     maximum_positional_gain_clear();

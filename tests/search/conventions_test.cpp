@@ -5,6 +5,7 @@
 
 #include "board/make.h"
 #include "movegen/movegen_support.h"
+#include "search/state.h"
 #include "search_support.h"
 
 namespace velkoro {
@@ -125,11 +126,11 @@ TEST(killers, a_new_cut_move_shifts_the_first_killer) {
     search_root("startpos");
     killer_update(code("g1f3"));
     killer_update(code("b1c3"));
-    EXPECT_EQ(DYNAMIC->killer_1, code("b1c3"));
-    EXPECT_EQ(DYNAMIC->killer_2, code("g1f3"));
+    EXPECT_EQ(ply_here()->killer_1, code("b1c3"));
+    EXPECT_EQ(ply_here()->killer_2, code("g1f3"));
     killer_update(code("b1c3"));
-    EXPECT_EQ(DYNAMIC->killer_1, code("b1c3"));
-    EXPECT_EQ(DYNAMIC->killer_2, code("g1f3"));
+    EXPECT_EQ(ply_here()->killer_1, code("b1c3"));
+    EXPECT_EQ(ply_here()->killer_2, code("g1f3"));
 }
 
 TEST(quiet_move, castling_is_quiet_captures_en_passant_and_promotions_are_not) {

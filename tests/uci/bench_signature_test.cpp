@@ -14,7 +14,7 @@ using namespace velkoro::testing::uci_session;
 
 // The default engine's count, and the count of the search as first built (its parameter set, the terms
 // evaluation), which no tuning may change.
-constexpr const char* bench_signature = "Nodes searched: 11320532";
+constexpr const char* bench_signature = "Nodes searched: 10426923";
 constexpr const char* design_signature = "Nodes searched: 11320532";
 
 std::string bench_total(started_engine& engine) {

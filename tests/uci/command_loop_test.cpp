@@ -28,6 +28,7 @@ std::vector<std::string> uci_block(int hash) {
             "option name Use Network type check default false",
             "option name EvalFile type string default <empty>",
             "option name UCI_Chess960 type check default false",
+            "option name Search type combo default tuned var tuned var design",
             "uciok"};
 }
 
