@@ -24,12 +24,12 @@ static_assert(sizeof(training_position) == 32);
 
 struct datagen_settings {
     int64_t games = 1000;
-    int64_t nodes = 5000;        // per move
+    int64_t nodes = 5000;  // per move
     int threads = 1;
     uint64_t seed = 1;
-    int random_plies = 8;        // of the opening, uniformly among the legal moves
-    int opening_margin = 300;    // an opening the first search scores beyond this is dropped
-    int hash_megabytes = 16;     // per thread
+    int random_plies = 8;      // of the opening, uniformly among the legal moves
+    int opening_margin = 300;  // an opening the first search scores beyond this is dropped
+    int hash_megabytes = 16;   // per thread
     std::string out = "training.bin";
 };
 

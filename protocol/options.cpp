@@ -13,6 +13,7 @@
 #include "board/setup.h"
 #include "eval/network.h"
 #include "eval/network_state.h"
+#include "protocol/limits.h"
 #include "protocol/uci.h"
 #include "search/control.h"
 #include "search/limits.h"
@@ -190,6 +191,11 @@ constexpr bool tuning_build = false;
 #endif
 
 bool set_tuned_parameter(const char* name, const char* value) {
+    if (strcmp(name, "tune_nodes") == 0) {
+        long nodes = 0;
+        if (parse_spin(value, 0, 100000000, &nodes)) tuning_nodes = nodes;
+        return true;
+    }
     for (const parameter_range& range : parameter_ranges) {
         if (strcmp(name, range.name) != 0) continue;
         long number = 0;
@@ -221,6 +227,7 @@ void options_initialization() {
 
 void print_option_declarations() {
     for (const uci_option& option : registry) option.declare();
+    if (tuning_build) printf("option name tune_nodes type spin default 0 min 0 max 100000000\n");
     if (tuning_build)
         for (const parameter_range& range : parameter_ranges)
             printf("option name %s type spin default %d min %d max %d\n", range.name, tuned_parameters.*range.field,

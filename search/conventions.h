@@ -51,7 +51,9 @@ void cancel_null();
 inline int32_t null_depth(int32_t depth, int32_t beta) {
     const search_parameters& p = PARAMETERS;
     const int32_t margin = DYNAMIC->valuation_score - beta;
-    return depth - p.null_reduction - (margin < p.null_margin_cap ? margin : p.null_margin_cap) / p.null_margin_divisor;
+    const int32_t by_depth = p.null_depth_divisor ? depth / p.null_depth_divisor : 0;
+    return depth - p.null_reduction -
+           (margin < p.null_margin_cap ? margin : p.null_margin_cap) / p.null_margin_divisor - by_depth;
 }
 
 // The move would only take back the side's own previous move: it is skipped when the bound is positive.

@@ -87,6 +87,10 @@ int search_half(int beta, int depth) {
             ++n;
             continue;
         }
+        if (r.stage == picker_quiet && late_move_pruned(depth, n, beta)) {
+            ++n;
+            continue;
+        }
         if (n >= depth && r.stage == picker_quiet && plain_move(w) && !on_xray && has_pieces &&
             score + p.half_futility_scale * depth + positional_gain_slot(piece, m) <
                 beta + p.half_futility_count * n + p.half_futility_base) {

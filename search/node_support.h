@@ -82,6 +82,16 @@ inline int picker_by_margin(next_record& r, int beta, int score, int depth, int 
     return 0;
 }
 
+// Late-move pruning: a quiet move this late in the list at this depth is not searched. Never while the
+// bound is a mate score (a quiet move may be the only defence, or the mate) and never in check (callers are not).
+inline bool late_move_pruned(int depth, int n, int beta) {
+    const search_parameters& p = PARAMETERS;
+    if (!p.late_pruning || depth > p.late_pruning_depth || beta <= -score_mate_zone || beta >= score_mate_zone)
+        return false;
+    const int plies = (depth + 1) / 2;
+    return n >= p.late_pruning_base + plies * plies;
+}
+
 // An evasion's word re-keyed for the in-check order: a quiet one by the killers, else by its history (under
 // `history_mask`), so that a descending sort puts it among the rest; the others keep their word.
 inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t history_mask) {

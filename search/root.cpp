@@ -367,6 +367,7 @@ int selective_depth() {
 }
 
 void unwind_to_root() {
+    SEARCH.stack_clear();
     while (DYNAMIC > root_record()) {
         const uint16_t move = DYNAMIC->move;
         if (move) {
