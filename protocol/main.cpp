@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "protocol/bench.h"
-#include "protocol/datagen.h"
+#include "datagen/datagen.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
 #include "protocol/startup.h"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "board/setup.h"
@@ -18,6 +19,7 @@
 #include "search/control.h"
 #include "search/limits.h"
 #include "search/parameters.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -97,8 +99,38 @@ void set_multi_pv(const char* value) {
 
 void clear_hash(const char*) { forget_learning(); }
 
+// Playing strength. The Skill Level's 20 steps below its top spread evenly over the UCI_Elo range.
+constexpr int32_t elo_default = (strength_elo_minimum + strength_elo_maximum) / 2 / 50 * 50;
+constexpr int32_t skill_maximum = 20;
+constexpr long seed_maximum = 2147483647;
+bool limit_strength = false;
+int32_t uci_elo = elo_default;
+int32_t skill_level = skill_maximum;
+uint64_t seed_option = 0;
+uint64_t game_seed = 0;
+
+void set_limit_strength(const char* value) {
+    if (is_one_of(value, check_true)) limit_strength = true;
+    if (is_one_of(value, check_false)) limit_strength = false;
+}
+
+void set_uci_elo(const char* value) {
+    long elo = 0;
+    if (parse_spin(value, strength_elo_minimum, strength_elo_maximum, &elo)) uci_elo = static_cast<int32_t>(elo);
+}
+
+void set_skill_level(const char* value) {
+    long level = 0;
+    if (parse_spin(value, 0, skill_maximum, &level)) skill_level = static_cast<int32_t>(level);
+}
+
+void set_strength_seed(const char* value) {
+    long seed = 0;
+    if (parse_spin(value, 0, seed_maximum, &seed)) seed_option = static_cast<uint64_t>(seed);
+}
+
 // The network is in use when asked for and loaded; a change of evaluation makes every stored score stale.
-bool use_network = false;
+bool use_network = true;
 bool network_loaded = false;
 void network_settle() {
     const bool before = network_active;
@@ -155,9 +187,18 @@ void declare_move_overhead() {
 void declare_multi_pv() { printf("option name MultiPV type spin default 1 min 1 max %d\n", multi_pv_maximum); }
 void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
 void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_maximum); }
-void declare_use_network() { printf("option name Use Network type check default false\n"); }
+void declare_use_network() { printf("option name Use Network type check default true\n"); }
 void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
 void declare_search() { printf("option name Search type combo default tuned var tuned var design\n"); }
+void declare_limit_strength() { printf("option name UCI_LimitStrength type check default false\n"); }
+void declare_uci_elo() {
+    printf("option name UCI_Elo type spin default %d min %d max %d\n", elo_default, strength_elo_minimum,
+           strength_elo_maximum);
+}
+void declare_skill_level() {
+    printf("option name Skill Level type spin default %d min 0 max %d\n", skill_maximum, skill_maximum);
+}
+void declare_strength_seed() { printf("option name Strength Seed type spin default 0 min 0 max %ld\n", seed_maximum); }
 void declare_chess960() { printf("option name UCI_Chess960 type check default false\n"); }
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
@@ -181,6 +222,10 @@ constexpr uci_option registry[] = {
     {"EvalFile", declare_eval_file, set_eval_file},
     {"UCI_Chess960", declare_chess960, set_chess960},
     {"Search", declare_search, set_search},
+    {"UCI_LimitStrength", declare_limit_strength, set_limit_strength},
+    {"UCI_Elo", declare_uci_elo, set_uci_elo},
+    {"Skill Level", declare_skill_level, set_skill_level},
+    {"Strength Seed", declare_strength_seed, set_strength_seed},
 };
 
 // A tuning build offers every tuned parameter as a spin option of its own name.
@@ -210,6 +255,19 @@ bool set_tuned_parameter(const char* name, const char* value) {
 
 }  // namespace
 
+int32_t strength_elo_wanted() {
+    if (limit_strength) return uci_elo;
+    if (skill_level >= skill_maximum) return 0;
+    return strength_elo_minimum + (strength_elo_maximum - strength_elo_minimum) * skill_level / skill_maximum;
+}
+
+uint64_t strength_seed() { return seed_option ? seed_option : game_seed; }
+
+void strength_new_game() {
+    static std::random_device device;
+    game_seed = (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
 void options_initialization() {
     numCPU = get_nprocs_conf();
     if (numCPU < 1) numCPU = 1;
@@ -218,11 +276,16 @@ void options_initialization() {
     HASH = hash_default;
     MOVE_OVERHEAD = move_overhead_default;
     multi_pv = 1;
-    use_network = false;
+    use_network = true;
     std::string error;
     network_loaded = network_load_embedded(error);
-    network_active = false;
+    network_active = use_network && network_loaded;  // the accumulators follow from the first set-up
     chess960 = false;
+    limit_strength = false;
+    uci_elo = elo_default;
+    skill_level = skill_maximum;
+    seed_option = 0;
+    strength_new_game();
 }
 
 void print_option_declarations() {

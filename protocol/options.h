@@ -18,6 +18,14 @@ constexpr int32_t move_overhead_default = 10;
 constexpr int32_t move_overhead_maximum = 5000;
 constexpr int32_t multi_pv_maximum = 256;
 
+// The level a search plays at: UCI_Elo under UCI_LimitStrength, else the Skill Level's place on the same
+// scale below its top; 0 for full strength.
+int32_t strength_elo_wanted();
+// The seed of the level's choices: the Strength Seed, or when it is 0 one drawn afresh for each game.
+uint64_t strength_seed();
+// A new game draws a new seed.
+void strength_new_game();
+
 void options_initialization();
 
 // Prints the "option name ..." lines of the uci block (no flush).

@@ -159,6 +159,13 @@ void legal_moves(const char* text) {
     }
 }
 
+void position_set_fen(const char* fen) {
+    move_white_number = 0;
+    move_black_number = 0;
+    law_fen(fen);
+    if (GAME_NEW) maximum_positional_gain_clear();
+}
+
 void positional_initialization(const char* text) {
     move_white_number = 0;
     move_black_number = 0;

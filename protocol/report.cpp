@@ -114,7 +114,8 @@ void information(int64_t elapsed, int32_t alpha, int32_t value, int32_t beta) {
 }
 
 void lines_information(int64_t elapsed) {
-    for (int i = 0; i < root_line_count; ++i) {
+    // A level may weigh more lines than were asked for; those stay unreported.
+    for (int i = 0; i < root_line_count && i < multi_pv; ++i) {
         const root_line& line = root_lines[i];
         report(elapsed, line.move, line.depth, line.seldepth, i + 1, -32767, line.value, 32767);
     }

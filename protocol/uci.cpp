@@ -99,6 +99,7 @@ void parse(char* line) {
     if (is(line, "ucinewgame")) {
         search_halt(halt_stop);
         new_game_reset();
+        strength_new_game();
     }
     if (jump_ok) {
         // While searching, nothing below applies; an option would change what the search runs on.

@@ -38,12 +38,12 @@ namespace velkoro {
     /* histories: a searched quiet move that failed low counts as bad only near beta */       \
     X(history_bad_margin, 50, 50, 0, 300)                                                     \
     /* quiet moves ordered by the butterfly and continuation histories, kept with gravity */  \
-    X(history_order, 0, 1, 0, 1)                                                              \
+    X(history_order, 0, 0, 0, 1)                                                              \
     X(history_bonus_scale, 0, 300, 50, 600)                                                   \
     X(history_bonus_base, 0, 250, 0, 600)                                                     \
     X(history_bonus_max, 0, 1500, 300, 4000)                                                  \
     /* late-move pruning: quiet moves past a count that grows with the square of the depth */ \
-    X(late_pruning, 0, 1, 0, 1)                                                               \
+    X(late_pruning, 0, 0, 0, 1)                                                               \
     X(late_pruning_depth, 0, 14, 2, 24)                                                       \
     X(late_pruning_base, 0, 3, 0, 12)                                                         \
     /* cut and all nodes: lists cut down far below beta */                                    \
@@ -85,7 +85,7 @@ namespace velkoro {
     X(null_reduction, 8, 8, 4, 14)                                                            \
     X(null_margin_cap, 96, 96, 0, 400)                                                        \
     X(null_margin_divisor, 32, 32, 8, 200)                                                    \
-    X(null_depth_divisor, 0, 6, 0, 16) /* 0: no reduction by depth */                         \
+    X(null_depth_divisor, 0, 0, 0, 16) /* 0: no reduction by depth */                         \
     /* singular extension of the hash move, in cut nodes and principal-variation nodes */     \
     X(singular_depth, 16, 16, 8, 30)                                                          \
     X(singular_reduction_cap, 12, 12, 4, 20)                                                  \

@@ -17,6 +17,7 @@
 #include "search/nodes.h"
 #include "search/parameters.h"
 #include "search/side.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -106,8 +107,8 @@ bool instant_move(const root_table_view& table, bool in_check) {
     // The table move is answered without a search, so it must be legal here, not only pseudo-legal.
     if (!root_rapid || hole_previous < 18 || !ensure_move<Us>(table.move) || !legal_move<Us>(table.move)) return false;
     if (table.value < 1 - score_mate_zone || table.value > score_mate_zone - 1 || ANALYSIS || PONDERING) return false;
-    // Several lines, or a choice among some moves only, want a search.
-    if (multi_pv > 1 || search_move_count > 0) return false;
+    // Several lines, a choice among some moves only, or a level to play at, want a search.
+    if (multi_pv > 1 || search_move_count > 0 || strength_limited()) return false;
     root_value = table.value;
     root_move = static_cast<int32_t>(table.move);
     root_hole = table.depth;
@@ -212,14 +213,15 @@ void search_lines(int32_t d, int count, int lines) {
         if (line == 0) v = root_value;
         root_lines[line] = {ROOT_LIST_MOVE[line] & 0xffff, v, d, selective_depth()};
     }
-    if (multi_pv == 1) return;
+    if (lines == 1) return;
     // Best first; the best line gives the best move.
     std::stable_sort(root_lines, root_lines + lines,
                      [](const root_line& a, const root_line& b) { return a.value > b.value; });
     if (root_lines[0].move != static_cast<uint32_t>(root_move)) ponder_move = 0;
     root_move = static_cast<int32_t>(root_lines[0].move);
     root_value = root_lines[0].value;
-    LISTENER->lines_report(clock_() - CLOCK_UCI);
+    // The lines a level weighs are its own: only those asked for are reported.
+    if (multi_pv > 1) LISTENER->lines_report(clock_() - CLOCK_UCI);
 }
 
 // Helpers stagger their depths so that the threads do not all search the same tree: the odd ones skip the
@@ -231,7 +233,7 @@ bool iteration_skipped(int32_t depth) {
 
 template <Color Us>
 void iterate(int count) {
-    root_line_count = std::min(multi_pv, count);
+    root_line_count = std::min(std::max(multi_pv, strength_lines()), count);
     for (int line = 0; line < root_line_count; ++line) root_lines[line] = {0, -30000, 0, 0};
     for (int32_t d = 2; d <= root_depth_maximum; d += 2) {
         if (iteration_skipped(d)) continue;
@@ -240,6 +242,7 @@ void iterate(int count) {
         search_lines<Us>(d, count, root_line_count);
         root_previous = root_value;
         root_completed = d;
+        strength_iteration_end();
         if (jump_ok) iteration_poll(d);
     }
 }
@@ -466,6 +469,7 @@ void search() {
     jump_ok = 0;
     // Stopped before any root move had a score: the first legal move in the initial order still answers.
     if (root_move == 0 && ROOT_LIST_MOVE[0]) root_move = static_cast<int32_t>(ROOT_LIST_MOVE[0] & 0xffff);
+    strength_choose();
     lines_final();
     LISTENER->finished(clock_() - CLOCK_UCI);
 }

@@ -76,10 +76,10 @@ TEST(null_move, reply_depth_shrinks_with_the_margin_over_beta) {
     const case_t cases[] = {{0, 12}, {31, 12}, {32, 11}, {95, 10}, {96, 9}, {5000, 9}};
     parameters_select(parameter_set::design);
     for (const case_t& c : cases) EXPECT_EQ(null_depth(20, v - c.margin), c.depth) << c.margin;
-    // The tuned set also reduces by the depth itself.
+    // The tuned set may also reduce by the depth itself.
     parameters_select(parameter_set::tuned);
-    for (const case_t& c : cases)
-        EXPECT_EQ(null_depth(20, v - c.margin), c.depth - 20 / PARAMETERS.null_depth_divisor) << c.margin;
+    const int by_depth = PARAMETERS.null_depth_divisor ? 20 / PARAMETERS.null_depth_divisor : 0;
+    for (const case_t& c : cases) EXPECT_EQ(null_depth(20, v - c.margin), c.depth - by_depth) << c.margin;
 }
 
 TEST(undo_test, catches_only_a_quiet_return_of_the_own_last_move) {

@@ -17,8 +17,21 @@ using testing_support::search_fen;
 // Selects a parameter set for one test and gives the default back afterwards.
 struct parameter_scope {
     explicit parameter_scope(parameter_set set) { parameters_select(set); }
-    ~parameter_scope() { parameters_select(parameter_set::tuned); }
+    ~parameter_scope() {
+        tuned_parameters = tuned_defaults;
+        parameters_select(parameter_set::tuned);
+    }
 };
+
+// The tuned set with every technique under test switched on, whatever its defaults say.
+void techniques_on() {
+    tuned_parameters.late_pruning = 1;
+    if (!tuned_parameters.late_pruning_depth) tuned_parameters.late_pruning_depth = 14;
+    if (!tuned_parameters.late_pruning_base) tuned_parameters.late_pruning_base = 3;
+    if (!tuned_parameters.null_depth_divisor) tuned_parameters.null_depth_divisor = 6;
+    tuned_parameters.history_order = 1;
+    parameters_select(parameter_set::tuned);
+}
 
 bool side_in_check() { return (POSITION.white_to_move ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0; }
 
@@ -55,6 +68,7 @@ constexpr known_case known[] = {
 TEST(selectivity, both_sets_find_mates_stalemates_and_lone_defences_for_both_colours) {
     for (const parameter_set set : {parameter_set::design, parameter_set::tuned}) {
         parameter_scope scope(set);
+        if (set == parameter_set::tuned) techniques_on();
         for (const known_case& c : known)
             for (const bool mirrored : {false, true}) {
                 const std::string fen = mirrored ? mirror_fen(c.fen) : c.fen;
@@ -73,6 +87,7 @@ TEST(selectivity, both_sets_find_mates_stalemates_and_lone_defences_for_both_col
 
 TEST(late_move_pruning, only_late_quiet_moves_at_low_depth_with_ordinary_bounds) {
     parameter_scope scope(parameter_set::tuned);
+    techniques_on();
     const int limit = PARAMETERS.late_pruning_depth;
     const int late = PARAMETERS.late_pruning_base + 64;  // past the count at any depth within the limit
     struct case_t {
@@ -97,6 +112,7 @@ TEST(late_move_pruning, only_late_quiet_moves_at_low_depth_with_ordinary_bounds)
 // The reply to a null move may reach the quiescence search, never a depth below it.
 TEST(null_move, reply_depth_of_the_tuned_set_grows_shallower_with_depth_only) {
     parameter_scope scope(parameter_set::tuned);
+    techniques_on();
     search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     const int32_t beta = DYNAMIC->valuation_score;
     int previous = null_depth(8, beta);

@@ -1,5 +1,6 @@
-// The search's signature: the node count of the bench at its default depth. Any change to what the search
-// decides changes it; a change that means to do so updates it here and names the new count in its commit.
+// The search's signatures: the node count of the bench at its default depth, with the default options (the
+// network) and with the evaluation of the terms. Any change to what the search decides changes them; a change
+// that means to do so updates them here and names the new counts in its commit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,9 +13,10 @@ namespace {
 
 using namespace velkoro::testing::uci_session;
 
-// The default engine's count, and the count of the search as first built (its parameter set, the terms
-// evaluation), which no tuning may change.
-constexpr const char* bench_signature = "Nodes searched: 10426923";
+// The default engine's count (network, tuned search), the terms evaluation's with the tuned search, and the
+// count of the search as first built (its parameter set, the terms evaluation), which no tuning may change.
+constexpr const char* bench_signature = "Nodes searched: 11614298";
+constexpr const char* terms_bench_signature = "Nodes searched: 11320532";
 constexpr const char* design_signature = "Nodes searched: 11320532";
 
 std::string bench_total(started_engine& engine) {
@@ -36,6 +38,27 @@ TEST(BenchSignature, TheDesignSetKeepsItsSignature) {
     EXPECT_EQ(bench_total(engine), design_signature);
     // Back to the default set, the default count.
     engine.send("setoption name Search value tuned");
+    engine.send("setoption name Use Network value true");
+    EXPECT_EQ(bench_total(engine), bench_signature);
+}
+
+// A playing level belongs to the games: the bench searches at full strength whatever the options say.
+TEST(BenchSignature, TheStrengthOptionsLeaveTheBenchAlone) {
+    started_engine engine;
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 1350");
+    engine.send("position startpos");
+    engine.send("go nodes 1000");
+    until_best_move(engine);
+    EXPECT_EQ(bench_total(engine), bench_signature);
+}
+
+// The evaluation of the terms keeps its own signature, and switching back gives the network's again.
+TEST(BenchSignature, WithoutTheNetworkTheTermsSignatureHolds) {
+    started_engine engine;
+    engine.send("setoption name Use Network value false");
+    EXPECT_EQ(bench_total(engine), terms_bench_signature);
+    engine.send("setoption name Use Network value true");
     EXPECT_EQ(bench_total(engine), bench_signature);
 }
 

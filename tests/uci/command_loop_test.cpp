@@ -25,9 +25,13 @@ std::vector<std::string> uci_block(int hash) {
             "option name MultiPV type spin default 1 min 1 max 256",
             "option name Clear Hash type button",
             "option name Threads type spin default 1 min 1 max 256",
-            "option name Use Network type check default false",
+            "option name Use Network type check default true",
             "option name EvalFile type string default <empty>",
             "option name UCI_Chess960 type check default false",
+            "option name UCI_LimitStrength type check default false",
+            "option name UCI_Elo type spin default 2100 min 1350 max 2850",
+            "option name Skill Level type spin default 20 min 0 max 20",
+            "option name Strength Seed type spin default 0 min 0 max 2147483647",
             "option name Search type combo default tuned var tuned var design",
             "uciok"};
 }
