@@ -221,11 +221,11 @@ constexpr uci_option registry[] = {
     {"Use Network", declare_use_network, set_use_network},
     {"EvalFile", declare_eval_file, set_eval_file},
     {"UCI_Chess960", declare_chess960, set_chess960},
-    {"Search", declare_search, set_search},
     {"UCI_LimitStrength", declare_limit_strength, set_limit_strength},
     {"UCI_Elo", declare_uci_elo, set_uci_elo},
     {"Skill Level", declare_skill_level, set_skill_level},
     {"Strength Seed", declare_strength_seed, set_strength_seed},
+    {"Search", declare_search, set_search},
 };
 
 // A tuning build offers every tuned parameter as a spin option of its own name.
