@@ -25,6 +25,8 @@
 
 namespace velkoro {
 
+static_assert(threads_option_maximum <= threads_maximum);
+
 int32_t HASH;
 uint8_t PONDER;
 int32_t MPH;
@@ -167,7 +169,7 @@ void set_eval_file(const char* value) {
 
 void set_threads(const char* value) {
     long count = 0;
-    if (parse_spin(value, 1, threads_maximum, &count)) threads_set(static_cast<int>(count));
+    if (parse_spin(value, 1, threads_option_maximum, &count)) threads_set(static_cast<int>(count));
 }
 
 // The tuned set plays; the design set is the search as first built, kept for comparison and its signature.
@@ -186,7 +188,7 @@ void declare_move_overhead() {
 }
 void declare_multi_pv() { printf("option name MultiPV type spin default 1 min 1 max %d\n", multi_pv_maximum); }
 void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
-void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_maximum); }
+void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_option_maximum); }
 void declare_use_network() { printf("option name Use Network type check default true\n"); }
 void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
 void declare_search() { printf("option name Search type combo default tuned var tuned var design\n"); }

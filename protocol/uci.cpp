@@ -71,7 +71,7 @@ void new_game_reset() {
 }
 
 void uci() {
-    printf("id name Velkoro %s x86_64\n", velkoro_version);
+    printf("id name Velkoro %s %s\n", velkoro_version, velkoro_architecture);
     printf("id author %s\n", velkoro_authors);
     printf("id copyright %s\n", velkoro_rights_holder);
     printf("id date %s\n", velkoro_date);

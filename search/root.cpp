@@ -88,15 +88,15 @@ root_table_view probe_root() {
     return view;
 }
 
-// A pseudo-legal move that does not leave the own king attacked. The try is no node of the search.
+// A pseudo-legal move that does not leave the own king attacked, read off the check sets of the new position's
+// full evaluation: each root move's exact score is in the evaluation cache before the first iteration. The try
+// is no node of the search.
 template <Color Us>
 bool legal_move(uint32_t move) {
-    const uint64_t counted = Us == White ? move_white_number : move_black_number;
-    do_move<Us>(static_cast<uint16_t>(move));
+    do_move_uncounted<Us>(static_cast<uint16_t>(move));
     valuation(valuation_lowest, valuation_highest, 0);
     const bool legal = !side<Us>::illegal(DYNAMIC);
     take_back<Us>(move);
-    (Us == White ? move_white_number : move_black_number) = counted;
     return legal;
 }
 
