@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "board/setup.h"
-#include "protocol/limits.h"
 #include "protocol/notation.h"
 #include "protocol/number.h"
 #include "protocol/options.h"
@@ -14,7 +13,8 @@
 #include "protocol/report.h"
 #include "protocol/uci.h"
 #include "search/control.h"
-#include "search/root.h"
+#include "search/limits.h"
+#include "search/request.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -82,9 +82,7 @@ int requested_depth(const char* line) {
 }  // namespace
 
 void bench(const char* line) {
-    const int depth = requested_depth(line);
-    char go_line[32];
-    snprintf(go_line, sizeof go_line, "go depth %d", depth);
+    const search_request request{.depth = requested_depth(line)};
     uint64_t total = 0;
     int64_t searching = 0;  // the new-game clears are not part of the speed
     report_silent = true;
@@ -99,18 +97,14 @@ void bench(const char* line) {
     int index = 0;
     for (const char* fen : bench_positions) {
         new_game_reset();
-        char command[128];
-        snprintf(command, sizeof command, "fen %s", fen);
-        positional_initialization(command);
-        search_initialization(go_line);
+        position_set_fen(fen);
         const int64_t start = clock_();
-        if (border_legitimate) search();
+        const search_outcome outcome = border_legitimate ? search_position(request) : search_outcome{0, 0, 0};
         searching += clock_() - start;
-        const uint64_t nodes = node_count();
-        total += nodes;
+        total += outcome.nodes;
         char move_text[8];
-        printf("bench %d %s: bestmove %s nodes %" PRIu64 "\n", ++index, fen,
-               move_notation(static_cast<uint32_t>(root_move), move_text), nodes);
+        printf("bench %d %s: bestmove %s nodes %" PRIu64 "\n", ++index, fen, move_notation(outcome.move, move_text),
+               outcome.nodes);
         fflush(stdout);
     }
     report_silent = false;

@@ -16,6 +16,8 @@
 #include "protocol/report.h"
 #include "search/control.h"
 #include "search/root.h"
+#include "search/strength.h"
+#include "search/threads.h"
 
 namespace velkoro {
 
@@ -49,8 +51,14 @@ void go(char* line) {
     if (go_perft(line)) return;
     search_initialization(line);
     reports_start();
+    // A level is defined by the nodes one thread spends: helpers would make it depend on the Threads option.
+    const int32_t elo = strength_elo_wanted();
+    if (elo) strength_limit(elo, strength_seed());
     if (border_legitimate) {
+        const bool helpers = helpers_enabled;
+        if (elo) helpers_enabled = false;
         search();
+        helpers_enabled = helpers;
         return;
     }
     // A position that cannot be searched still gets its answer: the interface waits for one.

@@ -74,7 +74,7 @@ void new_game_reset() {
 }
 
 void uci() {
-    printf("id name Velkoro %s x86_64\n", velkoro_version);
+    printf("id name Velkoro %s %s\n", velkoro_version, velkoro_architecture);
     printf("id author %s\n", velkoro_authors);
     print_option_declarations();
     printf("uciok\n");
@@ -101,6 +101,7 @@ void parse(char* line) {
         new_game_after_search = jump_ok;
         search_halt(halt_stop);
         new_game_reset();
+        strength_new_game();
     }
     if (jump_ok) {
         // While searching, nothing below applies; an option would change what the search runs on.
@@ -123,6 +124,7 @@ void parse(char* line) {
     if (is(line, "d")) display_board();
     if (is(line, "eval")) eval_command();
     if (is(line, "bench") || starts(line, "bench ")) bench(line);
+    if (is(line, "tune")) print_tuning_parameters();
 }
 
 }  // namespace velkoro
