@@ -47,9 +47,7 @@ struct dynamic_record {
     velkoro::bitboard black_xray;
     int32_t valuation_score;   // side to move's point of view
     int32_t positional_score;  // White's point of view
-    uint16_t killer_1;
-    uint16_t killer_2;
-    uint16_t move;  // move that produced this record, 0 for a null move
+    uint16_t move;             // move that produced this record, 0 for a null move
     uint8_t lazy_count;
     uint8_t saved_flags;
     uint8_t material_flags;

@@ -8,6 +8,11 @@ namespace velkoro {
 #endif
 
 inline constexpr const char* velkoro_version = VELKORO_VERSION;
+#if defined(__wasm__)
+inline constexpr const char* velkoro_architecture = "wasm32";
+#else
+inline constexpr const char* velkoro_architecture = "x86_64";
+#endif
 inline constexpr const char* velkoro_authors = "the Velkoro developers";
 inline constexpr const char* velkoro_rights_holder = "the Velkoro project";
 inline constexpr const char* velkoro_date = "December 2026";

@@ -180,11 +180,14 @@ int64_t allocate_sudden_death(int64_t m, int64_t inc, int64_t reserve) {
 
 }  // namespace
 
+int64_t tuning_nodes = 0;
+
 void search_initialization(const char* line) {
     limits_reset();
 
     clock_situation clocks;
     read_go_line(line, clocks);
+    if (tuning_nodes > 0 && !node_limit) node_limit = static_cast<uint64_t>(tuning_nodes);
 
     // Pondering saves time on the moves it predicts, so more of the clock may go into each move.
     int64_t reserve = 0;

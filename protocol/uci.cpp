@@ -71,7 +71,7 @@ void new_game_reset() {
 }
 
 void uci() {
-    printf("id name Velkoro %s x86_64\n", velkoro_version);
+    printf("id name Velkoro %s %s\n", velkoro_version, velkoro_architecture);
     printf("id author %s\n", velkoro_authors);
     printf("id copyright %s\n", velkoro_rights_holder);
     printf("id date %s\n", velkoro_date);
@@ -116,6 +116,7 @@ void parse(char* line) {
     if (is(line, "d")) display_board();
     if (is(line, "eval")) eval_command();
     if (is(line, "bench") || starts(line, "bench ")) bench(line);
+    if (is(line, "tune")) print_tuning_parameters();
 }
 
 }  // namespace velkoro

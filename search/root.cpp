@@ -14,6 +14,7 @@
 #include "search/draw.h"
 #include "search/limits.h"
 #include "search/nodes.h"
+#include "search/parameters.h"
 #include "search/side.h"
 #include "search/strength.h"
 #include "search/threads.h"
@@ -44,7 +45,6 @@ using search_detail::side;
 using search_detail::take_back;
 
 constexpr int32_t root_depth_maximum = 250;
-constexpr int32_t aspiration_from = 14;
 constexpr uint32_t easy_margin = 0xc80000;  // 200 centipawns between the two best scores of the first iteration
 
 // Piece values of the initial ordering, by piece kind: pawn, knight, king, the two bishops, rook, queen.
@@ -178,7 +178,8 @@ void order_initially(int count, uint32_t deepest) {
 // iteration, widened on each failure. Line 0 keeps the failed bound in root_value, as the reports expect.
 template <Color Us>
 int32_t aspiration(int32_t depth, int32_t value, int first) {
-    int32_t alpha = value - 8, beta = value + 8, delta = 8;
+    const int32_t window = PARAMETERS.aspiration_window;
+    int32_t alpha = value - window, beta = value + window, delta = window;
     if (alpha < -score_mate_zone) alpha = -30000;
     if (beta > score_mate_zone) beta = 30000;
     for (;;) {
@@ -202,7 +203,7 @@ void search_lines(int32_t d, int count, int lines) {
     for (int line = 0; line < lines; ++line) {
         const int32_t previous = line == 0 ? root_value : root_lines[line].value;
         int32_t v;
-        if (d < aspiration_from || previous > score_mate_zone || previous < -score_mate_zone) {
+        if (d < PARAMETERS.aspiration_depth || previous > score_mate_zone || previous < -score_mate_zone) {
             v = node_top<Us>(-30000, 30000, d, line);
             if (line == 0 && d == 2 && (count == 1 || ROOT_LIST_MOVE[0] - ROOT_LIST_MOVE[1] >= easy_margin)) EASY = 1;
         } else {
@@ -368,6 +369,7 @@ int selective_depth() {
 }
 
 void unwind_to_root() {
+    SEARCH.stack_clear();
     while (DYNAMIC > root_record()) {
         const uint16_t move = DYNAMIC->move;
         if (move) {
@@ -382,6 +384,7 @@ void unwind_to_root() {
 }
 
 void root_records_set(bool analysis) {
+    SEARCH.stack_clear();
     const int k = static_cast<int>(DYNAMIC - dynamic_initial);
     repetition_keys_fill(analysis);
     dynamic_initial[1] = dynamic_initial[k];
@@ -421,6 +424,7 @@ void helper_search() {
 }
 
 void forget_thread_learning() {
+    SEARCH.clear();
     value_zobrist_clear();
     history_reset();
     maximum_positional_gain_clear();

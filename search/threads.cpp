@@ -17,6 +17,7 @@
 #include "search/control.h"
 #include "search/limits.h"
 #include "search/root.h"
+#include "search/state.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -66,6 +67,7 @@ void take_root() {
     dynamic_initial[0] = dynamic_record{};
     std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
     DYNAMIC = dynamic_initial + 1;
+    SEARCH.stack_clear();
     std::copy_n(shared_root.stack, shared_root.stack_height + 1, STACK);
     stack_height = shared_root.stack_height;
     table_use(shared_root.table);

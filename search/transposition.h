@@ -38,12 +38,20 @@ struct table_slot {
 };
 static_assert(sizeof(table_slot) == 16);
 
+#if defined(__cpp_lib_atomic_ref)
 inline uint64_t slot_word(const table_slot& slot, int i) {
     return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(slot.word[i])).load(std::memory_order_relaxed);
 }
 inline void slot_word_set(table_slot& slot, int i, uint64_t value) {
     std::atomic_ref<uint64_t>(slot.word[i]).store(value, std::memory_order_relaxed);
 }
+#else
+// Standard libraries without atomic_ref (the web build's): the compiler's atomics do the same.
+inline uint64_t slot_word(const table_slot& slot, int i) { return __atomic_load_n(&slot.word[i], __ATOMIC_RELAXED); }
+inline void slot_word_set(table_slot& slot, int i, uint64_t value) {
+    __atomic_store_n(&slot.word[i], value, __ATOMIC_RELAXED);
+}
+#endif
 
 // The data word folded onto the lock's 32 bits.
 constexpr uint64_t data_fold(uint64_t data) { return (data ^ (data >> 32)) & 0xffffffffu; }

@@ -28,10 +28,12 @@ std::vector<std::string> uci_block(int hash) {
             "option name Use Network type check default true",
             "option name EvalFile type string default <empty>",
             "option name UCI_Chess960 type check default false",
+            "option name UCI_ShowWDL type check default false",
             "option name UCI_LimitStrength type check default false",
             "option name UCI_Elo type spin default 2100 min 1350 max 2850",
             "option name Skill Level type spin default 20 min 0 max 20",
             "option name Strength Seed type spin default 0 min 0 max 2147483647",
+            "option name Search type combo default tuned var tuned var design",
             "uciok"};
 }
 
