@@ -7,7 +7,6 @@
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/evaluation.h"
-#include "eval/network_state.h"
 #include "eval/pawn.h"
 #include "movegen/generators.h"
 #include "search/control.h"
@@ -402,7 +401,6 @@ void root_records_set(bool analysis) {
     dynamic_initial[0] = dynamic_record{};
     std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
     DYNAMIC = root_record();
-    if (network_active) network_refresh();
 }
 
 namespace {
