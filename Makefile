@@ -1,24 +1,27 @@
 # Front door for builds: `make`, `make run`, `make test`, `make sanitize`, `make tsan`, `make benchmark`, `make perft`,
 # `make fuzz`.
 #   make CXX=clang++ ARCH=x86-64-v2 EXE=/path/to/engine
+#   make TUNE=1: the engine at build/tune/velkoro offers every tuned search parameter as an option
 
 CXX ?= g++
 ARCH ?= native
 WERROR ?= OFF
 EXE ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+TUNE ?=
 
 # One build folder per compiler, so that CXX=clang++ after a g++ build does not meet the other's cache.
 COMPILER := $(notdir $(CXX))
 SUFFIX := $(if $(filter g++,$(COMPILER)),,-$(COMPILER))
-RELEASE := build/release$(SUFFIX)
+RELEASE := build/$(if $(TUNE),tune,release)$(SUFFIX)
 SANITIZE := build/sanitize$(SUFFIX)
 BENCH := build/bench$(SUFFIX)
 TSAN := build/tsan$(SUFFIX)
 PGO := build/pgo$(SUFFIX)
 PGO_PROFILE := $(abspath $(PGO)-profile)
 
-CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR)
+CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR) \
+	-DVELKORO_TUNE=$(if $(TUNE),ON,OFF)
 
 .PHONY: all build run test sanitize tsan pgo benchmark perft fuzz clean wasm web serve web-test
 

@@ -38,6 +38,9 @@ void options_initialization();
 // Prints the "option name ..." lines of the uci block (no flush).
 void print_option_declarations();
 
+// The tuned parameters as SPSA tools read them: one line each of name, int, value, min, max, step, rate.
+void print_tuning_parameters();
+
 // The "setoption" line, whole; the line may be modified.
 void setoption(char* line);
 
