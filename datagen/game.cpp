@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "board/attacks.h"
 #include "board/make.h"
 #include "board/position.h"
 #include "board/setup.h"
-#include "eval/attacks.h"
 #include "movegen/legal.h"
 #include "search/conventions.h"
 #include "search/draw.h"
