@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "eval/accumulator.h"
 
 namespace velkoro {
 
@@ -52,6 +53,9 @@ struct dynamic_record {
     uint8_t material_flags;
     velkoro::bitboard white_in_check;  // Black pieces attacking the White king
     velkoro::bitboard black_in_check;  // White pieces attacking the Black king
+    // The network's sums for this record's position: make derives them from the record before, so a copy of
+    // the records carries them along. Kept while the network is in use; stale, and never read, otherwise.
+    network_accumulator accumulator;
 };
 
 constexpr int dynamic_capacity = 1024;

@@ -209,7 +209,7 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
             king_pawn_black(material.value, material.sengo, e);
         return;
     }
-    if (network_active && accumulators) {
+    if (network_active) {
         network_valuation(d, material, move);
         return;
     }

@@ -9,7 +9,6 @@
 #include "board/position.h"
 #include "board/positional_gain.h"
 #include "board/setup.h"
-#include "eval/network_state.h"
 #include "movegen/generators.h"
 #include "movegen/legal.h"
 #include "protocol/commands.h"
@@ -30,8 +29,6 @@ void make_history_room() {
     DYNAMIC = dynamic_initial + history_kept - 1;
     for (int i = 0; i < history_kept; ++i) STACK[i] = dynamic_initial[i].key;
     stack_height = history_kept - 1;
-    // The records moved down: their accumulators are the board's again from the one now current.
-    if (network_active) network_refresh();
 }
 
 // Chess960's castling text, the king taking its own castling rook: the castling code, else 0.

@@ -12,6 +12,7 @@
 #include "protocol/limits.h"
 #include "protocol/notation.h"
 #include "protocol/options.h"
+#include "protocol/wdl.h"
 #include "search/control.h"
 #include "search/conventions.h"
 #include "search/draw.h"
@@ -76,6 +77,11 @@ void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv
     const int64_t ms = elapsed / 1000;
     const int64_t nps = nodes_per_second(nodes, ms);
 
+    char wdl[48] = "";
+    if (show_wdl) {  // before the line is walked: the root's material
+        const wdl_rates rates = wdl_of(value, board_material());
+        snprintf(wdl, sizeof wdl, " wdl %d %d %d", rates.win, rates.draw, rates.loss);
+    }
     char pv[2048] = "";
     if (move != 0) {
         char move_text[8];
@@ -86,8 +92,9 @@ void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv
     if (multipv) snprintf(line_number, sizeof line_number, " multipv %d", multipv);
     const char* bound = value <= alpha ? " upperbound" : value >= beta ? " lowerbound" : "";
     char score[64];
-    printf("info depth %d seldepth %d%s score %s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " hashfull %d%s\n",
-           depth / 2, seldepth, line_number, cp_mate(value, score), bound, ms, nodes, nps, hash_full(), pv);
+    printf("info depth %d seldepth %d%s score %s%s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64
+           " hashfull %d%s\n",
+           depth / 2, seldepth, line_number, cp_mate(value, score), bound, wdl, ms, nodes, nps, hash_full(), pv);
     fflush(stdout);
 }
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "board/position.h"
-#include "eval/network_state.h"
 #include "eval/pawn.h"
 #include "movegen/generators.h"
 #include "search/control.h"
@@ -69,7 +68,6 @@ void take_root() {
     std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
     DYNAMIC = dynamic_initial + 1;
     SEARCH.stack_clear();
-    if (network_active) network_refresh();
     std::copy_n(shared_root.stack, shared_root.stack_height + 1, STACK);
     stack_height = shared_root.stack_height;
     table_use(shared_root.table);
