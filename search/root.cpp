@@ -65,6 +65,14 @@ bool report_due(int32_t depth) {
     return depth > 70 && TIME_DESIRED > 30000000;
 }
 
+// A root that fails high or low is reported with its bound once the search has run this long: the interface
+// then follows the score while the window widens, and short searches are not flooded with bound lines.
+constexpr int64_t bound_report_after = 1000000;  // microseconds since go
+
+bool bound_report_due(int32_t depth) {
+    return report_due(depth) && multi_pv == 1 && clock_() - CLOCK_UCI >= bound_report_after;
+}
+
 // What the main table says about the root: its exact score and move, and the move of the deepest lower bound.
 struct root_table_view {
     int32_t value = 0;
@@ -185,6 +193,8 @@ int32_t aspiration(int32_t depth, int32_t value, int first) {
     for (;;) {
         const int32_t v = node_top<Us>(alpha, beta, depth, first);
         if (v <= alpha) {
+            // The best move so far stays, its score at most the failed bound.
+            if (first == 0 && bound_report_due(depth)) LISTENER->best_line(clock_() - CLOCK_UCI, alpha, alpha, beta);
             alpha -= delta;
             if (first == 0) root_value = alpha;
         } else if (v >= beta) {
@@ -308,7 +318,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth, int first) {
                 root_value = v;
                 root_hole = depth;
                 // A fail-high reports beta, its bound. Several lines are reported together once all are known.
-                if (report_due(depth) && multi_pv == 1)
+                if (v < beta ? report_due(depth) && multi_pv == 1 : bound_report_due(depth))
                     LISTENER->best_line(clock_() - CLOCK_UCI, alpha_start, v >= beta ? beta : v, beta);
                 if (v < root_previous - 25) {
                     MOVE_BAD = 1;
@@ -436,6 +446,7 @@ void forget_thread_learning() {
 void search() {
     GAME_NEW = 0;
     CLOCK_UCI = CLOCK = clock_();
+    table_ready();  // a table still being cleared in the background; the wait counts against the clock
     BOARD.stack_height = -1;
     if (ANALYSIS)
         for (dynamic_record* r = BOARD.dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
