@@ -41,6 +41,9 @@ run: build
 test: build
 	@cmake --build $(RELEASE) -j $(JOBS)
 	@ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
+	@# Where emscripten is installed, the web build too, and its UCI session under Node (the rest: make web-test).
+	@if command -v emcc > /dev/null && command -v node > /dev/null; then \
+		$(MAKE) --no-print-directory wasm && node --test --test-name-pattern=scripted web/test/engine_test.mjs; fi
 
 sanitize:
 	@$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_SANITIZE=address,undefined > /dev/null
