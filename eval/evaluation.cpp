@@ -31,7 +31,7 @@ constexpr int network_score_limit = 20000;
 
 // The record before the current one; the first record of the array has none and reads as zeros.
 const dynamic_record zero_record{};
-const dynamic_record* previous_of(const dynamic_record* d) { return d > dynamic_initial ? d - 1 : &zero_record; }
+const dynamic_record* previous_of(const dynamic_record* d) { return d > BOARD.dynamic_initial ? d - 1 : &zero_record; }
 
 struct material_view {
     int value;
@@ -209,7 +209,7 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
             king_pawn_black(material.value, material.sengo, e);
         return;
     }
-    if (network_active && accumulators) {
+    if (network_active) {
         network_valuation(d, material, move);
         return;
     }

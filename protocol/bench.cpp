@@ -3,11 +3,11 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/setup.h"
 #include "protocol/notation.h"
+#include "protocol/number.h"
 #include "protocol/options.h"
 #include "protocol/position_command.h"
 #include "protocol/report.h"
@@ -73,11 +73,10 @@ constexpr const char* bench_positions[] = {
     "8/2k5/5KP1/8/R7/8/8/8 w - - 1 68",
 };
 
+// The number after "bench" (what follows it, as some testing frameworks send, is ignored), else the default.
 int requested_depth(const char* line) {
-    const char* text = line + 5;
-    while (*text == ' ') ++text;
-    const int depth = atoi(text);
-    return depth >= 1 && depth <= 60 ? depth : bench_depth_default;
+    const int64_t depth = leading_number(line + 5).value_or(0);
+    return depth >= 1 && depth <= 60 ? static_cast<int>(depth) : bench_depth_default;
 }
 
 }  // namespace
@@ -100,7 +99,7 @@ void bench(const char* line) {
         new_game_reset();
         position_set_fen(fen);
         const int64_t start = clock_();
-        const search_outcome outcome = border_legitimate ? search_position(request) : search_outcome{0, 0, 0};
+        const search_outcome outcome = BOARD.border_legitimate ? search_position(request) : search_outcome{0, 0, 0};
         searching += clock_() - start;
         total += outcome.nodes;
         char move_text[8];

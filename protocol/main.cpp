@@ -17,7 +17,9 @@ void print_banner() {
     printf("Velkoro %s %s\n", velkoro_version, velkoro_architecture);
     printf("built %s %s\n", __DATE__, __TIME__);
     printf("a UCI chess engine by %s\n", velkoro_authors);
-    printf("%s\n\n", velkoro_owners);
+    printf("copyright %s, %s; %s\n", velkoro_rights_holder, velkoro_date, velkoro_license);
+    printf("%s\n", velkoro_owners);
+    printf("dedicated %s\n\n", velkoro_dedication);
     fflush(stdout);
 }
 

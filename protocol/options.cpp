@@ -1,12 +1,11 @@
 // Option registry: one entry per UCI option, with its declaration and what a new value does.
 #include "protocol/options.h"
 
+#include <strings.h>
 #include <sys/sysinfo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -15,6 +14,7 @@
 #include "eval/network.h"
 #include "eval/network_state.h"
 #include "protocol/limits.h"
+#include "protocol/number.h"
 #include "protocol/uci.h"
 #include "protocol/wdl.h"
 #include "search/control.h"
@@ -36,9 +36,12 @@ int32_t MOVE_OVERHEAD;
 
 namespace {
 
+// Names and values are compared without regard to case, as the protocol has it; the spelling announced stays.
+bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
 bool is_one_of(const char* value, const char* const* words) {
     for (; *words; ++words)
-        if (strcmp(value, *words) == 0) return true;
+        if (same(value, *words)) return true;
     return false;
 }
 
@@ -62,26 +65,16 @@ void set_show_wdl(const char* value) {
 }
 
 void set_move_on_ponderhit(const char* value) {
-    if (strcmp(value, "Never") == 0) MPH = 1;
-    if (strcmp(value, "Sometimes") == 0) MPH = 2;
-    if (strcmp(value, "Always") == 0) MPH = 3;
-}
-
-// A decimal number with nothing after it but blanks; anything else is refused.
-bool parse_megabytes(const char* value, long* megabytes) {
-    char* end = nullptr;
-    errno = 0;
-    long number = strtol(value, &end, 10);
-    if (end == value || errno == ERANGE) return false;
-    while (*end == ' ') ++end;
-    if (*end != '\0') return false;
-    *megabytes = number;
-    return true;
+    if (same(value, "Never")) MPH = 1;
+    if (same(value, "Sometimes")) MPH = 2;
+    if (same(value, "Always")) MPH = 3;
 }
 
 // A whole decimal number within [minimum, maximum], or nothing.
 bool parse_spin(const char* value, long minimum, long maximum, long* number) {
-    return parse_megabytes(value, number) && *number >= minimum && *number <= maximum;
+    const std::optional<int64_t> read = whole_number(value, minimum, maximum);
+    if (read) *number = static_cast<long>(*read);
+    return read.has_value();
 }
 
 void set_hash(const char* value) {
@@ -148,10 +141,8 @@ void network_settle() {
 }
 
 void set_use_network(const char* value) {
-    static const char* const yes[] = {"true", "yes", "1", nullptr};
-    static const char* const no[] = {"false", "no", "0", nullptr};
-    if (is_one_of(value, yes)) use_network = true;
-    if (is_one_of(value, no)) use_network = false;
+    if (is_one_of(value, check_true)) use_network = true;
+    if (is_one_of(value, check_false)) use_network = false;
     network_settle();
 }
 
@@ -161,7 +152,7 @@ void set_eval_file(const char* value) {
     std::string path = value;
     while (!path.empty() && path.back() == ' ') path.pop_back();
     std::string error;
-    if (path.empty() || path == "<empty>")
+    if (path.empty() || same(path.c_str(), "<empty>"))
         network_loaded = network_load_embedded(error);
     else
         network_loaded = network_load_file(path, error);
@@ -180,8 +171,8 @@ void set_threads(const char* value) {
 
 // The tuned set plays; the design set is the search as first built, kept for comparison and its signature.
 void set_search(const char* value) {
-    if (strcmp(value, "tuned") == 0) parameters_select(parameter_set::tuned);
-    if (strcmp(value, "design") == 0) parameters_select(parameter_set::design);
+    if (same(value, "tuned")) parameters_select(parameter_set::tuned);
+    if (same(value, "design")) parameters_select(parameter_set::design);
 }
 
 void declare_hash() {
@@ -246,13 +237,13 @@ constexpr bool tuning_build = false;
 #endif
 
 bool set_tuned_parameter(const char* name, const char* value) {
-    if (strcmp(name, "tune_nodes") == 0) {
+    if (same(name, "tune_nodes")) {
         long nodes = 0;
         if (parse_spin(value, 0, 100000000, &nodes)) tuning_nodes = nodes;
         return true;
     }
     for (const parameter_range& range : parameter_ranges) {
-        if (strcmp(name, range.name) != 0) continue;
+        if (!same(name, range.name)) continue;
         long number = 0;
         if (parse_spin(value, range.low, range.high, &number)) {
             tuned_parameters.*range.field = static_cast<int>(number);
@@ -335,7 +326,7 @@ void setoption(char* line) {
         if (length >= 6 && strcmp(name_text + length - 6, " value") == 0) name_text[length - 6] = '\0';
     }
     for (const uci_option& option : registry)
-        if (strcmp(name_text, option.name) == 0) option.apply(value ? value : "");
+        if (same(name_text, option.name)) option.apply(value ? value : "");
     if (tuning_build) set_tuned_parameter(name_text, value ? value : "");
 }
 

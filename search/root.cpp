@@ -7,7 +7,6 @@
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/evaluation.h"
-#include "eval/network_state.h"
 #include "eval/pawn.h"
 #include "movegen/generators.h"
 #include "search/control.h"
@@ -51,7 +50,7 @@ constexpr uint32_t easy_margin = 0xc80000;  // 200 centipawns between the two be
 // Piece values of the initial ordering, by piece kind: pawn, knight, king, the two bishops, rook, queen.
 constexpr int piece_value[8] = {0, 1, 3, 0, 3, 3, 5, 9};
 
-dynamic_record* root_record() { return dynamic_initial + 1; }
+dynamic_record* root_record() { return BOARD.dynamic_initial + 1; }
 
 template <Color Us>
 bool side_in_check() {
@@ -64,6 +63,14 @@ bool report_due(int32_t depth) {
     if (depth <= 70 && TIME_DESIRED > 500000) return true;
     if (depth >= 19 && depth <= 70 && TIME_DESIRED > 50000) return true;
     return depth > 70 && TIME_DESIRED > 30000000;
+}
+
+// A root that fails high or low is reported with its bound once the search has run this long: the interface
+// then follows the score while the window widens, and short searches are not flooded with bound lines.
+constexpr int64_t bound_report_after = 1000000;  // microseconds since go
+
+bool bound_report_due(int32_t depth) {
+    return report_due(depth) && multi_pv == 1 && clock_() - CLOCK_UCI >= bound_report_after;
 }
 
 // What the main table says about the root: its exact score and move, and the move of the deepest lower bound.
@@ -186,6 +193,8 @@ int32_t aspiration(int32_t depth, int32_t value, int first) {
     for (;;) {
         const int32_t v = node_top<Us>(alpha, beta, depth, first);
         if (v <= alpha) {
+            // The best move so far stays, its score at most the failed bound.
+            if (first == 0 && bound_report_due(depth)) LISTENER->best_line(clock_() - CLOCK_UCI, alpha, alpha, beta);
             alpha -= delta;
             if (first == 0) root_value = alpha;
         } else if (v >= beta) {
@@ -309,7 +318,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth, int first) {
                 root_value = v;
                 root_hole = depth;
                 // A fail-high reports beta, its bound. Several lines are reported together once all are known.
-                if (report_due(depth) && multi_pv == 1)
+                if (v < beta ? report_due(depth) && multi_pv == 1 : bound_report_due(depth))
                     LISTENER->best_line(clock_() - CLOCK_UCI, alpha_start, v >= beta ? beta : v, beta);
                 if (v < root_previous - 25) {
                     MOVE_BAD = 1;
@@ -365,7 +374,7 @@ template int32_t node_top<Black>(int32_t, int32_t, int32_t, int);
 
 int selective_depth() {
     int depth = 0;
-    for (int i = 1; i < dynamic_capacity && dynamic_initial[i].key != 0; ++i) ++depth;
+    for (int i = 1; i < dynamic_capacity && BOARD.dynamic_initial[i].key != 0; ++i) ++depth;
     return depth;
 }
 
@@ -386,13 +395,12 @@ void unwind_to_root() {
 
 void root_records_set(bool analysis) {
     SEARCH.stack_clear();
-    const int k = static_cast<int>(DYNAMIC - dynamic_initial);
+    const int k = static_cast<int>(DYNAMIC - BOARD.dynamic_initial);
     repetition_keys_fill(analysis);
-    dynamic_initial[1] = dynamic_initial[k];
-    dynamic_initial[0] = dynamic_record{};
-    std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
+    BOARD.dynamic_initial[1] = BOARD.dynamic_initial[k];
+    BOARD.dynamic_initial[0] = dynamic_record{};
+    std::fill_n(BOARD.dynamic_initial + 2, 254, dynamic_record{});
     DYNAMIC = root_record();
-    if (network_active) network_refresh();
 }
 
 namespace {
@@ -402,7 +410,7 @@ namespace {
 void root_search() {
     root_value = root_hole = ponder_move = root_move = root_completed = 0;
     root_line_count = 0;
-    move_null_number = move_black_number = move_white_number = 0;
+    move_null_number = BOARD.move_black_number = BOARD.move_white_number = 0;
     ROOT_LIST_MOVE[0] = 0;
     root_previous = -30000;
     EASY = 0;
@@ -438,9 +446,10 @@ void forget_thread_learning() {
 void search() {
     GAME_NEW = 0;
     CLOCK_UCI = CLOCK = clock_();
-    stack_height = -1;
+    table_ready();  // a table still being cleared in the background; the wait counts against the clock
+    BOARD.stack_height = -1;
     if (ANALYSIS)
-        for (dynamic_record* r = dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
+        for (dynamic_record* r = BOARD.dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
     root_records_set(ANALYSIS);
     year_increase();
     helpers_start();
