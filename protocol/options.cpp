@@ -12,9 +12,11 @@
 #include "board/setup.h"
 #include "eval/network.h"
 #include "eval/network_state.h"
+#include "protocol/tablebase_options.h"
 #include "protocol/uci.h"
 #include "search/control.h"
 #include "search/limits.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -135,6 +137,27 @@ void set_threads(const char* value) {
     if (parse_spin(value, 1, threads_maximum, &count)) threads_set(static_cast<int>(count));
 }
 
+// The endgame tables' options exist only when the engine was built with the prober.
+void set_syzygy_path(const char* value) {
+    if (tablebase_built()) syzygy_path_set(value);
+}
+void set_syzygy_probe_depth(const char* value) {
+    long plies = 0;
+    if (!parse_spin(value, 1, 100, &plies)) return;
+    tablebase_options.probe_depth = static_cast<int>(plies);
+    tablebase_limits_update();
+}
+void set_syzygy_50_move_rule(const char* value) {
+    if (is_one_of(value, check_true)) tablebase_options.rule50 = true;
+    if (is_one_of(value, check_false)) tablebase_options.rule50 = false;
+}
+void set_syzygy_probe_limit(const char* value) {
+    long men = 0;
+    if (!parse_spin(value, 0, 7, &men)) return;
+    tablebase_options.probe_limit = static_cast<int>(men);
+    tablebase_limits_update();
+}
+
 void declare_hash() {
     printf("option name Hash type spin default %d min %d max %d\n", HASH, hash_minimum, hash_maximum);
 }
@@ -149,6 +172,18 @@ void declare_threads() { printf("option name Threads type spin default 1 min 1 m
 void declare_use_network() { printf("option name Use Network type check default false\n"); }
 void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
 void declare_chess960() { printf("option name UCI_Chess960 type check default false\n"); }
+void declare_syzygy_path() {
+    if (tablebase_built()) printf("option name SyzygyPath type string default <empty>\n");
+}
+void declare_syzygy_probe_depth() {
+    if (tablebase_built()) printf("option name SyzygyProbeDepth type spin default 1 min 1 max 100\n");
+}
+void declare_syzygy_50_move_rule() {
+    if (tablebase_built()) printf("option name Syzygy50MoveRule type check default true\n");
+}
+void declare_syzygy_probe_limit() {
+    if (tablebase_built()) printf("option name SyzygyProbeLimit type spin default 7 min 0 max 7\n");
+}
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
 }
@@ -170,6 +205,10 @@ constexpr uci_option registry[] = {
     {"Use Network", declare_use_network, set_use_network},
     {"EvalFile", declare_eval_file, set_eval_file},
     {"UCI_Chess960", declare_chess960, set_chess960},
+    {"SyzygyPath", declare_syzygy_path, set_syzygy_path},
+    {"SyzygyProbeDepth", declare_syzygy_probe_depth, set_syzygy_probe_depth},
+    {"Syzygy50MoveRule", declare_syzygy_50_move_rule, set_syzygy_50_move_rule},
+    {"SyzygyProbeLimit", declare_syzygy_probe_limit, set_syzygy_probe_limit},
 };
 
 }  // namespace

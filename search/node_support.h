@@ -19,6 +19,7 @@
 #include "search/nodes.h"
 #include "search/quiescence.h"
 #include "search/side.h"
+#include "search/tablebase.h"
 #include "search/transposition.h"
 
 namespace velkoro::node_detail {
@@ -47,6 +48,11 @@ inline int node_entry(int beta) {
     if (draw_tests()) return score_draw;
     if (ply() >= ply_maximum) return DYNAMIC->valuation_score;
     return probe_miss;
+}
+
+// A null-window node's answer from the endgame tables, or probe_miss when they are not probed or do not decide it.
+inline int tablebase_cut(int beta, int depth) {
+    return tablebase_probe_due(depth) ? tablebase_node_value(beta - 1, beta, depth) : probe_miss;
 }
 
 // A static or null-move answer of a position not in check, unless the side to move has no legal move: a

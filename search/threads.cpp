@@ -18,6 +18,7 @@
 #include "search/control.h"
 #include "search/limits.h"
 #include "search/root.h"
+#include "search/tablebase.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -40,6 +41,7 @@ struct root_copy {
     int32_t stack_height;
     table_view table;
     limits_copy limits;
+    tablebase_root_ranks tablebase;
 };
 root_copy shared_root;
 
@@ -72,6 +74,7 @@ void take_root() {
     stack_height = shared_root.stack_height;
     table_use(shared_root.table);
     limits_load(shared_root.limits);
+    tablebase_root = shared_root.tablebase;
     node_limit = 0;  // the main thread counts the nodes of all
 }
 
@@ -174,6 +177,7 @@ void helpers_start() {
     shared_root.stack_height = stack_height;
     shared_root.table = table_current();
     limits_save(shared_root.limits);
+    shared_root.tablebase = tablebase_root;
     stop_signal.store(false, std::memory_order_relaxed);
     main_nodes.store(0, std::memory_order_relaxed);
     for (auto& h : helpers) {

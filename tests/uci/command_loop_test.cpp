@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "search/tablebase.h"
 #include "uci/engine_process.h"
 
 namespace {
@@ -11,24 +12,33 @@ namespace {
 using velkoro::testing::engine_process;
 using namespace std::chrono_literals;
 
+// The endgame-table options come last, and only when the engine was built with the table prober.
 std::vector<std::string> uci_block(int hash) {
-    return {"id name Velkoro " VELKORO_VERSION " x86_64",
-            "id author the Velkoro developers",
-            "id copyright the Velkoro project",
-            "id date December 2026",
-            "id owners free to use, study and share",
-            "id dedication to everyone who plays, analyses and tests",
-            "option name Hash type spin default " + std::to_string(hash) + " min 4 max 65536",
-            "option name Ponder type check default false",
-            "option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes",
-            "option name Move Overhead type spin default 10 min 0 max 5000",
-            "option name MultiPV type spin default 1 min 1 max 256",
-            "option name Clear Hash type button",
-            "option name Threads type spin default 1 min 1 max 256",
-            "option name Use Network type check default false",
-            "option name EvalFile type string default <empty>",
-            "option name UCI_Chess960 type check default false",
-            "uciok"};
+    std::vector<std::string> block = {
+        "id name Velkoro " VELKORO_VERSION " x86_64",
+        "id author the Velkoro developers",
+        "id copyright the Velkoro project",
+        "id date December 2026",
+        "id owners free to use, study and share",
+        "id dedication to everyone who plays, analyses and tests",
+        "option name Hash type spin default " + std::to_string(hash) + " min 4 max 65536",
+        "option name Ponder type check default false",
+        "option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes",
+        "option name Move Overhead type spin default 10 min 0 max 5000",
+        "option name MultiPV type spin default 1 min 1 max 256",
+        "option name Clear Hash type button",
+        "option name Threads type spin default 1 min 1 max 256",
+        "option name Use Network type check default false",
+        "option name EvalFile type string default <empty>",
+        "option name UCI_Chess960 type check default false"};
+    if (velkoro::tablebase_built())
+        for (const char* line : {"option name SyzygyPath type string default <empty>",
+                                 "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+                                 "option name Syzygy50MoveRule type check default true",
+                                 "option name SyzygyProbeLimit type spin default 7 min 0 max 7"})
+            block.push_back(line);
+    block.push_back("uciok");
+    return block;
 }
 
 // Sends "uci" and returns the block it answers with.
