@@ -97,7 +97,7 @@ void set_multi_pv(const char* value) {
 void clear_hash(const char*) { forget_learning(); }
 
 // The network is in use when asked for and loaded; a change of evaluation makes every stored score stale.
-bool use_network = false;
+bool use_network = true;
 bool network_loaded = false;
 void network_settle() {
     const bool before = network_active;
@@ -169,7 +169,7 @@ void declare_move_overhead() {
 void declare_multi_pv() { printf("option name MultiPV type spin default 1 min 1 max %d\n", multi_pv_maximum); }
 void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
 void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_maximum); }
-void declare_use_network() { printf("option name Use Network type check default false\n"); }
+void declare_use_network() { printf("option name Use Network type check default true\n"); }
 void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
 void declare_chess960() { printf("option name UCI_Chess960 type check default false\n"); }
 void declare_syzygy_path() {
@@ -221,10 +221,10 @@ void options_initialization() {
     HASH = hash_default;
     MOVE_OVERHEAD = move_overhead_default;
     multi_pv = 1;
-    use_network = false;
+    use_network = true;
     std::string error;
     network_loaded = network_load_embedded(error);
-    network_active = false;
+    network_active = use_network && network_loaded;  // the accumulators follow from the first set-up
     chess960 = false;
 }
 

@@ -11,12 +11,13 @@
 #include "protocol/startup.h"
 #include "search/root.h"
 #include "search/transposition.h"
+#include "support/fen_board.h"
 
 namespace velkoro::testing_support {
 
 // The engine's tables with a small, empty transposition table and the learned tables of a new game.
 inline void start_search_tables() {
-    engine_initialization();
+    velkoro::testing::start_engine();
     static bool sized = false;
     if (!sized) initialization_zobrist(4);
     sized = true;

@@ -15,14 +15,23 @@
 #include "board/types.h"
 #include "board/zobrist.h"
 #include "eval/material_weights.h"
+#include "eval/network_state.h"
 #include "eval/psqt.h"
 #include "protocol/fen.h"
 #include "protocol/startup.h"
 
 namespace velkoro::testing {
 
-// The tables the engine builds at start-up; only the first call builds them.
-inline void start_engine() { engine_initialization(); }
+// The tables the engine builds at start-up; only the first call builds them. The unit tests evaluate with the
+// terms, as with Use Network off; a test of the network switches it on itself.
+inline void start_engine() {
+    static const bool started = [] {
+        engine_initialization();
+        network_active = false;
+        return true;
+    }();
+    (void)started;
+}
 
 // UCI_Chess960 on for the life of the object, off again after it, so no other test meets the mode.
 struct chess960_mode {

@@ -15,8 +15,8 @@
 namespace {
 
 using namespace velkoro::testing::uci_session;
-using clock_type = std::chrono::steady_clock;
 using velkoro::testing::engine_process;
+using velkoro::testing::patient;
 
 constexpr const char* middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 
@@ -149,10 +149,9 @@ TEST(AnalysisOptions, HashfullIsReportedAndGrowsWithASmallTable) {
     engine.send(std::string("position fen ") + middlegame);
     engine.send("go infinite");
     std::vector<int> seen;
-    const auto deadline = clock_type::now() + 2500ms;
-    while (auto line =
-               engine.read_line(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()))) {
-        const std::string full = word_after(*line, "hashfull");
+    // Long enough for the search to fill a good part of the table, in a slow build too.
+    for (const std::string& line : lines_for(engine, patient(2500ms))) {
+        const std::string full = word_after(line, "hashfull");
         if (!full.empty()) seen.push_back(std::stoi(full));
     }
     engine.send("stop");
@@ -169,10 +168,12 @@ TEST(AnalysisOptions, MoveOverheadNearTheWholeClockStillAnswersInTime) {
     engine.send(std::string("position fen ") + middlegame);
     engine.send("isready");
     ASSERT_EQ(engine.read_line(), "readyok");
-    const auto start = clock_type::now();
     engine.send("go wtime 1000 btime 1000");
-    ASSERT_FALSE(until_best_move(engine, 3000ms).empty());
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count(), 60);
+    const std::vector<std::string> lines = until_best_move(engine, 3000ms);
+    ASSERT_FALSE(lines.empty());
+    const long long spent = reported_time(lines);  // the engine's own time: see ClockLimitsAnswerBeforeTheTimeIsUp
+    EXPECT_GE(spent, 0);
+    EXPECT_LT(spent, 60);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The search's signature: the node count of the bench at its default depth. Any change to what the search
-// decides changes it; a change that means to do so updates it here and names the new count in its commit.
+// The search's signatures: the node count of the bench at its default depth, with the default options (the
+// network) and with the evaluation of the terms. Any change to what the search decides changes them; a change
+// that means to do so updates them here and names the new counts in its commit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,18 +13,28 @@ namespace {
 
 using namespace velkoro::testing::uci_session;
 
-constexpr const char* bench_signature = "Nodes searched: 11320532";
+constexpr const char* bench_signature = "Nodes searched: 11614298";
+constexpr const char* terms_bench_signature = "Nodes searched: 11320532";
+
+std::string bench_total(started_engine& engine) {
+    engine.send("bench");
+    while (auto line = engine.read_line(120000ms))
+        if (starts_with(*line, "Nodes searched: ")) return *line;
+    return "";
+}
 
 TEST(BenchSignature, TheBenchCountIsTheSignature) {
     started_engine engine;
-    engine.send("bench");
-    std::string total;
-    while (auto line = engine.read_line(120000ms))
-        if (starts_with(*line, "Nodes searched: ")) {
-            total = *line;
-            break;
-        }
-    EXPECT_EQ(total, bench_signature);
+    EXPECT_EQ(bench_total(engine), bench_signature);
+}
+
+// The evaluation of the terms keeps its own signature, and switching back gives the network's again.
+TEST(BenchSignature, WithoutTheNetworkTheTermsSignatureHolds) {
+    started_engine engine;
+    engine.send("setoption name Use Network value false");
+    EXPECT_EQ(bench_total(engine), terms_bench_signature);
+    engine.send("setoption name Use Network value true");
+    EXPECT_EQ(bench_total(engine), bench_signature);
 }
 
 // How testing frameworks call it: on the command line, no input read, the totals as the last two lines.

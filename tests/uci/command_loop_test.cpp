@@ -28,7 +28,7 @@ std::vector<std::string> uci_block(int hash) {
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name Clear Hash type button",
         "option name Threads type spin default 1 min 1 max 256",
-        "option name Use Network type check default false",
+        "option name Use Network type check default true",
         "option name EvalFile type string default <empty>",
         "option name UCI_Chess960 type check default false"};
     if (velkoro::tablebase_built())

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,23 @@
 #include <vector>
 
 namespace velkoro::testing {
+
+#ifndef VELKORO_WAIT_SCALE
+#define VELKORO_WAIT_SCALE 1
+#endif
+
+// Every wait for the engine is a bound that catches a hang, never a measure of speed. One scale stretches them
+// all: larger in the slow builds (the sanitizers), and larger again through VELKORO_WAIT_SCALE in the
+// environment on a machine loaded with other work.
+inline int wait_scale() {
+    static const int scale = [] {
+        const char* text = std::getenv("VELKORO_WAIT_SCALE");
+        const int extra = text ? std::atoi(text) : 1;
+        return VELKORO_WAIT_SCALE * (extra >= 1 && extra <= 100 ? extra : 1);
+    }();
+    return scale;
+}
+inline std::chrono::milliseconds patient(std::chrono::milliseconds bound) { return bound * wait_scale(); }
 
 class engine_process {
   public:
@@ -73,9 +91,14 @@ class engine_process {
         input_ = -1;
     }
 
-    // The next output line, or nothing if none arrives within the timeout or the engine closed its output.
+    // The next output line, or nothing if none arrives within the (scaled) timeout or the engine closed its
+    // output.
     std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
+        return read_line_by(std::chrono::steady_clock::now() + patient(timeout));
+    }
+
+    // The next output line, or nothing if none arrives before the deadline (not scaled: a period of watching).
+    std::optional<std::string> read_line_by(std::chrono::steady_clock::time_point deadline) {
         for (;;) {
             size_t feed = pending_.find('\n');
             if (feed != std::string::npos) {
@@ -97,13 +120,13 @@ class engine_process {
         }
     }
 
-    // Lines up to and including the first one equal to `last`; empty if it never comes.
+    // Lines up to and including the first one equal to `last`; empty if it never comes within the (scaled)
+    // timeout.
     std::vector<std::string> read_until(const std::string& last,
                                         std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
         std::vector<std::string> lines;
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (auto line = read_line(std::chrono::duration_cast<std::chrono::milliseconds>(
-                   deadline - std::chrono::steady_clock::now()))) {
+        const auto deadline = std::chrono::steady_clock::now() + patient(timeout);
+        while (auto line = read_line_by(deadline)) {
             lines.push_back(*line);
             if (*line == last) return lines;
         }
@@ -113,9 +136,9 @@ class engine_process {
     // Skips the banner: everything up to and including its closing empty line.
     bool skip_banner() { return !read_until("").empty(); }
 
-    // The exit status once the engine has ended, or nothing if it is still running after the timeout.
+    // The exit status once the engine has ended, or nothing if it is still running after the (scaled) timeout.
     std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
+        auto deadline = std::chrono::steady_clock::now() + patient(timeout);
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             pid_t done = waitpid(pid_, &status, WNOHANG);

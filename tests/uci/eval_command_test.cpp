@@ -20,9 +20,11 @@ std::vector<std::string> ask_eval(engine_process& engine) {
     return lines;
 }
 
+// The terms' scores: the network, on by default, adds its own line before the last.
 TEST(EvalCommand, StartPositionScoresZeroOnTheLastLine) {
     engine_process engine;
     ASSERT_TRUE(engine.skip_banner());
+    engine.send("setoption name Use Network value false");
     for (int round = 0; round < 2; ++round) {
         const std::vector<std::string> lines = ask_eval(engine);
         ASSERT_FALSE(lines.empty());
@@ -35,6 +37,7 @@ TEST(EvalCommand, StartPositionScoresZeroOnTheLastLine) {
 TEST(EvalCommand, ScoresThePositionOfThePositionCommand) {
     engine_process engine;
     ASSERT_TRUE(engine.skip_banner());
+    engine.send("setoption name Use Network value false");
     const std::pair<const char*, const char*> cases[] = {
         {"position startpos moves e2e4", "info string eval -34"},
         {"position fen 7k/8/8/8/8/8/8/K5R1 w - - 0 1", "info string eval 613"},

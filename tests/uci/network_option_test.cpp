@@ -29,9 +29,12 @@ bool has_line(const std::vector<std::string>& lines, const std::string& prefix) 
     return false;
 }
 
+// On by default; off leaves the terms alone, on again brings the network back.
 TEST(NetworkOption, OnItSearchesAndTheEvalCommandShowsBothScores) {
     started_engine engine;
     engine.send("position startpos moves e2e4 e7e5");
+    EXPECT_TRUE(has_line(eval_lines(engine), "info string network eval"));
+    engine.send("setoption name Use Network value false");
     EXPECT_FALSE(has_line(eval_lines(engine), "info string network eval"));
     engine.send("setoption name Use Network value true");
     const std::vector<std::string> both = eval_lines(engine);

@@ -169,7 +169,8 @@ TEST(Threads, OptionsWaitForTheSearchAndQuitEndsAWideOneAtOnce) {
     const auto start = clock_type::now();
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(10000ms), 0);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count(), 10000);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count(),
+              velkoro::testing::patient(10000ms).count());
 }
 
 }  // namespace

@@ -15,12 +15,11 @@ using namespace std::chrono_literals;
 
 inline bool starts_with(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
 
-// Lines up to and including the first "bestmove" line; empty if none comes in time.
+// Lines up to and including the first "bestmove" line; empty if none comes within the (scaled) timeout.
 inline std::vector<std::string> until_best_move(engine_process& engine, std::chrono::milliseconds timeout = 20000ms) {
     std::vector<std::string> lines;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (auto line = engine.read_line(
-               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))) {
+    const auto deadline = std::chrono::steady_clock::now() + patient(timeout);
+    while (auto line = engine.read_line_by(deadline)) {
         lines.push_back(*line);
         if (starts_with(*line, "bestmove")) return lines;
     }
@@ -54,13 +53,21 @@ inline std::string mirror_move(const std::string& move) {
     return mirrored;
 }
 
-// No "bestmove" line arrives within the wait (the search is still running).
+// No "bestmove" line arrives within the wait (the search is still running). Not scaled: a slower engine only
+// makes the silence likelier.
 inline bool silent_for(engine_process& engine, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (auto line = engine.read_line(
-               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())))
+    while (auto line = engine.read_line_by(deadline))
         if (starts_with(*line, "bestmove")) return false;
     return true;
+}
+
+// Every line that comes within the period (not scaled).
+inline std::vector<std::string> lines_for(engine_process& engine, std::chrono::milliseconds period) {
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + period;
+    while (auto line = engine.read_line_by(deadline)) lines.push_back(*line);
+    return lines;
 }
 
 // The word after `key` in a line, or "" when the line has no such word.
@@ -69,6 +76,15 @@ inline std::string word_after(const std::string& line, const std::string& key) {
     if (at == std::string::npos) return "";
     const size_t start = at + key.size() + 2;
     return line.substr(start, line.find(' ', start) - start);
+}
+
+// The "time" of the last report before the best move: how long the engine itself says it took, which a loaded
+// machine cannot stretch the way it stretches the time the test sees; -1 without one.
+inline long long reported_time(const std::vector<std::string>& lines) {
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        if (starts_with(*line, "info ") && !word_after(*line, "time").empty())
+            return std::stoll(word_after(*line, "time"));
+    return -1;
 }
 
 struct started_engine : engine_process {
