@@ -160,10 +160,17 @@ class tablebase_test : public ::testing::Test {
         return root_move ? move_notation(static_cast<uint32_t>(root_move), text) : "";
     }
 
-    static std::vector<uint16_t> legal_now() {
+    struct move_list {
         uint16_t moves[move_list_any_size];
-        const int n = POSITION.white_to_move ? legal_move_list<White>(moves) : legal_move_list<Black>(moves);
-        return {moves, moves + n};
+        int count;
+        const uint16_t* begin() const { return moves; }
+        const uint16_t* end() const { return moves + count; }
+        bool empty() const { return count == 0; }
+    };
+    static move_list legal_now() {
+        move_list list;
+        list.count = POSITION.white_to_move ? legal_move_list<White>(list.moves) : legal_move_list<Black>(list.moves);
+        return list;
     }
 
     static bool mated_now() {
