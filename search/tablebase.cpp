@@ -77,8 +77,6 @@ int32_t root_score(int32_t tb_score) {
     return tb_score;
 }
 
-#endif
-
 // A position of the game since the last capture or pawn move stood there before: the prober then ranks by the
 // distance to zeroing alone, so that the win makes progress instead of going round.
 bool game_repeated() {
@@ -88,6 +86,8 @@ bool game_repeated() {
             if (STACK[i] != 0 && STACK[i] == STACK[j]) return true;
     return false;
 }
+
+#endif
 
 // The promotion piece of a move code, 0 for none.
 constexpr int promotion_of(uint32_t move) {
