@@ -159,7 +159,7 @@ TEST_F(tablebase_options, SeveralLinesAreOrderedByTheTablesAndSearchMovesAreKept
     EXPECT_EQ(last_score(lines), "cp 0");
 }
 
-TEST_F(tablebase_options, AnalysisSessionWithThreeLinesThenThePathCleared) {
+TEST_F(tablebase_options, AnalysisOnThreeThreadsWithThreeLinesThenThePathCleared) {
     started_engine engine;
     load(engine);
     engine.send("setoption name MultiPV value 3");
