@@ -1,26 +1,29 @@
 # Front door for builds: `make`, `make run`, `make test`, `make sanitize`, `make tsan`, `make benchmark`, `make perft`,
 # `make fuzz`.
 #   make CXX=clang++ ARCH=x86-64-v2 EXE=/path/to/engine
+#   make TUNE=1: the engine at build/tune/velkoro offers every tuned search parameter as an option
 
 CXX ?= g++
 ARCH ?= native
 WERROR ?= OFF
 EXE ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+TUNE ?=
 
 # One build folder per compiler, so that CXX=clang++ after a g++ build does not meet the other's cache.
 COMPILER := $(notdir $(CXX))
 SUFFIX := $(if $(filter g++,$(COMPILER)),,-$(COMPILER))
-RELEASE := build/release$(SUFFIX)
+RELEASE := build/$(if $(TUNE),tune,release)$(SUFFIX)
 SANITIZE := build/sanitize$(SUFFIX)
 BENCH := build/bench$(SUFFIX)
 TSAN := build/tsan$(SUFFIX)
 PGO := build/pgo$(SUFFIX)
 PGO_PROFILE := $(abspath $(PGO)-profile)
 
-CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR)
+CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR) \
+	-DVELKORO_TUNE=$(if $(TUNE),ON,OFF)
 
-.PHONY: all build run test sanitize tsan pgo benchmark perft fuzz clean
+.PHONY: all build run test sanitize tsan pgo benchmark perft fuzz clean wasm web serve web-test
 
 all: build
 
@@ -78,6 +81,34 @@ perft: test
 FUZZ_SECONDS ?= 60
 fuzz:
 	@tools/fuzz/run.sh $(FUZZ_SECONDS)
+
+# The web build with Debian's emscripten: $(WASM)/velkoro.js and velkoro.wasm (its optimizer wants Debian's Node
+# modules on the path).
+WASM := build/wasm
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+wasm:
+	@mkdir -p build
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -G Ninja -B $(WASM) -DCMAKE_BUILD_TYPE=Release -DVELKORO_ARCH= \
+		-DVELKORO_TESTS=OFF -DVELKORO_WERROR=$(WERROR) > build/wasm-configure.log 2>&1 || \
+		{ cat build/wasm-configure.log; false; }
+	@$(EMSCRIPTEN_ENV) cmake --build $(WASM) --target velkoro -j $(JOBS)
+
+web/node_modules: web/package.json web/package-lock.json
+	@cd web && npm ci --no-audit --no-fund
+	@touch $@
+
+# The analysis page as static files in build/web, and a local server for it (PORT=8080 by default).
+web: wasm web/node_modules
+	@node web/serve.mjs --assemble build/web
+
+serve: web
+	@node web/serve.mjs --root build/web
+
+# The web build's tests: the engine under Node against the native build, the page in headless Chromium (Debian's
+# chromium on the path). The page test prints where its screenshot went.
+web-test: build web
+	@node --test web/test/review_test.mjs web/test/engine_test.mjs
+	@node --test web/test/page_test.mjs
 
 clean:
 	@rm -rf build

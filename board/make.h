@@ -44,6 +44,16 @@ extern template void do_move<Black>(uint16_t);
 extern template void cancel_move<White>(uint16_t);
 extern template void cancel_move<Black>(uint16_t);
 
+// A make that is no search node (a legality try, a walk along a line, a move of the game): the node counters
+// stay as they were.
+template <Color Us>
+inline void do_move_uncounted(uint16_t move) {
+    uint64_t& counter = Us == White ? move_white_number : move_black_number;
+    const uint64_t counted = counter;
+    do_move<Us>(move);
+    counter = counted;
+}
+
 inline void do_white(uint16_t move) { do_move<White>(move); }
 inline void do_black(uint16_t move) { do_move<Black>(move); }
 inline void cancel_white(uint16_t move) { cancel_move<White>(move); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "eval/accumulator.h"
 
 namespace velkoro {
 
@@ -46,14 +47,15 @@ struct dynamic_record {
     velkoro::bitboard black_xray;
     int32_t valuation_score;   // side to move's point of view
     int32_t positional_score;  // White's point of view
-    uint16_t killer_1;
-    uint16_t killer_2;
-    uint16_t move;  // move that produced this record, 0 for a null move
+    uint16_t move;             // move that produced this record, 0 for a null move
     uint8_t lazy_count;
     uint8_t saved_flags;
     uint8_t material_flags;
     velkoro::bitboard white_in_check;  // Black pieces attacking the White king
     velkoro::bitboard black_in_check;  // White pieces attacking the Black king
+    // The network's sums for this record's position: make derives them from the record before, so a copy of
+    // the records carries them along. Kept while the network is in use; stale, and never read, otherwise.
+    network_accumulator accumulator;
 };
 
 constexpr int dynamic_capacity = 1024;

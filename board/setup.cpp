@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/position.h"
 #include "board/zobrist.h"
-#include "eval/evaluation.h"
-#include "eval/network_state.h"
 #include "eval/material_weights.h"
+#include "eval/network_state.h"
 #include "eval/psqt.h"
 
 namespace velkoro {
@@ -200,9 +200,8 @@ void bitboard_initialization(const uint8_t* rook_files) {
     record.key = key;
     record.static_score = static_score;
 
-    // The full evaluation also leaves the attack maps that the checks below read.
     if (network_active) network_refresh();
-    valuation(valuation_lowest, valuation_highest, 0);
+    mobility();
 
     bool side_not_to_move_safe = true;
     // A missing king has no square to attack.

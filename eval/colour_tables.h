@@ -3,10 +3,10 @@
 
 #include <bit>
 
+#include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/position.h"
 #include "board/types.h"
-#include "eval/attacks.h"
 
 namespace velkoro::eval_detail {
 
@@ -37,23 +37,10 @@ template <Color Us>
 inline bitboard ranks_behind(int r) {
     return ranks_ahead<colour_traits<Us>::them>(r);
 }
-// Squares from which a pawn of Us attacks s.
-template <Color Us>
-inline bitboard pawn_sources(int s) {
-    return Us == White ? attack_pawn_white[s] : attack_pawn_black[s];
-}
 // Squares that a pawn of Us standing on s attacks: where an enemy pawn would attack s from.
 template <Color Us>
 inline bitboard pawn_targets(int s) {
     return pawn_sources<colour_traits<Us>::them>(s);
-}
-// Every square attacked by the given pawns of Us.
-template <Color Us>
-constexpr bitboard pawn_attack_set(bitboard pawns) {
-    if constexpr (Us == White)
-        return ((pawns & ~file_a) << 7) | ((pawns & ~file_h) << 9);
-    else
-        return ((pawns & ~file_a) >> 9) | ((pawns & ~file_h) >> 7);
 }
 // One step toward the enemy for every square of the set.
 template <Color Us>
@@ -80,29 +67,6 @@ inline bitboard pieces_of(int white_code) {
 template <Color Us>
 inline bitboard all_of() {
     return POSITION.bitboard[colour_traits<Us>::own];
-}
-template <Color Us>
-inline int king_square_of() {
-    return Us == White ? POSITION.white_king_square : POSITION.black_king_square;
-}
-
-// The fields of a record that belong to Us: its attack map, its pieces that check the enemy king, the pieces
-// its sliders x-ray toward the enemy king, and for each of those the slider behind it.
-template <Color Us>
-inline bitboard& attack_field(dynamic_record& record) {
-    return Us == White ? record.white_attack : record.black_attack;
-}
-template <Color Us>
-inline bitboard& checks_given_field(dynamic_record& record) {
-    return Us == White ? record.black_in_check : record.white_in_check;
-}
-template <Color Us>
-inline bitboard& xray_field(dynamic_record& record) {
-    return Us == White ? record.white_xray : record.black_xray;
-}
-template <Color Us>
-inline uint8_t* xray_list() {
-    return Us == White ? xray_white_list : xray_black_list;
 }
 
 }  // namespace velkoro::eval_detail

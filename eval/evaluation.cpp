@@ -7,9 +7,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/position.h"
-#include "eval/attacks.h"
 #include "eval/colour_tables.h"
 #include "eval/king_pawn.h"
 #include "eval/material.h"
@@ -21,7 +21,6 @@
 namespace velkoro {
 
 thread_local constinit uint64_t value_zobrist[value_zobrist_size]{};
-thread_local constinit int16_t maximum_positional_gain[positional_gain_size]{};
 
 namespace {
 
@@ -151,10 +150,9 @@ void settle(dynamic_record* d, int v, const material_view& material, int32_t mov
     gain_update(d, move);
 }
 
-// The learned evaluation in place of the terms: the attack maps and material flags as always, the score from
-// the network, with the rules it cannot see: the fifty-move counter, and a lone minor that cannot win.
+// The learned evaluation in place of the terms: the score from the network, with the rules it cannot see: the
+// fifty-move counter, and a lone minor that cannot win.
 void network_valuation(dynamic_record* d, const material_view& material, int32_t move) {
-    mobility();
     int v = network_score_white();
     if (d->reversible > 50) v = v * std::max(114 - d->reversible, 0) / 64;
     if ((d->material_flags & flag_white_lone_minor) && v > 0 && lone_minor_draw<White>()) v = 0;
@@ -186,6 +184,8 @@ template void trick<White>(uint32_t);
 template void trick<Black>(uint32_t);
 
 void valuation(int32_t lower, int32_t upper, int32_t move) {
+    // Every exit leaves the attack maps of the position; the full evaluation scores from them.
+    mobility();
     dynamic_record* d = DYNAMIC;
     const dynamic_record* previous = previous_of(d);
     pawn_zobrist_entry* e = &pawn_zobrist[d->pawn_key & pawn_zobrist_mask];
@@ -195,7 +195,6 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
     if (((cached ^ d->key) & cache_key_mask) == 0) {
         const int s = static_cast<int16_t>(cached & 0xFFFF);
         d->lazy_count = 0;
-        mobility();
         d->valuation_score = s;
         d->positional_score = (POSITION.white_to_move ? s : -s) - material.value;
         gain_update(d, move);
@@ -210,7 +209,7 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
             king_pawn_black(material.value, material.sengo, e);
         return;
     }
-    if (network_active && accumulators) {
+    if (network_active) {
         network_valuation(d, material, move);
         return;
     }
@@ -235,19 +234,16 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
             d->lazy_count = static_cast<uint8_t>(previous->lazy_count + 1);
             d->valuation_score = static_cast<int32_t>(POSITION.white_to_move ? s : -s);
             d->positional_score = estimate;
-            mobility();
             return;
         }
     }
 
     if (e->key != d->pawn_key) valuation_pawn(e);
+    mobility_check_lines();
     const packed_score total = e->score + d->static_score + piece_terms(e);
     settle(d, final_value(total, material, e), material, move);
 }
 
 void value_zobrist_clear() { std::fill(std::begin(value_zobrist), std::end(value_zobrist), 0); }
-void maximum_positional_gain_clear() {
-    std::fill(std::begin(maximum_positional_gain), std::end(maximum_positional_gain), 0);
-}
 
 }  // namespace velkoro

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/positional_gain.h"
 #include "board/types.h"
 
 namespace velkoro {
@@ -15,15 +16,6 @@ constexpr int32_t valuation_highest = 2147418112;  // 0x7FFF0000
 constexpr int value_zobrist_size = 32768;
 extern thread_local constinit uint64_t value_zobrist[value_zobrist_size];
 
-// Largest positional gain seen for each moving piece and origin-destination pair, slowly decaying.
-// Slot piece * 4095 + (move & 0xfff); the extra last slot keeps the never-used move h8h8 of piece 15 in bounds.
-constexpr int positional_gain_stride = 4095;
-constexpr int positional_gain_size = 16 * positional_gain_stride + 1;
-extern thread_local constinit int16_t maximum_positional_gain[positional_gain_size];
-inline int16_t& positional_gain_slot(int piece, uint32_t move) {
-    return maximum_positional_gain[piece * positional_gain_stride + (move & 0xfff)];
-}
-
 // Evaluates POSITION into the current record. lower and upper are the caller's window from the point of view
 // of the side that just moved; move is the move just made, 0 for none.
 void valuation(int32_t lower, int32_t upper, int32_t move);
@@ -34,8 +26,7 @@ void trick(uint32_t move);
 inline void trick_white(uint32_t move) { trick<White>(move); }  // after a Black move
 inline void trick_black(uint32_t move) { trick<Black>(move); }  // after a White move
 
-// New-game clears.
+// New-game clear.
 void value_zobrist_clear();
-void maximum_positional_gain_clear();
 
 }  // namespace velkoro

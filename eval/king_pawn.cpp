@@ -63,20 +63,6 @@ bool cannot_win() {
     return (!(own & ~file_h) && near(corner_h)) || (!(own & ~file_a) && near(corner_a));
 }
 
-void fill_attacks() {
-    const bitboard white = pawns(White), black = pawns(Black);
-    const int wk = POSITION.white_king_square, bk = POSITION.black_king_square;
-    DYNAMIC->white_attack = ((white & ~file_a) << 7) | ((white & ~file_h) << 9) | attack_king[wk];
-    DYNAMIC->black_attack = ((black & ~file_a) >> 9) | ((black & ~file_h) >> 7) | attack_king[bk];
-    DYNAMIC->black_in_check = attack_pawn_white[bk] & white;
-    DYNAMIC->white_in_check = attack_pawn_black[wk] & black;
-    if (attack_king[wk] & bit(bk)) {
-        DYNAMIC->black_in_check |= bit(wk);
-        DYNAMIC->white_in_check |= bit(bk);
-    }
-    DYNAMIC->white_xray = DYNAMIC->black_xray = 0;
-}
-
 // King and pawn against king, White's point of view, whichever side owns the pawn.
 template <Color Us>
 int single_pawn_result() {
@@ -112,8 +98,6 @@ void king_pawn(int value, int sengo, pawn_zobrist_entry* entry) {
     // The side to move wins a plain race; the other side needs two ranks more to outrun it.
     if (own_runner > enemy_runner && !pawn_reached<Them>(own_runner)) v += 50 * own_runner + 150;
     if (enemy_runner > own_runner + 1 && !pawn_reached<Us>(enemy_runner - 1)) v -= 50 * enemy_runner + 150;
-
-    fill_attacks();
 
     if ((v > 0 && cannot_win<Us>()) || (v < 0 && cannot_win<Them>())) v = 0;
     // A single pawn on the board: the stored result is exact. A pawn that set-up let stand on the first or last

@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "board/types.h"
+#include "eval/accumulator.h"
 
 namespace velkoro {
 
-// 768 inputs per perspective: (colour relative to the perspective, kind, square seen from the perspective).
-// Both perspectives share one hidden layer; the output reads [side to move's half, other side's half].
-constexpr int network_inputs = 2 * 6 * 64;
-constexpr int network_hidden = 256;
 constexpr int network_qa = 255;  // a hidden activation of 1.0, and the clip of the hidden layer
 constexpr int network_qb = 64;   // an output weight of 1.0
 
@@ -68,11 +65,6 @@ constexpr int network_feature(Color perspective, int piece, int square) {
 static_assert(network_feature(White, white_pawn, 8) == 8 && network_feature(Black, black_pawn, 48) == 8);
 static_assert(network_feature(White, white_bishop_light, 2) == network_feature(White, white_bishop_dark, 2));
 static_assert(network_feature(Black, white_king, 4) == network_inputs - 4);
-
-// Hidden-layer sums before the clip, per perspective: values[White] and values[Black].
-struct alignas(64) network_accumulator {
-    int16_t values[2][network_hidden];
-};
 
 // The pieces a move takes off and puts on: at most two of each (castling takes king and rook off and puts
 // them back; a capture, en passant or a capturing promotion takes two off and puts one on).

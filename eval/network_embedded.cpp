@@ -1,4 +1,5 @@
-// The network built into the binary: the file named by VELKORO_NETWORK_FILE, included by the assembler.
+// The network built into the binary: the file named by VELKORO_NETWORK_FILE, included by the assembler (or,
+// for WebAssembly, by the compiler as a list of its bytes).
 #include <cstdint>
 
 #include "eval/network.h"
@@ -7,6 +8,18 @@
 #error "VELKORO_NETWORK_FILE names the network file to embed (the build sets it)"
 #endif
 
+#if defined(__wasm__)
+// WebAssembly objects have no assembler include: the build writes the file's bytes out as a list.
+#ifndef VELKORO_NETWORK_BYTES
+#error "VELKORO_NETWORK_BYTES names the file's bytes as a list (the build writes it)"
+#endif
+namespace {
+alignas(64) const uint8_t velkoro_embedded_network[] = {
+#include VELKORO_NETWORK_BYTES
+};
+const uint8_t* const velkoro_embedded_network_end = velkoro_embedded_network + sizeof velkoro_embedded_network;
+}  // namespace
+#else
 // Read-only data between two symbols; the loader copies it, so nothing reads it in place with vector loads.
 asm(".section .rodata\n"
     ".balign 64\n"
@@ -21,6 +34,7 @@ asm(".section .rodata\n"
 
 extern "C" const uint8_t velkoro_embedded_network[];
 extern "C" const uint8_t velkoro_embedded_network_end[];
+#endif
 
 namespace velkoro {
 

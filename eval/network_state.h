@@ -1,4 +1,4 @@
-// The network's view of the positions a thread searches: one accumulator per record of the thread's records.
+// The network's view of the positions a thread searches: the accumulator of each per-ply record.
 #pragma once
 
 #include <cstdint>
@@ -12,26 +12,21 @@ namespace velkoro {
 // Use Network is on and a network is loaded; read by every thread, changed only while no search runs.
 extern bool network_active;
 
-// This thread's accumulators, accumulators[i] belonging to dynamic_initial[i]; none until the thread needs them.
-extern thread_local constinit network_accumulator* accumulators;
-
-// Gives this thread its accumulators (once) and computes the current record's from the board.
+// The current record's accumulator computed from the board: after a set-up, and when the network comes into use.
 void network_refresh();
 
-inline network_accumulator& accumulator_here() { return accumulators[DYNAMIC - dynamic_initial]; }
+inline network_accumulator& accumulator_here() { return DYNAMIC->accumulator; }
 
 // After a make: the current record's accumulator from the previous one and the pieces the move changed.
 inline void network_follow(const network_delta& delta) {
-    if (!network_active || !accumulators) return;
-    const long at = DYNAMIC - dynamic_initial;
-    accumulator_update(accumulators[at - 1], accumulators[at], delta);
+    if (!network_active) return;
+    accumulator_update(DYNAMIC[-1].accumulator, DYNAMIC->accumulator, delta);
 }
 
 // After a null move: the same pieces as before.
 inline void network_follow_null() {
-    if (!network_active || !accumulators) return;
-    const long at = DYNAMIC - dynamic_initial;
-    accumulators[at] = accumulators[at - 1];
+    if (!network_active) return;
+    DYNAMIC->accumulator = DYNAMIC[-1].accumulator;
 }
 
 // The network's score of the current position from White's side.

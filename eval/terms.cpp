@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/position.h"
-#include "eval/attacks.h"
 #include "eval/colour_tables.h"
 #include "eval/material.h"
 
@@ -152,17 +152,6 @@ struct side_tally {
     int threats;
 };
 
-// The one piece (or, for a checking slider, the empty squares) between a slider and the enemy king.
-template <Color Us>
-packed_score xray(int s, bitboard slider_line, bitboard king_line, const packed_score* table) {
-    const bitboard between = slider_line & king_line;
-    if (!between) return 0;
-    const int first = lowest(between);
-    xray_field<Us>(*DYNAMIC) |= between;
-    xray_list<Us>()[first] = static_cast<uint8_t>(s);
-    return table[POSITION.board[first]];
-}
-
 // The x-ray tables of one colour's sliders.
 struct xray_tables {
     const packed_score* queen_diag;
@@ -176,12 +165,26 @@ constexpr xray_tables xrays =
                 : xray_tables{black_queen_diag_xray.value, black_queen_orto_xray.value, black_rook_xray.value,
                               black_bishop_xray.value};
 
-// Bookkeeping common to every piece: attack map, king-zone attack, checks.
+// The one piece between each of our sliders and the enemy king, scored by its code and the slider's kind.
 template <Color Us>
-void note_attacks(const side_view<Us>& v, side_tally& tally, int s, bitboard attacks, int weight, bool counts) {
-    attack_field<Us>(*DYNAMIC) |= attacks;
+packed_score xray_terms(const side_view<Us>& v) {
+    packed_score score = 0;
+    for (bitboard set = xray_field<Us>(*DYNAMIC); set;) {
+        const int x = pop_lowest(set);
+        const int s = xray_list<Us>()[x];
+        const packed_score* table = xrays<Us>.bishop;
+        if (piece_kind(POSITION.board[s]) == white_rook)
+            table = xrays<Us>.rook;
+        else if (piece_kind(POSITION.board[s]) == white_queen)
+            table = (diagonal[s] & v.enemy_king_bit) ? xrays<Us>.queen_diag : xrays<Us>.queen_orto;
+        score += table[POSITION.board[x]];
+    }
+    return score;
+}
+
+// An attack on the enemy king's zone: one more attacker, and its weight.
+inline void note_attacks(side_tally& tally, int weight, bool counts) {
     if (counts) tally.king_attack += (1u << 16) + static_cast<uint32_t>(weight);
-    if (attacks & v.enemy_king_bit) checks_given_field<Us>(*DYNAMIC) |= square_fixed[s];
 }
 
 // One of our pieces that an enemy pawn attacks: a threat for them and a penalty for us.
@@ -219,20 +222,15 @@ packed_score queens(const side_view<Us>& v, side_tally (&tally)[2]) {
     packed_score score = 0;
     for (bitboard set = POSITION.bitboard[T::queen]; set;) {
         const int s = pop_lowest(set);
-        const bitboard diagonal_attacks = attack_bishop(s), straight_attacks = attack_rook(s);
-        const bitboard attacks = diagonal_attacks | straight_attacks;
-        if (diagonal[s] & v.enemy_king_bit)
-            score += xray<Us>(s, diagonal_attacks, attack_bishop(v.enemy_king), xrays<Us>.queen_diag);
-        else if (perpendicular[s] & v.enemy_king_bit)
-            score += xray<Us>(s, straight_attacks, attack_rook(v.enemy_king), xrays<Us>.queen_orto);
-
-        note_attacks(v, tally[Us], s, attacks, 40, (attacks & v.enemy_zone) != 0);
+        const bitboard attacks = piece_reach[s];
+        note_attacks(tally[Us], 40, (attacks & v.enemy_zone) != 0);
         if (attacks & v.own_zone) score += packed(5, 2);
         score += packed(2, 2) * count(attacks & ~v.enemy_pawn_attacks & ~v.own_all);
         if (attacks & v.unprotected_enemy) score += packed(4, 4);
         score += pawn_attacked(v, tally, s, packed(-8, -12));
         if (rank_of(s) == T::relative_rank(6) && ((v.enemy_king_bit | v.enemy_pawns) & ranks_from<Us>(6))) {
-            const bool rook_behind = (straight_attacks & POSITION.bitboard[T::rook] & rank_mask<Us>(6)) != 0;
+            // Along its own rank a queen reaches only as a rook does.
+            const bool rook_behind = (attacks & POSITION.bitboard[T::rook] & rank_mask<Us>(6)) != 0;
             score += rook_behind && (v.enemy_king_bit & rank_mask<Us>(7)) ? packed(15, 40) : packed(5, 25);
         }
     }
@@ -246,11 +244,8 @@ packed_score rooks(const side_view<Us>& v, side_tally (&tally)[2]) {
     for (bitboard set = POSITION.bitboard[T::rook]; set;) {
         const int s = pop_lowest(set);
         const int r = T::relative_rank(rank_of(s));
-        const bitboard attacks = attack_rook(s);
-        if (perpendicular[s] & v.enemy_king_bit)
-            score += xray<Us>(s, attacks, attack_rook(v.enemy_king), xrays<Us>.rook);
-
-        note_attacks(v, tally[Us], s, attacks, 25, (attacks & v.enemy_zone) != 0);
+        const bitboard attacks = piece_reach[s];
+        note_attacks(tally[Us], 25, (attacks & v.enemy_zone) != 0);
         if (attacks & v.own_zone) score += packed(3, 1);
         score += packed(2, 3) * count(attacks & ~v.own_pawns & ~v.enemy_pawn_attacks);
         if (attacks & v.enemy_pawns & ~v.enemy_pawn_attacks) score += packed(2, 3);
@@ -307,11 +302,8 @@ packed_score bishops(const side_view<Us>& v, side_tally (&tally)[2], const pawn_
     const int enemy_dark = Us == White ? e->black_dark_stuck : e->white_dark_stuck;
     for (bitboard set = POSITION.bitboard[T::bishop_light] | POSITION.bitboard[T::bishop_dark]; set;) {
         const int s = pop_lowest(set);
-        const bitboard attacks = attack_bishop(s);
-        if (diagonal[s] & v.enemy_king_bit)
-            score += xray<Us>(s, attacks, attack_bishop(v.enemy_king), xrays<Us>.bishop);
-
-        note_attacks(v, tally[Us], s, attacks, 15, (attacks & v.enemy_zone) != 0);
+        const bitboard attacks = piece_reach[s];
+        note_attacks(tally[Us], 15, (attacks & v.enemy_zone) != 0);
         if (attacks & v.own_zone) score += packed(2, 1);
         score += packed(5, 5) * forward_reach(v, s, attacks);
         if (attacks & v.enemy_pawns & ~v.enemy_pawn_attacks) score += packed(3, 4);
@@ -342,8 +334,8 @@ packed_score knights(const side_view<Us>& v, side_tally (&tally)[2]) {
     packed_score score = 0;
     for (bitboard set = POSITION.bitboard[T::knight]; set;) {
         const int s = pop_lowest(set);
-        const bitboard attacks = attack_knight[s];
-        note_attacks(v, tally[Us], s, attacks, 15, (attacks & (v.enemy_zone | v.enemy_king_bit)) != 0);
+        const bitboard attacks = piece_reach[s];
+        note_attacks(tally[Us], 15, (attacks & (v.enemy_zone | v.enemy_king_bit)) != 0);
         if (attacks & (v.own_zone | square_fixed[v.own_king])) score += packed(4, 2);
         score += packed(6, 8) * forward_reach(v, s, attacks);
         if (attacks & v.enemy_pawns & ~v.enemy_pawn_attacks) score += packed(3, 4);
@@ -439,38 +431,24 @@ packed_score blocked_pawns() {
     return packed(-3, -10) * count(step_forward<Us>(pawns) & POSITION.occupied);
 }
 
+// The pawns open the tally of king attacks: together they count as one attacker of no weight.
 template <Color Us>
-void start_fields(side_tally& tally) {
-    const bitboard pawns = POSITION.bitboard[colour_traits<Us>::pawn];
-    const int enemy_king = king_square_of<colour_traits<Us>::them>();
-    const bitboard attacks = pawn_attack_set<Us>(pawns);
-    attack_field<Us>(*DYNAMIC) = attacks;
-    checks_given_field<Us>(*DYNAMIC) = pawn_sources<Us>(enemy_king) & pawns;
-    xray_field<Us>(*DYNAMIC) = 0;
-    tally.king_attack = (attacks & attack_king[enemy_king]) ? 1u << 16 : 0;
-    tally.threats = 0;
+side_tally start_tally() {
+    const bitboard attacks = pawn_attack_set<Us>(POSITION.bitboard[colour_traits<Us>::pawn]);
+    return {(attacks & attack_king[king_square_of<colour_traits<Us>::them>()]) ? 1u << 16 : 0, 0};
 }
 
 }  // namespace
 
 packed_score piece_terms(const pawn_zobrist_entry* e) {
     packed_score score = blocked_pawns<White>() - blocked_pawns<Black>();
-    side_tally tally[2];
-    start_fields<White>(tally[White]);
-    start_fields<Black>(tally[Black]);
+    side_tally tally[2] = {start_tally<White>(), start_tally<Black>()};
 
     const side_view<White> white;
     const side_view<Black> black;
     score += queens(white, tally) + rooks(white, tally) + bishops(white, tally, e) + knights(white, tally);
     score -= queens(black, tally) + rooks(black, tally) + bishops(black, tally, e) + knights(black, tally);
-
-    dynamic_record* d = DYNAMIC;
-    d->white_attack |= white.own_zone;
-    d->black_attack |= black.own_zone;
-    if (white.own_zone & white.enemy_king_bit) {
-        d->black_in_check |= square_fixed[white.own_king];
-        d->white_in_check |= square_fixed[white.enemy_king];
-    }
+    score += xray_terms(white) - xray_terms(black);
 
     score += closing_terms(white, tally, e) - closing_terms(black, tally, e);
     return score;

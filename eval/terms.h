@@ -6,8 +6,8 @@
 
 namespace velkoro {
 
-// Scores the pieces of both sides (White's point of view) and fills the current record's attack maps,
-// check sets and x-ray fields with the x-ray lists on the way. `entry` is up to date for the pawn key.
+// Scores the pieces of both sides (White's point of view) from the attack maps, x-rays and piece reaches that
+// mobility left for this position. `entry` is up to date for the pawn key.
 packed_score piece_terms(const pawn_zobrist_entry* entry);
 
 // Attack count above which king_safety_multiplier has no entry; larger counts use the last one.

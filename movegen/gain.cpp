@@ -5,7 +5,7 @@
 
 #include "board/geometry.h"
 #include "board/position.h"
-#include "eval/evaluation.h"
+#include "board/positional_gain.h"
 
 namespace velkoro {
 

@@ -1,6 +1,7 @@
-// Whether a king is attacked on the board as it stands, and whether the side to move has any legal move.
+// The legality test of a pseudo-legal move, and whether the side to move has any legal move.
 #pragma once
 
+#include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/make.h"
 #include "board/position.h"
@@ -8,16 +9,28 @@
 
 namespace velkoro {
 
-// The king of Us is attacked by a man of the other side; read off the board, not the attack maps.
+// The legality test for every caller outside the search's nodes (which read the check sets their evaluation
+// leaves). Makes the pseudo-legal move of Us, the side to move, and fills the new record's attack maps; when the
+// move leaves the own king attacked it is taken back and the answer is false. No search node is counted.
 template <Color Us>
-inline bool king_attacked() {
-    using E = colour_traits<colour_traits<Us>::them>;
-    const bitboard* b = POSITION.bitboard;
-    const int k = Us == White ? POSITION.white_king_square : POSITION.black_king_square;
-    const bitboard pawn_sources = Us == White ? attack_pawn_black[k] : attack_pawn_white[k];
-    return (attack_knight[k] & b[E::knight]) || (attack_king[k] & b[E::king]) || (pawn_sources & b[E::pawn]) ||
-           (attack_bishop(k) & (b[E::bishop_light] | b[E::bishop_dark] | b[E::queen])) ||
-           (attack_rook(k) & (b[E::rook] | b[E::queen]));
+bool make_legal(uint16_t move) {
+    do_move_uncounted<Us>(move);
+    mobility();
+    if (checks_taken<Us>(*DYNAMIC) == 0) return true;
+    cancel_move<Us>(move);
+    return false;
+}
+
+// The same test without keeping the move: the position, the node counters and the next record (the search's
+// channel for a best move) are as they were.
+template <Color Us>
+bool legal(uint16_t move) {
+    const dynamic_record next = DYNAMIC[1];
+    do_move_uncounted<Us>(move);
+    const bool safe = !king_attacked<Us>();
+    cancel_move<Us>(move);
+    DYNAMIC[1] = next;
+    return safe;
 }
 
 // Out of check: a move that is legal by the look of the board alone. A king step to a square no enemy man
@@ -60,22 +73,12 @@ bool any_legal_move(bool in_check) {
         evasion_moves<Us>(list, ~bitboard{0});
     else
         ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[T::enemy]));
-    const uint64_t counted[2] = {move_white_number, move_black_number};
-    const dynamic_record next = DYNAMIC[1];
-    bool found = false;
-    for (const move_entry* p = list; *p && !found; ++p) {
-        const uint16_t move = static_cast<uint16_t>(*p & move_code_mask);
-        do_move<Us>(move);
-        found = !king_attacked<Us>();
-        cancel_move<Us>(move);
-    }
-    move_white_number = counted[0], move_black_number = counted[1];
-    DYNAMIC[1] = next;
-    return found;
+    for (const move_entry* p = list; *p; ++p)
+        if (legal<Us>(static_cast<uint16_t>(*p & move_code_mask))) return true;
+    return false;
 }
 
-// The legal moves of the side to move, Us, into `out` (room for move_list_any_size); returns their count. The
-// tries are made with do_move and leave no trace but the node counters.
+// The legal moves of the side to move, Us, into `out` (room for move_list_any_size); returns their count.
 template <Color Us>
 int legal_move_list(uint16_t* out) {
     move_entry list[move_list_any_size];
@@ -86,9 +89,7 @@ int legal_move_list(uint16_t* out) {
     int count = 0;
     for (const move_entry* p = list; *p; ++p) {
         const auto move = static_cast<uint16_t>(*p & move_code_mask);
-        do_move<Us>(move);
-        if (!king_attacked<Us>()) out[count++] = move;
-        cancel_move<Us>(move);
+        if (legal<Us>(move)) out[count++] = move;
     }
     return count;
 }

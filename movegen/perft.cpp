@@ -1,12 +1,12 @@
-// Move-path counting: generate, make, evaluate as the search does (which fills the check sets), drop moves
-// that leave the king attacked.
+// Move-path counting: generate as the search does, make each move with the legality test, which fills the
+// attack maps the next generation reads.
 #include "movegen/perft.h"
 
+#include "board/attacks.h"
 #include "board/make.h"
 #include "board/position.h"
-#include "eval/attacks.h"
-#include "eval/evaluation.h"
 #include "movegen/generators.h"
+#include "movegen/legal.h"
 
 namespace velkoro {
 
@@ -15,21 +15,9 @@ namespace {
 // Pseudo-legal moves of the side to move, as the search takes them: evasions in check, else captures then quiets.
 template <Color Us>
 move_entry* generate_all(move_entry* list) {
-    const bitboard checkers = Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check;
-    if (checkers) return evasion_moves<Us>(list, ~bitboard{0});
+    if (checks_taken<Us>(*DYNAMIC)) return evasion_moves<Us>(list, ~bitboard{0});
     list = capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]);
     return ordinary_moves<Us>(list);
-}
-
-// Makes the move and evaluates the new position, as a search node does; false (and the move taken back) when it left
-// the king attacked.
-template <Color Us>
-bool make_legal(uint16_t move) {
-    do_move<Us>(move);
-    valuation(valuation_lowest, valuation_highest, move);
-    if ((Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0) return true;
-    cancel_move<Us>(move);
-    return false;
 }
 
 // Leaf count below each legal move at the given depth; `report`, if given, hears each move with its count.

@@ -1,6 +1,8 @@
 // The staged move picker: lazy selection of captures, killers, one sort of the quiet moves, deferred captures.
 #include "movegen/picker.h"
 
+#include <algorithm>
+
 #include "board/position.h"
 #include "movegen/check_quiet.h"
 #include "movegen/gain.h"
@@ -86,6 +88,18 @@ void drop_and_sort(move_entry* list, int32_t hash_move, uint16_t killer_1, uint1
     }
 }
 
+// Re-keys the quiet moves by the histories the node gave: their sum, offset into the 16 bits of the key.
+void history_keys(const next_record& r, move_entry* list) {
+    for (move_entry* p = list; *p; ++p) {
+        const uint32_t m = *p & move_code_mask;
+        const int from = move_from(m), to = move_to(m), piece = POSITION.board[from];
+        const int score =
+            r.butterfly[from * 64 + to] + r.continuation[0][piece * 64 + to] + r.continuation[1][piece * 64 + to];
+        const uint32_t key = static_cast<uint32_t>(std::clamp(score / 2 + 32768, 1, 65535));
+        *p = (key << 16) | (*p & 0xffff);
+    }
+}
+
 }  // namespace
 
 template <Color Us>
@@ -112,24 +126,25 @@ move_entry next(next_record& r) {
                     if ((w & capture_safe) || see<Us>(w)) return w;
                     r.bad_list[r.bad_count++] = w;
                 }
-                if (const uint16_t k1 = DYNAMIC->killer_1) {
+                if (const uint16_t k1 = r.killer_1) {
                     r.stage = 3;
                     if (killer_fits<Us>(r, k1)) return k1;
                 }
                 [[fallthrough]];
             case 3:
-                if (const uint16_t k2 = DYNAMIC->killer_2) {
+                if (const uint16_t k2 = r.killer_2) {
                     r.stage = 4;
                     // The killers never match each other when the search keeps them apart; if they ever do,
                     // the move has already been handed out.
-                    if (k2 != DYNAMIC->killer_1 && killer_fits<Us>(r, k2)) return k2;
+                    if (k2 != r.killer_1 && killer_fits<Us>(r, k2)) return k2;
                 }
                 [[fallthrough]];
             case 4:
                 r.stage = 5;
                 r.index = 0;
                 quiet_moves<Us>(r.list);
-                drop_and_sort(r.list, r.hash_move, DYNAMIC->killer_1, DYNAMIC->killer_2);
+                if (r.butterfly) history_keys(r, r.list);
+                drop_and_sort(r.list, r.hash_move, r.killer_1, r.killer_2);
                 [[fallthrough]];
             case 5:
                 if (const move_entry w = in_order(r.list, r.index)) return w;

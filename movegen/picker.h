@@ -22,7 +22,13 @@ struct next_record {
     int32_t bad_count;       // words in bad_list
     int32_t hash_move;       // move code of the table move, 0 for none
     uint32_t index;          // next word to read in list, or in bad_list while handing out deferred captures
-    bitboard targets;        // their pieces that the reduced program may capture
+    uint16_t killer_1 = 0;   // the node's killers, handed out after the captures that keep material
+    uint16_t killer_2 = 0;
+    // When given, quiet moves are ordered by these histories: the side's [origin][destination] table and the
+    // [piece][destination] tables of the replies to the last two moves.
+    const int16_t* butterfly = nullptr;
+    const int16_t* continuation[2] = {nullptr, nullptr};
+    bitboard targets;  // their pieces that the reduced program may capture
     move_entry list[picker_room];
     move_entry bad_list[picker_bad_room];
 };

@@ -3,9 +3,9 @@
 
 #include <bit>
 
+#include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/position.h"
-#include "eval/attacks.h"
 
 namespace velkoro {
 

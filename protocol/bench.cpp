@@ -3,18 +3,18 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/setup.h"
-#include "protocol/limits.h"
 #include "protocol/notation.h"
+#include "protocol/number.h"
 #include "protocol/options.h"
 #include "protocol/position_command.h"
 #include "protocol/report.h"
 #include "protocol/uci.h"
 #include "search/control.h"
-#include "search/root.h"
+#include "search/limits.h"
+#include "search/request.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -73,19 +73,16 @@ constexpr const char* bench_positions[] = {
     "8/2k5/5KP1/8/R7/8/8/8 w - - 1 68",
 };
 
+// The number after "bench" (what follows it, as some testing frameworks send, is ignored), else the default.
 int requested_depth(const char* line) {
-    const char* text = line + 5;
-    while (*text == ' ') ++text;
-    const int depth = atoi(text);
-    return depth >= 1 && depth <= 60 ? depth : bench_depth_default;
+    const int64_t depth = leading_number(line + 5).value_or(0);
+    return depth >= 1 && depth <= 60 ? static_cast<int>(depth) : bench_depth_default;
 }
 
 }  // namespace
 
 void bench(const char* line) {
-    const int depth = requested_depth(line);
-    char go_line[32];
-    snprintf(go_line, sizeof go_line, "go depth %d", depth);
+    const search_request request{.depth = requested_depth(line)};
     uint64_t total = 0;
     int64_t searching = 0;  // the new-game clears are not part of the speed
     report_silent = true;
@@ -100,18 +97,14 @@ void bench(const char* line) {
     int index = 0;
     for (const char* fen : bench_positions) {
         new_game_reset();
-        char command[128];
-        snprintf(command, sizeof command, "fen %s", fen);
-        positional_initialization(command);
-        search_initialization(go_line);
+        position_set_fen(fen);
         const int64_t start = clock_();
-        if (border_legitimate) search();
+        const search_outcome outcome = border_legitimate ? search_position(request) : search_outcome{0, 0, 0};
         searching += clock_() - start;
-        const uint64_t nodes = node_count();
-        total += nodes;
+        total += outcome.nodes;
         char move_text[8];
-        printf("bench %d %s: bestmove %s nodes %" PRIu64 "\n", ++index, fen,
-               move_notation(static_cast<uint32_t>(root_move), move_text), nodes);
+        printf("bench %d %s: bestmove %s nodes %" PRIu64 "\n", ++index, fen, move_notation(outcome.move, move_text),
+               outcome.nodes);
         fflush(stdout);
     }
     report_silent = false;

@@ -48,10 +48,7 @@ void eval_command() {
     }
     print_packed("piece-square", d->static_score);
     if (phase != 0 && e->key == d->pawn_key) {
-        // The piece terms rewrite the record's attack fields; the evaluation's own ones are put back.
-        const dynamic_record saved = *d;
         print_packed("pieces", piece_terms(e));
-        *d = saved;
     }
     printf("info string positional %d (White's view)\n", d->positional_score);
     if (network) {

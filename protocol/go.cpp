@@ -11,10 +11,13 @@
 #include "protocol/fen.h"
 #include "protocol/limits.h"
 #include "protocol/notation.h"
+#include "protocol/number.h"
 #include "protocol/options.h"
 #include "protocol/report.h"
 #include "search/control.h"
 #include "search/root.h"
+#include "search/strength.h"
+#include "search/threads.h"
 
 namespace velkoro {
 
@@ -35,12 +38,10 @@ bool go_perft(const char* line) {
     text = read_word(text, word, sizeof word);
     if (strcmp(word, "perft") != 0) return false;
     read_word(text, word, sizeof word);
-    int depth = 0;
-    const char* digit = word;
-    for (; *digit >= '0' && *digit <= '9' && depth <= perft_depth_maximum; ++digit) depth = depth * 10 + (*digit - '0');
-    if (digit == word || *digit != '\0' || depth > perft_depth_limit) return true;  // a malformed or too deep request
+    const std::optional<int64_t> depth = whole_number(word, 0, perft_depth_limit);
+    if (!depth) return true;  // a malformed or too deep request
     // A position without one king of each colour has no moves to count.
-    const uint64_t total = border_legitimate ? perft_divide(depth, print_divide_line, nullptr) : 0;
+    const uint64_t total = border_legitimate ? perft_divide(static_cast<int>(*depth), print_divide_line, nullptr) : 0;
     printf("Nodes searched: %" PRIu64 "\n", total);
     fflush(stdout);
     return true;
@@ -50,8 +51,14 @@ void go(char* line) {
     if (go_perft(line)) return;
     search_initialization(line);
     reports_start();
+    // A level is defined by the nodes one thread spends: helpers would make it depend on the Threads option.
+    const int32_t elo = strength_elo_wanted();
+    if (elo) strength_limit(elo, strength_seed());
     if (border_legitimate) {
+        const bool helpers = helpers_enabled;
+        if (elo) helpers_enabled = false;
         search();
+        helpers_enabled = helpers;
         return;
     }
     // A position that cannot be searched still gets its answer: the interface waits for one.

@@ -1,11 +1,9 @@
-// Buffered line reader on descriptor 0; the buffer is ours so a poll never misses a line already read.
+// Buffered line reader over the input source; the buffer is ours so a poll never misses a line already read.
 #include "protocol/input.h"
 
-#include <sys/select.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "protocol/input_source.h"
 
 namespace velkoro {
 
@@ -30,23 +28,16 @@ const char* next_line_feed() {
     return static_cast<const char*>(memchr(buffer + buffer_start, '\n', reach));
 }
 
-// One read from descriptor 0 into the free room; records end of input.
+// One read from the source into the free room; records end of input.
 void fill() {
     if (buffer_start > 0) {
         memmove(buffer, buffer + buffer_start, buffered());
         buffer_end -= buffer_start;
         buffer_start = 0;
     }
-    for (;;) {
-        ssize_t got = read(0, buffer + buffer_end, buffer_size - buffer_end);
-        if (got > 0) {
-            buffer_end += static_cast<size_t>(got);
-            return;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        end_of_input = true;  // end of file, or an error that will not go away
-        return;
-    }
+    size_t got = input_source_read(buffer + buffer_end, buffer_size - buffer_end);
+    buffer_end += got;
+    if (got == 0) end_of_input = true;
 }
 
 void hand_out(char* line, size_t length, size_t consumed) {
@@ -57,14 +48,6 @@ void hand_out(char* line, size_t length, size_t consumed) {
 
 // A whole line, a full piece, or the end of input: read_line can answer without waiting.
 bool line_ready() { return next_line_feed() != nullptr || buffered() >= piece_length || end_of_input; }
-
-bool descriptor_readable(int64_t microseconds) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(0, &readable);
-    timeval wait{static_cast<time_t>(microseconds / 1000000), static_cast<suseconds_t>(microseconds % 1000000)};
-    return select(1, &readable, nullptr, nullptr, &wait) > 0;
-}
 
 }  // namespace
 
@@ -92,8 +75,8 @@ bool read_line(char* line) {
 
 bool input_waiting(int64_t microseconds) {
     if (line_ready()) return true;
-    if (!descriptor_readable(microseconds)) return false;
-    fill();  // does not block: the descriptor is readable, and a part of a line waits here for the rest
+    if (!input_source_ready(microseconds)) return false;
+    fill();  // does not block: the source is ready, and a part of a line waits here for the rest
     return line_ready();
 }
 

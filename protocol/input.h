@@ -1,4 +1,4 @@
-// Line input from standard input through the engine's own buffer on descriptor 0.
+// Line input through the engine's own buffer over the input source (standard input natively).
 #pragma once
 
 #include <cstddef>
@@ -16,11 +16,11 @@ constexpr size_t input_line_size = 65536;
 bool read_line(char* line);
 
 // True when a call of read_line would not block: a whole line (or a full piece) is buffered, or input has
-// ended. Takes in what descriptor 0 has ready, waiting for it at most `microseconds` (by default not at all);
+// ended. Takes in what the source has ready, waiting for it at most `microseconds` (by default not at all);
 // a part of a line stays buffered until its rest.
 bool input_waiting(int64_t microseconds = 0);
 
-// True once descriptor 0 has reported end of input and the buffer holds nothing more.
+// True once the source has reported end of input and the buffer holds nothing more.
 bool input_exhausted();
 
 }  // namespace velkoro

@@ -2,13 +2,12 @@
 #include "protocol/limits.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "board/position.h"
 #include "protocol/fen.h"
+#include "protocol/number.h"
 #include "protocol/options.h"
 #include "protocol/position_command.h"
 #include "protocol/uci.h"
@@ -33,12 +32,9 @@ namespace {
 constexpr int64_t value_limit = 2147483647;
 constexpr int64_t moves_limit = 10000;
 
+// The number a value word starts with (0 when it starts with none), bounded by the limit either way.
 int64_t read_number(const char* word, int64_t limit) {
-    char* end = nullptr;
-    errno = 0;
-    long long value = strtoll(word, &end, 10);
-    if (end == word) return 0;
-    return std::clamp<int64_t>(value, -limit, limit);
+    return std::clamp<int64_t>(leading_number(word).value_or(0), -limit, limit);
 }
 
 struct clock_situation {
@@ -180,11 +176,14 @@ int64_t allocate_sudden_death(int64_t m, int64_t inc, int64_t reserve) {
 
 }  // namespace
 
+int64_t tuning_nodes = 0;
+
 void search_initialization(const char* line) {
     limits_reset();
 
     clock_situation clocks;
     read_go_line(line, clocks);
+    if (tuning_nodes > 0 && !node_limit) node_limit = static_cast<uint64_t>(tuning_nodes);
 
     // Pondering saves time on the moves it predicts, so more of the clock may go into each move.
     int64_t reserve = 0;

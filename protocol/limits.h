@@ -13,6 +13,10 @@ extern int32_t total_moves;
 extern int64_t total_time_white;
 extern int64_t total_time_black;
 
+// Nodes a move of a timed game may search at most; 0 for no such limit. A tuning build sets it, so that games
+// between parameter sets measure the search and not the machine's load.
+extern int64_t tuning_nodes;
+
 // Process CPU microseconds.
 int64_t process_clock();
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "protocol/bench.h"
-#include "protocol/datagen.h"
+#include "datagen/datagen.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
 #include "protocol/startup.h"
@@ -14,10 +14,12 @@ using namespace velkoro;
 namespace {
 
 void print_banner() {
-    printf("Velkoro %s x86_64\n", velkoro_version);
+    printf("Velkoro %s %s\n", velkoro_version, velkoro_architecture);
     printf("built %s %s\n", __DATE__, __TIME__);
     printf("a UCI chess engine by %s\n", velkoro_authors);
-    printf("%s\n\n", velkoro_owners);
+    printf("copyright %s, %s; %s\n", velkoro_rights_holder, velkoro_date, velkoro_license);
+    printf("%s\n", velkoro_owners);
+    printf("dedicated %s\n\n", velkoro_dedication);
     fflush(stdout);
 }
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/make.h"
 #include "board/position.h"
+#include "board/positional_gain.h"
 #include "board/setup.h"
-#include "eval/attacks.h"
-#include "eval/evaluation.h"
-#include "eval/network_state.h"
 #include "movegen/generators.h"
+#include "movegen/legal.h"
 #include "protocol/commands.h"
 #include "protocol/fen.h"
 #include "protocol/uci.h"
@@ -29,8 +29,6 @@ void make_history_room() {
     DYNAMIC = dynamic_initial + history_kept - 1;
     for (int i = 0; i < history_kept; ++i) STACK[i] = dynamic_initial[i].key;
     stack_height = history_kept - 1;
-    // The records moved down: their accumulators are the board's again from the one now current.
-    if (network_active) network_refresh();
 }
 
 // Chess960's castling text, the king taking its own castling rook: the castling code, else 0.
@@ -89,44 +87,18 @@ bool takes_a_king(uint32_t move) {
     return (victim == white_king || victim == black_king) && move_special_of(move) != special_castling;
 }
 
-// Makes a listed move unless it would leave the mover's king attacked; node counters stay as they were.
+// Makes a listed move unless it would leave the mover's king attacked.
 template <Color Us>
 void play(uint32_t move) {
     if (takes_a_king(move)) return;
     make_history_room();
-    const uint64_t white_number = move_white_number, black_number = move_black_number;
-    const uint16_t code = static_cast<uint16_t>(move);
-    if constexpr (Us == White)
-        do_white(code);
-    else
-        do_black(code);
-    move_white_number = white_number;
-    move_black_number = black_number;
-    mobility();
-    if (Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) {
-        if constexpr (Us == White)
-            cancel_white(code);
-        else
-            cancel_black(code);
-        return;
-    }
-    ++fen_plies;
+    if (make_legal<Us>(static_cast<uint16_t>(move))) ++fen_plies;
 }
 
-// The move leaves the mover's king safe; made and taken back, node counters as they were.
+// The move leaves the mover's king safe.
 template <Color Us>
 bool keeps_king_safe(uint32_t move) {
-    if (takes_a_king(move)) return false;
-    const uint64_t white_number = move_white_number, black_number = move_black_number;
-    const uint16_t code = static_cast<uint16_t>(move);
-    do_move<Us>(code);
-    mobility();
-    const bool safe = (Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0;
-    cancel_move<Us>(code);
-    mobility();
-    move_white_number = white_number;
-    move_black_number = black_number;
-    return safe;
+    return !takes_a_king(move) && legal<Us>(static_cast<uint16_t>(move));
 }
 
 template <Color Us>
@@ -157,6 +129,13 @@ void legal_moves(const char* text) {
             if (listed<Black>(move)) play<Black>(move);
         }
     }
+}
+
+void position_set_fen(const char* fen) {
+    move_white_number = 0;
+    move_black_number = 0;
+    law_fen(fen);
+    if (GAME_NEW) maximum_positional_gain_clear();
 }
 
 void positional_initialization(const char* text) {

@@ -8,6 +8,9 @@ namespace velkoro {
 // `text` is the command line after "position" and one blank.
 void positional_initialization(const char* text);
 
+// Sets up the position of a FEN as a new root of the game, with no moves after it.
+void position_set_fen(const char* fen);
+
 // Plays each move token of `text` that is a legal move of the position it meets; skips the others.
 void legal_moves(const char* text);
 

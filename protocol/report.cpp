@@ -7,11 +7,12 @@
 
 #include "board/make.h"
 #include "board/position.h"
-#include "eval/evaluation.h"
 #include "movegen/generators.h"
+#include "movegen/legal.h"
 #include "protocol/limits.h"
 #include "protocol/notation.h"
 #include "protocol/options.h"
+#include "protocol/wdl.h"
 #include "search/control.h"
 #include "search/conventions.h"
 #include "search/draw.h"
@@ -32,14 +33,11 @@ int64_t nodes_per_second(uint64_t nodes, int64_t ms) {
     return ms <= 0 ? 0 : static_cast<int64_t>(nodes / static_cast<uint64_t>(ms)) * 1000;
 }
 
-// Makes a move of the side to move; false when it leaves the mover's king attacked (a stored move is only a
-// pseudo-legal one).
+// Makes a move of the side to move unless it leaves the mover's king attacked (a stored move is only a
+// pseudo-legal one). The walk evaluates nothing, so a report leaves the search's caches as they were.
 bool make_checked(uint32_t move) {
     const uint16_t code = static_cast<uint16_t>(move & move_code_mask);
-    const bool white = POSITION.white_to_move;
-    white ? do_white(code) : do_black(code);
-    valuation(valuation_lowest, valuation_highest, 0);
-    return white ? DYNAMIC->white_in_check == 0 : DYNAMIC->black_in_check == 0;
+    return POSITION.white_to_move ? make_legal<White>(code) : make_legal<Black>(code);
 }
 
 uint32_t pv_table_move(uint64_t key) {
@@ -63,10 +61,8 @@ bool valid_here(uint32_t move) { return POSITION.white_to_move ? ensure_white(mo
 
 // Appends the moves of the principal variation after `first`, as far as the PV table knows them. The line
 // ends at a position drawn by the fifty-move rule or by repetition, of the game or of the line itself. The
-// walk's makes are not the search's nodes: the counters are put back. The line of the best move gives the
-// ponder move.
+// walk's makes are not the search's nodes. The line of the best move gives the ponder move.
 void walk_variation(uint32_t first, char* text, size_t size) {
-    const uint64_t counted[3] = {move_white_number, move_black_number, move_null_number};
     make_checked(first);
     for (int i = 1; i < pv_length_maximum && !draw_tests(); ++i) {
         const uint32_t next = pv_table_move(DYNAMIC->key);
@@ -79,7 +75,6 @@ void walk_variation(uint32_t first, char* text, size_t size) {
             ponder_move = static_cast<int32_t>(next & move_code_mask);
     }
     unwind_to_root();
-    move_white_number = counted[0], move_black_number = counted[1], move_null_number = counted[2];
 }
 
 // One report: the line from `move`, found at `depth` half-plies, its score in the window (alpha, beta); the
@@ -97,6 +92,11 @@ void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv
         beta = 32767;
     }
 
+    char wdl[48] = "";
+    if (show_wdl) {  // before the line is walked: the root's material
+        const wdl_rates rates = wdl_of(value, board_material());
+        snprintf(wdl, sizeof wdl, " wdl %d %d %d", rates.win, rates.draw, rates.loss);
+    }
     char pv[2048] = "";
     if (move != 0) {
         char move_text[8];
@@ -107,9 +107,9 @@ void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv
     if (multipv) snprintf(line_number, sizeof line_number, " multipv %d", multipv);
     const char* bound = value <= alpha ? " upperbound" : value >= beta ? " lowerbound" : "";
     char score[64], hits[40];
-    printf("info depth %d seldepth %d%s score %s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64
+    printf("info depth %d seldepth %d%s score %s%s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64
            " hashfull %d%s%s\n",
-           depth / 2, seldepth, line_number, cp_mate(value, score), bound, ms, nodes, nps, hash_full(),
+           depth / 2, seldepth, line_number, cp_mate(value, score), bound, wdl, ms, nodes, nps, hash_full(),
            tablebase_hits_text(hits, sizeof hits), pv);
     fflush(stdout);
 }
@@ -131,7 +131,8 @@ void information(int64_t elapsed, int32_t alpha, int32_t value, int32_t beta) {
 }
 
 void lines_information(int64_t elapsed) {
-    for (int i = 0; i < root_line_count; ++i) {
+    // A level may weigh more lines than were asked for; those stay unreported.
+    for (int i = 0; i < root_line_count && i < multi_pv; ++i) {
         const root_line& line = root_lines[i];
         report(elapsed, line.move, line.depth, line.seldepth, i + 1, -32767, line.value, 32767);
     }

@@ -33,6 +33,9 @@ namespace {
 bool is(const char* line, const char* word) { return strcmp(line, word) == 0; }
 bool starts(const char* line, const char* word) { return strncmp(line, word, strlen(word)) == 0; }
 
+// A ucinewgame came while a search ran.
+bool new_game_after_search = false;
+
 void put_start_position() {
     static constexpr uint8_t back_rank[8] = {white_rook, white_knight,       white_bishop_dark, white_queen,
                                              white_king, white_bishop_light, white_knight,      white_rook};
@@ -71,12 +74,8 @@ void new_game_reset() {
 }
 
 void uci() {
-    printf("id name Velkoro %s x86_64\n", velkoro_version);
+    printf("id name Velkoro %s %s\n", velkoro_version, velkoro_architecture);
     printf("id author %s\n", velkoro_authors);
-    printf("id copyright %s\n", velkoro_rights_holder);
-    printf("id date %s\n", velkoro_date);
-    printf("id owners %s\n", velkoro_owners);
-    printf("id dedication %s\n", velkoro_dedication);
     print_option_declarations();
     printf("uciok\n");
     fflush(stdout);
@@ -93,12 +92,16 @@ void parse(char* line) {
     if (is(line, "quit")) quit();
     if (is(line, "stop")) search_halt(halt_stop);
     if (is(line, "isready")) {
+        table_ready();  // ready means the table is too: the next search starts at once
         printf("readyok\n");
         fflush(stdout);
     }
     if (is(line, "ucinewgame")) {
+        // During a search the search ends first, with its answer; the go that ran it then resets.
+        new_game_after_search = jump_ok;
         search_halt(halt_stop);
         new_game_reset();
+        strength_new_game();
     }
     if (jump_ok) {
         // While searching, nothing below applies; an option would change what the search runs on.
@@ -109,12 +112,19 @@ void parse(char* line) {
         return;
     }
     if (starts(line, "setoption")) setoption(line);
-    if (starts(line, "go")) go(line);
+    if (starts(line, "go")) {
+        go(line);
+        if (new_game_after_search) {
+            new_game_after_search = false;
+            new_game_reset();
+        }
+    }
     if (starts(line, "position")) position(line + 8 + (line[8] != '\0'));
     if (is(line, "uci")) uci();
     if (is(line, "d")) display_board();
     if (is(line, "eval")) eval_command();
     if (is(line, "bench") || starts(line, "bench ")) bench(line);
+    if (is(line, "tune")) print_tuning_parameters();
 }
 
 }  // namespace velkoro

@@ -4,6 +4,7 @@
 #include "board/zobrist.h"
 #include "eval/network_state.h"
 #include "search/control.h"
+#include "search/state.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -12,6 +13,7 @@ thread_local constinit uint64_t move_null_number = 0;
 
 void make_null() {
     node_tick();
+    ply_null_made();
     ++move_null_number;
     dynamic_record* const r = DYNAMIC;
     dynamic_record* const n = r + 1;

@@ -6,6 +6,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "movegen/generators.h"
+#include "search/parameters.h"
 
 namespace velkoro {
 
@@ -48,8 +49,11 @@ void cancel_null();
 
 // Reply depth after a null move at this depth: the reduction grows with the margin over beta, up to three plies.
 inline int32_t null_depth(int32_t depth, int32_t beta) {
+    const search_parameters& p = PARAMETERS;
     const int32_t margin = DYNAMIC->valuation_score - beta;
-    return depth - 8 - (margin < 96 ? margin : 96) / 32;
+    const int32_t by_depth = p.null_depth_divisor ? depth / p.null_depth_divisor : 0;
+    return depth - p.null_reduction -
+           (margin < p.null_margin_cap ? margin : p.null_margin_cap) / p.null_margin_divisor - by_depth;
 }
 
 // The move would only take back the side's own previous move: it is skipped when the bound is positive.
@@ -79,17 +83,6 @@ inline void history_bad(int piece, int to, int32_t depth) {
     h = static_cast<uint16_t>(h - ((h * d) >> 8));
 }
 
-inline void killer_update(uint32_t move) {
-    if (move == DYNAMIC->killer_1) return;
-    DYNAMIC->killer_2 = DYNAMIC->killer_1;
-    DYNAMIC->killer_1 = static_cast<uint16_t>(move);
-}
-
-// After a quiet move failed high and was taken back: good history for it and a killer at this ply.
-inline void quiet_cut_update(uint32_t move, int32_t depth) {
-    history_good(POSITION.board[move_from(move)], move_to(move), depth);
-    killer_update(move & 0x7fff);
-}
 // After a quiet move was searched, taken back and did not fail high.
 inline void quiet_fail_update(uint32_t move, int32_t depth) {
     history_bad(POSITION.board[move_from(move)], move_to(move), depth);

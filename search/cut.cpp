@@ -11,12 +11,13 @@ namespace {
 // while the node is shallow in plies against its depth.
 template <Color Us, bool InCheck>
 int singular_extension(int beta, int depth, uint32_t hash_move) {
+    const search_parameters& p = PARAMETERS;
     const int here_ply = ply();
-    const int reduced = depth - std::min(depth / 2, 12);
+    const int reduced = depth - std::min(depth / 2, p.singular_reduction_cap);
     const auto excluded = [&](int bound) { return excluded_below<Us>(bound, reduced, hash_move, InCheck); };
     if (!excluded(beta - depth)) return 0;
-    int ext = depth >= 4 * here_ply ? 2 : 1;
-    if (excluded(beta - 2 * depth)) ext += depth >= 8 * here_ply ? 2 : 1;
+    int ext = depth >= p.singular_double_plies * here_ply ? 2 : 1;
+    if (excluded(beta - 2 * depth)) ext += depth >= p.singular_more_plies * here_ply ? 2 : 1;
     return ext;
 }
 
@@ -27,6 +28,7 @@ int node_cut(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
     if (const int v = node_entry(beta); v != probe_miss) return v;
+    const search_parameters& p = PARAMETERS;
     dynamic_record* const here = DYNAMIC;
     dynamic_record* const child = here + 1;
     const int score = here->valuation_score;
@@ -50,24 +52,26 @@ int node_cut(int beta, int depth) {
             return v;
         }
 
-    if (!hash_move && depth >= 6) {
+    if (!hash_move && depth >= p.cut_iid_depth) {
         if (!any_legal_move<Us>(false)) return score_draw;
-        const int v = depth < 12 ? search_half<Us>(beta, depth - 4) : node_cut<Us>(beta, depth - 4);
+        const int d = depth - p.cut_iid_reduction;
+        const int v = depth < p.cut_iid_half_below ? search_half<Us>(beta, d) : node_cut<Us>(beta, d);
         if (v >= beta) hash_move = child->move;
     }
 
     int ext = 0;
-    if (depth >= 16 && hash_move && ensure_move<Us>(hash_move))
+    if (depth >= p.singular_depth && hash_move && ensure_move<Us>(hash_move))
         ext = singular_extension<Us, false>(beta, depth, hash_move);
 
     next_record r;
     picker_start<Us>(r, hash_move);
-    int n = picker_by_margin<Us>(r, beta, score, depth, 240);
+    int n = picker_by_margin<Us>(r, beta, score, depth, p.cut_reduced_slack);
 
     // A recapture on the square of the opponent's last capture; after a null move there is none (the record
     // keeps the capture of the move before it, and the move 0 would name a1).
     const int recapture_square = here->captured && here->move ? move_to(here->move) : -1;
     bool legal_seen = false;  // a move was made that did not leave the king attacked
+    quiet_moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         const int from = move_from(m), to = move_to(m);
@@ -78,32 +82,39 @@ int node_cut(int beta, int depth) {
             ++n;
             continue;
         }
-        if (n > 5 && r.stage == picker_quiet && plain_move(w) && !((S::xray(here) >> from) & 1) && depth < 20 &&
-            score + power2(depth - 6) + positional_gain_slot(piece, m) < beta + 2 * n + 35) {
+        if (r.stage == picker_quiet && late_move_pruned(depth, n, beta)) {
             ++n;
             continue;
         }
-        make_evaluated<Us>(m, beta - node_lazy, beta + node_lazy);
+        if (n > p.cut_futility_count && r.stage == picker_quiet && plain_move(w) && !((S::xray(here) >> from) & 1) &&
+            depth < p.prune_depth_limit &&
+            score + power2(depth - p.cut_futility_shift) + positional_gain_slot(piece, m) <
+                beta + 2 * n + p.cut_futility_base) {
+            ++n;
+            continue;
+        }
+        make_evaluated<Us>(m, beta - p.node_lazy, beta + p.node_lazy);
         if (S::illegal(DYNAMIC)) {
             take_back<Us>(m);
             continue;
         }
         legal_seen = true;
-        int e = S::passed_push(piece, to, is_hash ? 3 : 5) ? 1 : 0;
+        int e = S::passed_push(piece, to, is_hash ? p.passed_push_rank_hash : p.passed_push_rank) ? 1 : 0;
         if (is_hash && to == recapture_square) ++e;
         e = std::max(e, ext);
         int v;
         if (S::checks(DYNAMIC)) {
             v = -node_total_check<Them>(1 - beta, depth + std::max(e, 1) - 2);
-        } else if (n > 2 && depth < 20 && DYNAMIC->captured == 0 &&
-                   power2(depth - 5) - DYNAMIC->valuation_score < beta + n - 15) {
+        } else if (n > p.cut_after_count && depth < p.prune_depth_limit && DYNAMIC->captured == 0 &&
+                   power2(depth - p.cut_after_shift) - DYNAMIC->valuation_score < beta + n - p.cut_after_slack) {
             take_back<Us>(m);
             ++n;
             continue;
         } else if (r.stage != picker_quiet || e > 0) {
             v = -null_window<Them, node_kind::all>(1 - beta, depth + e - 2);
         } else {
-            const int d = depth - 6 - floor_log2(static_cast<unsigned>(n + 4));
+            const int d =
+                depth - 2 - p.cut_reduction_base - floor_log2(static_cast<unsigned>(n + p.cut_reduction_offset));
             v = -null_window<Them, node_kind::all>(1 - beta, d);
             if (v >= beta) v = -null_window<Them, node_kind::all>(1 - beta, depth - 2);
         }
@@ -111,11 +122,15 @@ int node_cut(int beta, int depth) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) quiet_cut_update(m, depth);
+            if (quiet) {
+                quiet_cut_update(m, depth);
+                quiet_histories_reward(m, tried, depth);
+            }
             store_lower(here->key, depth, m, v);
             return v;
         }
-        if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
+        if (quiet && beta - p.history_bad_margin < score) quiet_fail_update(m, depth);
+        if (quiet) tried.add(m);
     }
     if (!legal_seen && !any_legal_move<Us>(false)) return score_draw;
     store_upper_cut(here->key, depth, beta - 1);
@@ -143,12 +158,13 @@ int node_cut_check(int beta, int depth) {
     if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
 
     int ext = 0;
-    if (depth >= 16 && hash_move) ext = singular_extension<Us, true>(beta, depth, hash_move);
+    if (depth >= PARAMETERS.singular_depth && hash_move) ext = singular_extension<Us, true>(beta, depth, hash_move);
 
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFF);
     // Quiet evasions after the first are reduced, the more so the deeper the node.
-    const int depth_cut = depth > 8 ? floor_log2(static_cast<unsigned>(depth - 7)) : 0;
+    const int cut_from = PARAMETERS.cut_check_reduction_depth;
+    const int depth_cut = depth > cut_from ? floor_log2(static_cast<unsigned>(depth - cut_from + 1)) : 0;
     const auto score_child = [&](uint32_t m, bool checks, int n) {
         const int e = m == hash_move ? ext : 0;  // the hash move comes first and only once
         if (checks) return -null_window<Them, node_kind::all>(1 - beta, e > 0 ? depth + e - 2 : depth - 1, true);
@@ -160,7 +176,8 @@ int node_cut_check(int beta, int depth) {
         if (v >= beta) v = -null_window<Them, node_kind::all>(1 - beta, depth + e - 2 + (e == 0 && opening ? 1 : 0));
         return v;
     };
-    const evasion_outcome o = evasion_loop<Us>(list, count, beta, node_lazy, mated_score(), 0, no_pruning, score_child);
+    const evasion_outcome o =
+        evasion_loop<Us>(list, count, beta, PARAMETERS.node_lazy, mated_score(), 0, no_pruning, score_child);
     if (o.cut_move)
         store_lower(here->key, std::max(depth, 1), o.cut_move, o.value);
     else

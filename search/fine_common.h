@@ -5,6 +5,7 @@
 
 #include "movegen/generators.h"
 #include "search/conventions.h"
+#include "search/parameters.h"
 #include "search/side.h"
 
 namespace velkoro::fine_detail {
@@ -45,17 +46,18 @@ inline bool on(bitboard set, int square) { return (set >> square) & 1; }
 template <Color Us>
 inline bitboard evasion_targets(int32_t bound, int32_t& floor) {
     using S = side<Us>;
+    const search_parameters& p = PARAMETERS;
     const int32_t e = DYNAMIC->valuation_score;
-    if (bound <= e + 10) {
+    if (bound <= e + p.evasion_slack) {
         floor = mated_score();
         return ~bitboard{0};
     }
     bitboard targets = S::theirs();
-    floor = e + 10;
-    if (bound - 200 > e + 10) {
+    floor = e + p.evasion_slack;
+    if (bound - p.evasion_no_pawns > floor) {
         targets &= ~S::their(white_pawn);
-        floor = e + 210;
-        if (bound - 500 > e + 210) targets &= ~S::their_minors();
+        floor += p.evasion_no_pawns;
+        if (bound - p.evasion_no_minors > floor) targets &= ~S::their_minors();
     }
     return targets;
 }

@@ -11,11 +11,12 @@ int search_half(int beta, int depth) {
     constexpr Color Them = S::them;
     if (beta < -score_bound) return -score_bound;
     if (beta > score_bound) return score_bound;
+    const search_parameters& p = PARAMETERS;
     dynamic_record* const here = DYNAMIC;
     (here + 1)->move = 0;
     const int score = here->valuation_score;
     // Razor before the draw tests: hopeless positions are not worth even the repetition scan.
-    if (beta > score + 1125) return unless_stalemate<Us>(beta - 1);
+    if (beta > score + p.half_razor) return unless_stalemate<Us>(beta - 1);
     if (draw_tests()) return score_draw;
     if (ply() >= ply_maximum) return score;
 
@@ -35,7 +36,7 @@ int search_half(int beta, int depth) {
     }
     if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
 
-    if (beta <= score - 10 * depth - 70) return unless_stalemate<Us>(score);
+    if (beta <= score - p.half_static_scale * depth - p.half_static_base) return unless_stalemate<Us>(score);
     int best = std::min(score, beta - 1);
 
     // The cheap null move: the reply goes straight to the quiescence search.
@@ -52,23 +53,23 @@ int search_half(int beta, int depth) {
 
     next_record r;
     picker_start<Us>(r, hash_move);
-    if (beta > score + 8 * depth + 50) {
+    if (beta > score + p.half_reduced_scale * depth + p.half_reduced_base) {
         r.stage = picker_reduced;
-        if (beta >= score + 32 * depth + 75) {
+        if (beta >= score + p.half_no_pawns_scale * depth + p.half_no_pawns_base) {
             r.targets &= ~S::their(white_pawn);
-            if (S::attack(here) & S::their(white_pawn)) best += 125;
-            if (depth <= 3 && beta >= score + 32 * depth + 400) {
+            if (S::attack(here) & S::their(white_pawn)) best += p.half_pawn_bonus;
+            if (depth <= p.half_minor_depth && beta >= score + p.half_no_pawns_scale * depth + p.half_no_minors_base) {
                 r.targets &= ~S::their_minors();
-                best += 300;
-                if (beta >= score + 32 * depth + 600) {
+                best += p.half_minor_bonus;
+                if (beta >= score + p.half_no_pawns_scale * depth + p.half_no_rooks_base) {
                     r.targets &= ~S::their(white_rook);
-                    best += 200;
+                    best += p.half_rook_bonus;
                 }
             }
         }
-    } else if (depth <= 3 && beta > score + 4 * depth) {
+    } else if (depth <= p.half_gain_depth && beta > score + p.half_gain_scale * depth) {
         r.stage = picker_low_depth;
-        r.gain_threshold = beta + 4 * depth - score + 5;
+        r.gain_threshold = beta + p.half_gain_scale * depth - score + p.half_gain_slack;
     } else {
         r.stage = picker_full;
     }
@@ -76,6 +77,7 @@ int search_half(int beta, int depth) {
     const bool has_pieces = S::has_pieces();
     int n = 0;
     bool legal_seen = false;  // a move was made that did not leave the king attacked
+    quiet_moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         const int from = move_from(m), to = move_to(m);
@@ -86,19 +88,25 @@ int search_half(int beta, int depth) {
             ++n;
             continue;
         }
+        if (r.stage == picker_quiet && late_move_pruned(depth, n, beta)) {
+            ++n;
+            continue;
+        }
         if (n >= depth && r.stage == picker_quiet && plain_move(w) && !on_xray && has_pieces &&
-            score + 2 * depth + positional_gain_slot(piece, m) < beta + 2 * n + 40) {
+            score + p.half_futility_scale * depth + positional_gain_slot(piece, m) <
+                beta + p.half_futility_count * n + p.half_futility_base) {
             ++n;
             continue;
         }
         const bool capture = POSITION.board[to] != empty_square;
-        const bool searched = (capture && (depth > 5 || (w & capture_safe))) || on_xray || from == S::king_square() ||
-                              move_special_of(m) == special_en_passant || m == hash_move || see<Us>(w);
+        const bool searched = (capture && (depth > p.half_see_depth || (w & capture_safe))) || on_xray ||
+                              from == S::king_square() || move_special_of(m) == special_en_passant || m == hash_move ||
+                              see<Us>(w);
         if (!searched) {
             ++n;
             continue;
         }
-        make_evaluated<Us>(m, beta - half_lazy, beta + half_lazy);
+        make_evaluated<Us>(m, beta - p.half_lazy, beta + p.half_lazy);
         if (S::illegal(DYNAMIC)) {
             take_back<Us>(m);
             continue;
@@ -112,23 +120,27 @@ int search_half(int beta, int depth) {
         int v;
         if (S::checks(DYNAMIC)) {
             v = -search_half_check<Them>(1 - beta, depth - 1);
-        } else if (n >= depth && 2 * depth - DYNAMIC->valuation_score < beta + n) {
+        } else if (n >= depth && p.half_after_scale * depth - DYNAMIC->valuation_score < beta + n) {
             take_back<Us>(m);
             ++n;
             continue;
         } else {
-            v = depth <= 3 ? -search_fine<Them>(1 - beta, 0) : -search_half<Them>(1 - beta, depth - 2);
+            v = depth <= p.half_fine_depth ? -search_fine<Them>(1 - beta, 0) : -search_half<Them>(1 - beta, depth - 2);
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) quiet_cut_update(m, depth);
+            if (quiet) {
+                quiet_cut_update(m, depth);
+                quiet_histories_reward(m, tried, depth);
+            }
             store_lower(here->key, depth, m, v);
             return v;
         }
         best = std::max(best, v);
-        if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
+        if (quiet && beta - p.history_bad_margin < score) quiet_fail_update(m, depth);
+        if (quiet) tried.add(m);
     }
     // No move made: a stalemate, or only moves that were pruned or not listed.
     if (!legal_seen && !any_legal_move<Us>(false)) return score_draw;
@@ -172,7 +184,8 @@ int search_half_check(int beta, int depth) {
         const int d = depth - 2 + p;
         return d <= 1 ? -search_fine<Them>(1 - beta, 0) : -search_half<Them>(1 - beta, d);
     };
-    const evasion_outcome o = evasion_loop<Us>(list, count, beta, half_lazy, mated_score(), 0, prune, score_child);
+    const evasion_outcome o =
+        evasion_loop<Us>(list, count, beta, PARAMETERS.half_lazy, mated_score(), 0, prune, score_child);
     if (o.cut_move) {
         store_lower(here->key, std::max(depth, 1), o.cut_move, o.value);
         return o.value;

@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "search/strength.h"
+
 namespace velkoro {
 
 thread_local constinit int32_t DEPTH = depth_unbounded;
@@ -32,6 +34,7 @@ void limits_reset() {
     PONDERING = 0;
     infinite_search = false;
     search_move_count = 0;
+    strength_reset();
 }
 
 bool search_limited() {

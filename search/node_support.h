@@ -17,16 +17,14 @@
 #include "search/conventions.h"
 #include "search/draw.h"
 #include "search/nodes.h"
+#include "search/parameters.h"
 #include "search/quiescence.h"
 #include "search/side.h"
+#include "search/state.h"
 #include "search/tablebase.h"
 #include "search/transposition.h"
 
 namespace velkoro::node_detail {
-
-// Lazy windows around beta of the low-depth search and of the cut and all nodes.
-constexpr int half_lazy = 150;
-constexpr int node_lazy = 300;
 
 // 2^e for the pruning margins; a negative exponent gives 0 (the fraction truncates).
 constexpr int power2(int e) { return e < 0 ? 0 : e > 30 ? (1 << 30) : (1 << e); }
@@ -70,19 +68,34 @@ inline void picker_start(next_record& r, uint32_t hash_move) {
     r.bad_count = 0;
     r.gain_threshold = 0;
     r.targets = side<Us>::theirs();
+    const ply_state* const s = ply_here();
+    r.killer_1 = s->killer_1;
+    r.killer_2 = s->killer_2;
+    picker_histories(r);
 }
 
 // Far below beta, short of depth 20, only the moves that may gain are offered (no pawn captures when further
 // still), counted from 1; otherwise the full order. Returns the move count to start from.
 template <Color Us>
 inline int picker_by_margin(next_record& r, int beta, int score, int depth, int slack) {
-    if (depth < 20 && beta - score >= 48 * depth - slack) {
+    const search_parameters& p = PARAMETERS;
+    if (depth < p.prune_depth_limit && beta - score >= p.reduced_scale * depth - slack) {
         r.stage = picker_reduced;
-        if (beta - score >= 48 * depth - 96) r.targets &= ~side<Us>::their(white_pawn);
+        if (beta - score >= p.reduced_scale * depth - p.reduced_no_pawns) r.targets &= ~side<Us>::their(white_pawn);
         return 1;
     }
     r.stage = picker_full;
     return 0;
+}
+
+// Late-move pruning: a quiet move this late in the list at this depth is not searched. Never while the
+// bound is a mate score (a quiet move may be the only defence, or the mate) and never in check (callers are not).
+inline bool late_move_pruned(int depth, int n, int beta) {
+    const search_parameters& p = PARAMETERS;
+    if (!p.late_pruning || depth > p.late_pruning_depth || beta <= -score_mate_zone || beta >= score_mate_zone)
+        return false;
+    const int plies = (depth + 1) / 2;
+    return n >= p.late_pruning_base + plies * plies;
 }
 
 // An evasion's word re-keyed for the in-check order: a quiet one by the killers, else by its history (under
@@ -158,7 +171,7 @@ inline int evasion_order(move_entry* list, uint32_t hash_move, uint32_t history_
     if (hash_move) list[count++] = hash_move;
     move_entry* const first = list + count;
     move_entry* const end = evasion_moves<Us>(first, ~bitboard{0});
-    const uint16_t k1 = DYNAMIC->killer_1, k2 = DYNAMIC->killer_2;
+    const uint16_t k1 = ply_here()->killer_1, k2 = ply_here()->killer_2;
     move_entry* out = first;
     for (move_entry* p = first; p != end; ++p)
         if ((*p & move_code_mask) != hash_move) *out++ = evasion_key(*p, k1, k2, history_mask);

@@ -23,7 +23,8 @@ uint32_t iterate(int alpha, int beta, int depth, bool in_check, uint32_t hash_mo
         if (DYNAMIC[1].move) hash_move = DYNAMIC[1].move;
         return true;
     };
-    if (depth < 10 || probe(depth - 8)) probe(depth - 4);
+    const search_parameters& p = PARAMETERS;
+    if (depth < p.pv_iid_deep || probe(depth - p.pv_iid_far)) probe(depth - p.pv_iid_near);
     return hash_move;
 }
 
@@ -37,6 +38,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     if (alpha > score_mate) return score_mate;
     if (depth <= 1) return pv_fine<Us>(alpha, beta, 1, in_check);
     if (draw_tests()) return score_draw;
+    const search_parameters& p = PARAMETERS;
     dynamic_record* const here = DYNAMIC;
     dynamic_record* const child = here + 1;
     const int score = here->valuation_score;
@@ -63,9 +65,9 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     // Without a legal move the score is known at once; iterative deepening there would grow with the depth.
     if (!hash_move && !any_legal_move<Us>(in_check)) return in_check ? mated_score() : score_draw;
 
-    if (!hash_move && depth >= 6)
+    if (!hash_move && depth >= p.pv_iid_depth)
         hash_move = iterate<Us>(alpha, beta, depth, in_check, 0);
-    else if (hash_move && depth >= 10 && deepest + 8 < depth)
+    else if (hash_move && depth >= p.pv_iid_deep && deepest + p.pv_iid_far < depth)
         hash_move = iterate<Us>(alpha, beta, depth, in_check, hash_move);
 
     next_record r;
@@ -75,7 +77,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         r.stage = picker_full;
     } else {
         move_entry* const end = evasion_moves<Us>(r.list, ~bitboard{0});
-        const uint16_t k1 = here->killer_1, k2 = here->killer_2;
+        const uint16_t k1 = r.killer_1, k2 = r.killer_2;
         for (move_entry* p = r.list; p != end; ++p)
             *p = (*p & move_code_mask) == hash_move ? *p | 0xFFFF0000u : evasion_key(*p, k1, k2, 0xFFFF);
         std::sort(r.list, end, [](move_entry a, move_entry b) { return a > b; });
@@ -84,23 +86,28 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         r.stage = picker_in_order;
     }
 
-    if (depth >= 16 && hash_move && forced < 2 && ensure_move<Us>(hash_move)) {
+    if (depth >= p.singular_depth && hash_move && forced < 2 && ensure_move<Us>(hash_move)) {
         make_evaluated<Us>(hash_move, valuation_lowest, valuation_highest);
         if (S::illegal(DYNAMIC)) {
             take_back<Us>(hash_move);
         } else {
             const bool checks = S::checks(DYNAMIC);
-            const int s = -node_pv<Them>(-beta, -alpha, depth - 10, checks);
+            const int s = -node_pv<Them>(-beta, -alpha, depth - p.pv_singular_reduction, checks);
             take_back<Us>(hash_move);
-            const int reduced = depth - std::min(depth / 2, 12);
+            const int reduced = depth - std::min(depth / 2, p.singular_reduction_cap);
             const auto alone = [&](int bound) { return excluded_below<Us>(bound, reduced, hash_move, in_check); };
             if (alone(s - depth / 2)) forced = alone(s - depth) ? 2 : 1;
         }
     }
 
+    // The exclusion searches above may have found new killers at this ply.
+    r.killer_1 = ply_here()->killer_1;
+    r.killer_2 = ply_here()->killer_2;
+
     int best = no_score;
     uint32_t best_move = 0;
     bool best_quiet = false;
+    quiet_moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         const int from = move_from(m), to = move_to(m);
@@ -116,11 +123,11 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
         const bool checks = S::checks(DYNAMIC);
         int extension = 0;
-        if (S::passed_push(piece, to, 5))
+        if (S::passed_push(piece, to, p.passed_push_rank))
             extension = 2;
         else if (DYNAMIC->captured || checks || (in_check && opening_phase()))
             extension = 1;
-        else if (S::passed_push(piece, to, 3))
+        else if (S::passed_push(piece, to, p.passed_push_rank_hash))
             extension = 1;
         if (m != hash_move) forced = 0;
         const int d = depth + std::max(extension, forced) - 2;
@@ -133,13 +140,17 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);
-        if (v <= alpha && quiet && alpha - 50 < score) quiet_fail_update(m, depth);
+        if (v <= alpha && quiet && alpha - p.history_bad_margin < score) quiet_fail_update(m, depth);
+        if (v <= alpha && quiet) tried.add(m);
         if (v > best) {
             best = v;
             if (v > alpha) {
                 store_lower(here->key, depth, m, v);
                 if (v >= beta) {
-                    if (quiet) quiet_cut_update(m, depth);
+                    if (quiet) {
+                        quiet_cut_update(m, depth);
+                        quiet_histories_reward(m, tried, depth);
+                    }
                     return v;
                 }
                 alpha = v;
@@ -151,7 +162,10 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     child->move = static_cast<uint16_t>(best_move);
     if (best == no_score) return in_check ? mated_score() : score_draw;
     if (best_move) {
-        if (best_quiet) quiet_cut_update(best_move, depth);
+        if (best_quiet) {
+            quiet_cut_update(best_move, depth);
+            quiet_histories_reward(best_move, tried, depth);
+        }
         Zobrist_accurate(best_move, depth, best);
         return best;
     }

@@ -86,20 +86,21 @@ int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
     using S = side<Us>;
     uint32_t hash_move = 0;
     if (const int32_t v = pv_fine_prologue(alpha, beta, hash_move); v != probe_miss) return v;
+    const search_parameters& p = PARAMETERS;
     const dynamic_record* const here = DYNAMIC;
     const int32_t score = here->valuation_score;
 
-    const int32_t standing = score + 5;
+    const int32_t standing = score + p.fine_stand_pat;
     if (standing >= beta) return standing;
     pv_fine_state s{alpha, beta, standing, 0};
     bitboard targets = S::theirs();
     if (standing > alpha) {
         s.alpha = standing;
-    } else if (standing < alpha - 160) {
-        s.best = score + 165;
+    } else if (standing < alpha - p.fine_no_pawns) {
+        s.best = score + p.fine_pawn_bonus;
         targets &= ~S::their(white_pawn);
-        if (standing < alpha - 500) targets &= ~S::their_minors();
-        if (standing < alpha - 800) targets &= ~S::their(white_rook);
+        if (standing < alpha - p.fine_no_minors) targets &= ~S::their_minors();
+        if (standing < alpha - p.fine_no_rooks) targets &= ~S::their(white_rook);
     }
 
     move_entry list[picker_room];
@@ -119,7 +120,7 @@ int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
         for (int i = 0; i < deferred; ++i)
             if (pv_fine_take(s, list[i], pv_fine_child<Us>(list[i], s.alpha, s.beta, depth - 1), false)) return s.best;
 
-    if (depth >= -2 && score >= s.alpha - (12 << (std::min(depth, 8) + 5)) - 100) {
+    if (depth >= p.pv_fine_check_depth && score >= s.alpha - (12 << (std::min(depth, 8) + 5)) - p.fine_check_slack) {
         check_quiet<Us>(list, targets);
         for (int i = 0; list[i]; ++i) {
             const uint32_t move = list[i] & move_code_mask;
@@ -127,7 +128,7 @@ int32_t pv_search_fine(int32_t alpha, int32_t beta, int32_t depth) {
         }
     }
 
-    if (depth >= 0 && s.alpha <= score + 150) {
+    if (depth >= 0 && s.alpha <= score + p.pv_fine_gain_window) {
         gain<Us>(list, s.alpha - score);
         for (int i = 0; list[i]; ++i) {
             const uint32_t move = list[i] & move_code_mask;

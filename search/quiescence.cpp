@@ -38,7 +38,7 @@ inline int32_t fine_prologue(int32_t beta, uint32_t& hash_move) {
 template <Color Us>
 inline int32_t fine_child(uint32_t move, int32_t beta, int32_t child_depth) {
     using S = side<Us>;
-    make_evaluated<Us>(move, beta - 150, beta + 150);
+    make_evaluated<Us>(move, beta - PARAMETERS.fine_lazy, beta + PARAMETERS.fine_lazy);
     if (S::illegal(DYNAMIC)) {
         take_back<Us>(move);
         return probe_miss;
@@ -65,18 +65,19 @@ int32_t search_fine(int32_t beta, int32_t depth) {
     using S = side<Us>;
     uint32_t hash_move = 0;
     if (const int32_t v = fine_prologue(beta, hash_move); v != probe_miss) return v;
+    const search_parameters& p = PARAMETERS;
     const dynamic_record* const here = DYNAMIC;
 
-    int32_t best = here->valuation_score + 5;
+    int32_t best = here->valuation_score + p.fine_stand_pat;
     if (best >= beta) return best;
     const int32_t standing = best;
     bitboard targets = S::theirs();
-    if (standing < beta - 160) {
+    if (standing < beta - p.fine_no_pawns) {
         targets &= ~S::their(white_pawn);
-        if (S::attack(here) & S::their(white_pawn)) best = here->valuation_score + 165;
+        if (S::attack(here) & S::their(white_pawn)) best = here->valuation_score + p.fine_pawn_bonus;
     }
-    if (standing < beta - 500) targets &= ~S::their_minors();
-    if (standing < beta - 800) targets &= ~S::their(white_rook);
+    if (standing < beta - p.fine_no_minors) targets &= ~S::their_minors();
+    if (standing < beta - p.fine_no_rooks) targets &= ~S::their(white_rook);
 
     move_entry list[picker_room];
     capture_moves<Us>(list, targets);
@@ -88,7 +89,8 @@ int32_t search_fine(int32_t beta, int32_t depth) {
         if (fine_take(best, move, fine_child<Us>(move, beta, depth - 1), beta)) return best;
     }
 
-    if (depth >= -1 && here->valuation_score >= beta - (12 << (std::min(depth, 8) + 4)) - 100) {
+    if (depth >= p.fine_check_depth &&
+        here->valuation_score >= beta - (12 << (std::min(depth, 8) + 4)) - p.fine_check_slack) {
         check_quiet<Us>(list, targets);
         for (int i = 0; list[i]; ++i) {
             const uint32_t move = list[i] & move_code_mask;
@@ -122,7 +124,8 @@ int32_t search_fine_check(int32_t beta, int32_t depth) {
         }
         if (POSITION.board[to] == empty_square && !(move & 0x6000) && move != hash_move &&
             (here->material_flags & null_flag) &&
-            here->valuation_score + positional_gain_slot(POSITION.board[move_from(move)], move) < beta + 25 &&
+            here->valuation_score + positional_gain_slot(POSITION.board[move_from(move)], move) <
+                beta + PARAMETERS.evasion_futility &&
             beta > -score_mate_zone) {
             pruned = true;
             continue;

@@ -7,7 +7,6 @@
 #include "board/make.h"
 #include "board/position.h"
 #include "eval/evaluation.h"
-#include "eval/network_state.h"
 #include "eval/pawn.h"
 #include "movegen/generators.h"
 #include "search/control.h"
@@ -15,7 +14,9 @@
 #include "search/draw.h"
 #include "search/limits.h"
 #include "search/nodes.h"
+#include "search/parameters.h"
 #include "search/side.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/transposition.h"
@@ -45,7 +46,6 @@ using search_detail::side;
 using search_detail::take_back;
 
 constexpr int32_t root_depth_maximum = 250;
-constexpr int32_t aspiration_from = 14;
 constexpr uint32_t easy_margin = 0xc80000;  // 200 centipawns between the two best scores of the first iteration
 
 // Piece values of the initial ordering, by piece kind: pawn, knight, king, the two bishops, rook, queen.
@@ -64,6 +64,14 @@ bool report_due(int32_t depth) {
     if (depth <= 70 && TIME_DESIRED > 500000) return true;
     if (depth >= 19 && depth <= 70 && TIME_DESIRED > 50000) return true;
     return depth > 70 && TIME_DESIRED > 30000000;
+}
+
+// A root that fails high or low is reported with its bound once the search has run this long: the interface
+// then follows the score while the window widens, and short searches are not flooded with bound lines.
+constexpr int64_t bound_report_after = 1000000;  // microseconds since go
+
+bool bound_report_due(int32_t depth) {
+    return report_due(depth) && multi_pv == 1 && clock_() - CLOCK_UCI >= bound_report_after;
 }
 
 // What the main table says about the root: its exact score and move, and the move of the deepest lower bound.
@@ -88,15 +96,15 @@ root_table_view probe_root() {
     return view;
 }
 
-// A pseudo-legal move that does not leave the own king attacked. The try is no node of the search.
+// A pseudo-legal move that does not leave the own king attacked, read off the check sets of the new position's
+// full evaluation: each root move's exact score is in the evaluation cache before the first iteration. The try
+// is no node of the search.
 template <Color Us>
 bool legal_move(uint32_t move) {
-    const uint64_t counted = Us == White ? move_white_number : move_black_number;
-    do_move<Us>(static_cast<uint16_t>(move));
+    do_move_uncounted<Us>(static_cast<uint16_t>(move));
     valuation(valuation_lowest, valuation_highest, 0);
     const bool legal = !side<Us>::illegal(DYNAMIC);
     take_back<Us>(move);
-    (Us == White ? move_white_number : move_black_number) = counted;
     return legal;
 }
 
@@ -107,8 +115,8 @@ bool instant_move(const root_table_view& table, bool in_check) {
     // The table move is answered without a search, so it must be legal here, not only pseudo-legal.
     if (!root_rapid || hole_previous < 18 || !ensure_move<Us>(table.move) || !legal_move<Us>(table.move)) return false;
     if (table.value < 1 - score_mate_zone || table.value > score_mate_zone - 1 || ANALYSIS || PONDERING) return false;
-    // Several lines, or a choice among some moves only, want a search.
-    if (multi_pv > 1 || search_move_count > 0) return false;
+    // Several lines, a choice among some moves only, or a level to play at, want a search.
+    if (multi_pv > 1 || search_move_count > 0 || strength_limited()) return false;
     root_value = table.value;
     root_move = static_cast<int32_t>(table.move);
     root_hole = table.depth;
@@ -179,12 +187,15 @@ void order_initially(int count, uint32_t deepest) {
 // iteration, widened on each failure. Line 0 keeps the failed bound in root_value, as the reports expect.
 template <Color Us>
 int32_t aspiration(int32_t depth, int32_t value, int first) {
-    int32_t alpha = value - 8, beta = value + 8, delta = 8;
+    const int32_t window = PARAMETERS.aspiration_window;
+    int32_t alpha = value - window, beta = value + window, delta = window;
     if (alpha < -score_mate_zone) alpha = -30000;
     if (beta > score_mate_zone) beta = 30000;
     for (;;) {
         const int32_t v = node_top<Us>(alpha, beta, depth, first);
         if (v <= alpha) {
+            // The best move so far stays, its score at most the failed bound.
+            if (first == 0 && bound_report_due(depth)) LISTENER->best_line(clock_() - CLOCK_UCI, alpha, alpha, beta);
             alpha -= delta;
             if (first == 0) root_value = alpha;
         } else if (v >= beta) {
@@ -203,7 +214,7 @@ void search_lines(int32_t d, int count, int lines) {
     for (int line = 0; line < lines; ++line) {
         const int32_t previous = line == 0 ? root_value : root_lines[line].value;
         int32_t v;
-        if (d < aspiration_from || previous > score_mate_zone || previous < -score_mate_zone) {
+        if (d < PARAMETERS.aspiration_depth || previous > score_mate_zone || previous < -score_mate_zone) {
             v = node_top<Us>(-30000, 30000, d, line);
             if (line == 0 && d == 2 && (count == 1 || ROOT_LIST_MOVE[0] - ROOT_LIST_MOVE[1] >= easy_margin)) EASY = 1;
         } else {
@@ -212,7 +223,7 @@ void search_lines(int32_t d, int count, int lines) {
         if (line == 0) v = root_value;
         root_lines[line] = {ROOT_LIST_MOVE[line] & 0xffff, v, d, selective_depth()};
     }
-    if (multi_pv == 1) return;
+    if (lines == 1) return;
     // Best first, by the endgame tables' rank before the score; the best line gives the best move.
     std::stable_sort(root_lines, root_lines + lines, [](const root_line& a, const root_line& b) {
         const int32_t rank_a = tablebase_root_rank(a.move), rank_b = tablebase_root_rank(b.move);
@@ -221,7 +232,8 @@ void search_lines(int32_t d, int count, int lines) {
     if (root_lines[0].move != static_cast<uint32_t>(root_move)) ponder_move = 0;
     root_move = static_cast<int32_t>(root_lines[0].move);
     root_value = root_lines[0].value;
-    LISTENER->lines_report(clock_() - CLOCK_UCI);
+    // The lines a level weighs are its own: only those asked for are reported.
+    if (multi_pv > 1) LISTENER->lines_report(clock_() - CLOCK_UCI);
 }
 
 // Helpers stagger their depths so that the threads do not all search the same tree: the odd ones skip the
@@ -233,7 +245,7 @@ bool iteration_skipped(int32_t depth) {
 
 template <Color Us>
 void iterate(int count) {
-    root_line_count = std::min(multi_pv, count);
+    root_line_count = std::min(std::max(multi_pv, strength_lines()), count);
     for (int line = 0; line < root_line_count; ++line) root_lines[line] = {0, -30000, 0, 0};
     for (int32_t d = 2; d <= root_depth_maximum; d += 2) {
         if (iteration_skipped(d)) continue;
@@ -242,6 +254,7 @@ void iterate(int count) {
         search_lines<Us>(d, count, root_line_count);
         root_previous = root_value;
         root_completed = d;
+        strength_iteration_end();
         if (jump_ok) iteration_poll(d);
     }
 }
@@ -308,7 +321,7 @@ int32_t node_top(int32_t alpha, int32_t beta, int32_t depth, int first) {
                 root_value = v;
                 root_hole = depth;
                 // A fail-high reports beta, its bound. Several lines are reported together once all are known.
-                if (report_due(depth) && multi_pv == 1)
+                if (v < beta ? report_due(depth) && multi_pv == 1 : bound_report_due(depth))
                     LISTENER->best_line(clock_() - CLOCK_UCI, alpha_start, v >= beta ? beta : v, beta);
                 if (v < root_previous - 25) {
                     MOVE_BAD = 1;
@@ -370,6 +383,7 @@ int selective_depth() {
 }
 
 void unwind_to_root() {
+    SEARCH.stack_clear();
     while (DYNAMIC > root_record()) {
         const uint16_t move = DYNAMIC->move;
         if (move) {
@@ -384,13 +398,13 @@ void unwind_to_root() {
 }
 
 void root_records_set(bool analysis) {
+    SEARCH.stack_clear();
     const int k = static_cast<int>(DYNAMIC - dynamic_initial);
     repetition_keys_fill(analysis);
     dynamic_initial[1] = dynamic_initial[k];
     dynamic_initial[0] = dynamic_record{};
     std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
     DYNAMIC = root_record();
-    if (network_active) network_refresh();
 }
 
 namespace {
@@ -424,6 +438,7 @@ void helper_search() {
 }
 
 void forget_thread_learning() {
+    SEARCH.clear();
     value_zobrist_clear();
     history_reset();
     maximum_positional_gain_clear();
@@ -435,6 +450,7 @@ void forget_thread_learning() {
 void search() {
     GAME_NEW = 0;
     CLOCK_UCI = CLOCK = clock_();
+    table_ready();  // a table still being cleared in the background; the wait counts against the clock
     stack_height = -1;
     if (ANALYSIS)
         for (dynamic_record* r = dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
@@ -467,6 +483,7 @@ void search() {
     jump_ok = 0;
     // Stopped before any root move had a score: the first legal move in the initial order still answers.
     if (root_move == 0 && ROOT_LIST_MOVE[0]) root_move = static_cast<int32_t>(ROOT_LIST_MOVE[0] & 0xffff);
+    strength_choose();
     lines_final();
     LISTENER->finished(clock_() - CLOCK_UCI);
 }

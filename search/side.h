@@ -10,6 +10,7 @@
 #include "eval/evaluation.h"
 #include "eval/pawn.h"
 #include "search/control.h"
+#include "search/state.h"
 #include "search/transposition.h"
 
 namespace velkoro::search_detail {
@@ -48,6 +49,7 @@ struct side {
 template <Color Us>
 inline void make_evaluated(uint32_t move, int lower, int upper) {
     node_tick();
+    ply_move_made(move, POSITION.board[move_from(move)]);
     do_move<Us>(static_cast<uint16_t>(move));
     __builtin_prefetch(zobrist_bucket_of(DYNAMIC->key));
     __builtin_prefetch(&pawn_zobrist[DYNAMIC->pawn_key & pawn_zobrist_mask]);

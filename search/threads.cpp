@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "board/position.h"
-#include "eval/network_state.h"
 #include "eval/pawn.h"
 #include "movegen/generators.h"
 #include "search/control.h"
 #include "search/limits.h"
 #include "search/root.h"
+#include "search/state.h"
 #include "search/tablebase.h"
 #include "search/transposition.h"
 
@@ -69,7 +69,7 @@ void take_root() {
     dynamic_initial[0] = dynamic_record{};
     std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
     DYNAMIC = dynamic_initial + 1;
-    if (network_active) network_refresh();
+    SEARCH.stack_clear();
     std::copy_n(shared_root.stack, shared_root.stack_height + 1, STACK);
     stack_height = shared_root.stack_height;
     table_use(shared_root.table);

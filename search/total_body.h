@@ -29,6 +29,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
     using S = side<Us>;
     constexpr Color Them = S::them;
     if (const int v = node_entry(beta); v != probe_miss) return v;
+    const search_parameters& p = PARAMETERS;
     dynamic_record* const here = DYNAMIC;
     const int score = here->valuation_score;
     const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
@@ -57,11 +58,12 @@ int total_search(int beta, int depth, uint32_t excluded) {
 
     next_record r;
     picker_start<Us>(r, hash_move);
-    int n = picker_by_margin<Us>(r, beta, score, depth, 192);
+    int n = picker_by_margin<Us>(r, beta, score, depth, p.all_reduced_slack);
 
-    constexpr int futility_scale = Excluding ? 6 : 5;
-    constexpr int futility_slack = Excluding ? 30 : 35;
+    const int futility_scale = Excluding ? p.exclude_futility_scale : p.all_futility_scale;
+    const int futility_slack = Excluding ? p.exclude_futility_base : p.all_futility_base;
     bool legal_seen = false;  // a move was made that did not leave the king attacked
+    quiet_moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         if (Excluding && m == excluded) continue;
@@ -71,37 +73,42 @@ int total_search(int beta, int depth, uint32_t excluded) {
             ++n;
             continue;
         }
-        if (depth < 20 && r.stage == picker_quiet) {
+        if (r.stage == picker_quiet && late_move_pruned(depth, n, beta)) {
+            ++n;
+            continue;
+        }
+        if (depth < p.prune_depth_limit && r.stage == picker_quiet) {
             const bool on_xray = (S::xray(here) >> from) & 1;
-            if (n > 5 && plain_move(w) && !on_xray &&
-                score + futility_scale * power2(depth - 6) + positional_gain_slot(piece, m) <
+            if (n > p.all_futility_count && plain_move(w) && !on_xray &&
+                score + futility_scale * power2(depth - p.all_futility_shift) + positional_gain_slot(piece, m) <
                     beta + 2 * n + futility_slack) {
                 ++n;
                 continue;
             }
-            if (score + power2(depth - 5) < beta + 125 && from != S::king_square() && !on_xray && !(w & move_flag) &&
-                !see<Us>(w)) {
+            if (score + power2(depth - p.all_see_shift) < beta + p.all_see_margin && from != S::king_square() &&
+                !on_xray && !(w & move_flag) && !see<Us>(w)) {
                 ++n;
                 continue;
             }
         }
-        make_evaluated<Us>(m, beta - node_lazy, beta + node_lazy);
+        make_evaluated<Us>(m, beta - p.node_lazy, beta + p.node_lazy);
         if (S::illegal(DYNAMIC)) {
             take_back<Us>(m);
             continue;
         }
         legal_seen = true;
-        const int e = S::passed_push(piece, to, 5) ? 1 : 0;
+        const int e = S::passed_push(piece, to, p.passed_push_rank) ? 1 : 0;
         int v;
         if (S::checks(DYNAMIC)) {
             v = -node_cut_check<Them>(1 - beta, depth - 1);
-        } else if (n > 5 && depth < 20 && DYNAMIC->captured == 0 &&
-                   power2(depth - 5) - DYNAMIC->valuation_score < beta + n - 15) {
+        } else if (n > p.all_after_count && depth < p.prune_depth_limit && DYNAMIC->captured == 0 &&
+                   power2(depth - p.all_after_shift) - DYNAMIC->valuation_score < beta + n - p.all_after_slack) {
             take_back<Us>(m);
             ++n;
             continue;
-        } else if (r.stage == picker_quiet && n >= 3) {
-            v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2 - floor_log2(static_cast<unsigned>(n + 1)));
+        } else if (r.stage == picker_quiet && n >= p.all_reduction_count) {
+            const int reduction = floor_log2(static_cast<unsigned>(n + p.all_reduction_offset));
+            v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2 - reduction);
             if (v >= beta) v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2);
         } else {
             v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2);
@@ -110,11 +117,15 @@ int total_search(int beta, int depth, uint32_t excluded) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) quiet_cut_update(m, depth);
+            if (quiet) {
+                quiet_cut_update(m, depth);
+                quiet_histories_reward(m, tried, depth);
+            }
             store_fail_high<Excluding>(key, depth, m, v);
             return v;
         }
-        if (quiet && beta - 50 < score) quiet_fail_update(m, depth);
+        if (quiet && beta - p.history_bad_margin < score) quiet_fail_update(m, depth);
+        if (quiet) tried.add(m);
     }
     if (!Excluding && !legal_seen && !any_legal_move<Us>(false)) return score_draw;
     store_upper(key, depth, beta - 1);
@@ -152,8 +163,8 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
         if (v >= beta) v = -null_window<Them, node_kind::cut>(1 - beta, depth - 2 + p);
         return v;
     };
-    const evasion_outcome o = evasion_loop<Us>(list, count, beta, node_lazy, mated_score(), Excluding ? excluded : 0,
-                                               no_pruning, score_child);
+    const evasion_outcome o = evasion_loop<Us>(list, count, beta, PARAMETERS.node_lazy, mated_score(),
+                                               Excluding ? excluded : 0, no_pruning, score_child);
     if (o.cut_move)
         store_fail_high<Excluding>(key, std::max(depth, 1), o.cut_move, o.value);
     else

@@ -1,12 +1,12 @@
 // The transposition tables: sizing, clearing, ageing and the write procedures.
 #include "search/transposition.h"
 
-#include <sys/mman.h>
-
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "search/table_memory.h"
 
 namespace velkoro {
 
@@ -23,23 +23,11 @@ thread_local constinit table_slot* owned_main = nullptr;
 thread_local constinit uint64_t owned_entries = 0;
 thread_local constinit table_slot* owned_pv = nullptr;
 
-// Zeroed memory for a main table, in whole huge pages where the system gives them: a probe of an untouched
-// small page and the write after it cost a page fault each, and threads faulting together wait on each other
-// in the kernel.
-constexpr size_t huge_page = size_t{2} << 20;
-size_t table_bytes(uint64_t entries) { return (entries * sizeof(table_slot) + huge_page - 1) / huge_page * huge_page; }
-table_slot* table_memory(uint64_t entries) {
-    const size_t bytes = table_bytes(entries);
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
-    madvise(memory, bytes, MADV_HUGEPAGE);
-    // Every page is touched now, before any search: a search should not stop for the system to find memory.
-    memset(memory, 0, bytes);
-    return static_cast<table_slot*>(memory);
+size_t table_bytes(uint64_t entries) { return entries * sizeof(table_slot); }
+table_slot* main_table_take(uint64_t entries) {
+    return static_cast<table_slot*>(table_memory_take(table_bytes(entries)));
 }
-void table_memory_free(table_slot* table, uint64_t entries) {
-    if (table) munmap(table, table_bytes(entries));
-}
+void main_table_free(table_slot* table, uint64_t entries) { table_memory_free(table, table_bytes(entries)); }
 
 // Set by every write: clearing a table nothing was written to since it was zeroed is skipped, so a fresh
 // engine does not touch every page of a large table on its first new game.
@@ -123,13 +111,13 @@ void store(uint64_t key, uint8_t depth, uint32_t move, int32_t value) {
 // Zeroed tables with a main table of `entries` entries in place of this thread's old ones; false, the old ones
 // kept, when the memory cannot be had.
 bool table_take(uint64_t entries) {
-    table_slot* table = table_memory(entries);
+    table_slot* table = main_table_take(entries);
     auto* pv = owned_pv ? owned_pv : static_cast<table_slot*>(calloc(zobrist_pv_size, sizeof(table_slot)));
     if (!table || !pv) {
-        table_memory_free(table, entries);
+        main_table_free(table, entries);
         return false;
     }
-    table_memory_free(owned_main, owned_entries);
+    main_table_free(owned_main, owned_entries);
     owned_entries = entries;
     owned_main = list_zobrist = table;
     owned_pv = list_zobrist_pv = pv;
@@ -174,7 +162,7 @@ void initialization_zobrist(int64_t megabytes) {
 bool table_resize(int64_t megabytes) { return table_take(zobrist_entries_for(megabytes)); }
 
 void table_release() {
-    table_memory_free(owned_main, owned_entries);
+    main_table_free(owned_main, owned_entries);
     free(owned_pv);
     owned_main = owned_pv = list_zobrist = list_zobrist_pv = nullptr;
     owned_entries = zobrist_dimension = list_hide = 0;
@@ -192,12 +180,14 @@ int hash_full() {
 
 void list_zobrist_clear() {
     if (zobrist_written.load(std::memory_order_relaxed)) {
-        if (list_zobrist) memset(list_zobrist, 0, zobrist_dimension * sizeof(table_slot));
+        if (list_zobrist) table_memory_zero(list_zobrist, table_bytes(zobrist_dimension));
         if (list_zobrist_pv) memset(list_zobrist_pv, 0, zobrist_pv_size * sizeof(table_slot));
         zobrist_written.store(false, std::memory_order_relaxed);
     }
     YEARS = 0;
 }
+
+void table_ready() { table_memory_ready(); }
 
 void year_increase() { YEARS = (YEARS + 1) & 255; }
 

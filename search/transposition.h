@@ -38,12 +38,20 @@ struct table_slot {
 };
 static_assert(sizeof(table_slot) == 16);
 
+#if defined(__cpp_lib_atomic_ref)
 inline uint64_t slot_word(const table_slot& slot, int i) {
     return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(slot.word[i])).load(std::memory_order_relaxed);
 }
 inline void slot_word_set(table_slot& slot, int i, uint64_t value) {
     std::atomic_ref<uint64_t>(slot.word[i]).store(value, std::memory_order_relaxed);
 }
+#else
+// Standard libraries without atomic_ref (the web build's): the compiler's atomics do the same.
+inline uint64_t slot_word(const table_slot& slot, int i) { return __atomic_load_n(&slot.word[i], __ATOMIC_RELAXED); }
+inline void slot_word_set(table_slot& slot, int i, uint64_t value) {
+    __atomic_store_n(&slot.word[i], value, __ATOMIC_RELAXED);
+}
+#endif
 
 // The data word folded onto the lock's 32 bits.
 constexpr uint64_t data_fold(uint64_t data) { return (data ^ (data >> 32)) & 0xffffffffu; }
@@ -117,15 +125,19 @@ void table_use(const table_view& view);
 uint64_t zobrist_entries_for(int64_t megabytes);
 
 // Allocates and clears this thread's tables at start-up (a smaller main table when the memory is short),
-// YEARS = 0.
+// YEARS = 0. A large main table is made ready in the background, on all cores: see table_ready.
 void initialization_zobrist(int64_t megabytes);
 // The same for a new size between searches; false when the memory cannot be had: the old table stays.
 bool table_resize(int64_t megabytes);
+// Waits until this thread's main table, new or cleared, is ready: the search calls it before it starts, the
+// protocol before it says it is ready; anything else that reads or writes the table outside a search after a
+// clear must call it first.
+void table_ready();
 // Frees this thread's own tables, for a thread that is about to end.
 void table_release();
 // Per mille of the first thousand entries written in the current search.
 int hash_full();
-// New game: clears both tables without reallocating, YEARS = 0.
+// New game: clears both tables without reallocating, YEARS = 0; a large main table in the background.
 void list_zobrist_clear();
 void year_increase();
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/fen_fixture.h"
 #include "board/make.h"
 #include "board/position.h"
 #include "board/setup.h"
-#include "eval/attacks.h"
 #include "eval/material_weights.h"
 #include "movegen/generators.h"
 #include "movegen/legal.h"

@@ -49,13 +49,15 @@ TEST(Valuation, WholePositionValues) {
     EXPECT_EQ(material_phase(DYNAMIC->material), 31);
 }
 
-TEST(Valuation, SetUpLeavesTheFullEvaluation) {
+TEST(Valuation, SetUpLeavesTheAttackMapsAndNoEvaluation) {
     // The set-up of a position runs on the first record, which has no record before it.
     testing::ensure_eval_tables();
+    value_zobrist_clear();
     testing::load_fen(std::string(e4_fen) + " 0 1");
-    EXPECT_EQ(DYNAMIC->valuation_score, -34);
-    EXPECT_EQ(DYNAMIC->positional_score, 34);
     EXPECT_NE(DYNAMIC->white_attack, 0u);
+    EXPECT_EQ(value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)], 0u);
+    EXPECT_EQ(full_evaluation(), -34);
+    EXPECT_EQ(DYNAMIC->positional_score, 34);
 }
 
 TEST(Valuation, CacheHitReturnsTheStoredScoreAndFillsTheAttackMaps) {
@@ -131,11 +133,11 @@ TEST(Valuation, LoneMinorPieceDraws) {
         bool drawn;
     } const cases[] = {
         {"6k1/8/8/8/8/7P/7P/4KB2 w - -", true},     // light bishop, h-pawns, king next to h8
-        {"6k1/6p1/7p/7P/8/8/8/4KB2 w - -", false},   // h5 against g7 and h6 is the exception
-        {"k7/8/8/P7/8/8/8/2B1K3 w - -", true},       // dark bishop, a-pawn, king on a8
-        {"k7/8/8/P7/8/8/8/3BK3 w - -", false},       // the right bishop
-        {"1k6/P7/8/8/8/8/8/4K1N1 w - -", true},      // knight and a7 against the king next to a8
-        {"4k3/8/8/8/8/8/8/4KN2 w - -", true},        // no pawn at all
+        {"6k1/6p1/7p/7P/8/8/8/4KB2 w - -", false},  // h5 against g7 and h6 is the exception
+        {"k7/8/8/P7/8/8/8/2B1K3 w - -", true},      // dark bishop, a-pawn, king on a8
+        {"k7/8/8/P7/8/8/8/3BK3 w - -", false},      // the right bishop
+        {"1k6/P7/8/8/8/8/8/4K1N1 w - -", true},     // knight and a7 against the king next to a8
+        {"4k3/8/8/8/8/8/8/4KN2 w - -", true},       // no pawn at all
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);

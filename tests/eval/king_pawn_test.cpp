@@ -21,13 +21,6 @@ using namespace velkoro;
 
 namespace {
 
-bitboard squares(const char* list) {
-    bitboard b = 0;
-    for (const char* p = list; *p; p += *p == ' ' ? 1 : 2)
-        if (*p != ' ') b |= bitboard{1} << make_square(p[0] - 'a', p[1] - '1');
-    return b;
-}
-
 // Board and side to move from a FEN (no castling, no en passant), then the real set-up.
 void put(const std::string& fen) {
     memset(POSITION.board, 0, sizeof POSITION.board);
@@ -52,9 +45,7 @@ void put(const std::string& fen) {
 
 class KingPawn : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        engine_initialization();
-    }
+    static void SetUpTestSuite() { engine_initialization(); }
 
     // Sets up the position and runs the king-and-pawn evaluation on a fresh pawn entry.
     static int score(const std::string& fen) {
@@ -138,8 +129,9 @@ TEST_F(KingPawn, RookPawnsAgainstTheCornerDraw) {
     EXPECT_LT(score("4k3/8/8/8/7P/7P/8/K7 b - - 0 1"), -100);
 }
 
-TEST_F(KingPawn, AttackFieldsAndUntouchedSearchFields) {
-    // Kings touching after an illegal move, each side's pawn attacking the other king.
+TEST_F(KingPawn, UntouchedSearchFields) {
+    // The attack maps are the producer's (valuation fills them before it hands over); the ending sets the score
+    // and the pawn entry only.
     put("8/8/8/4kp2/3PK3/8/8/8 w - - 0 1");
     const material_entry& m = MATERIAL[material_signature(DYNAMIC->material)];
     DYNAMIC->material_flags = m.flags;
@@ -148,12 +140,7 @@ TEST_F(KingPawn, AttackFieldsAndUntouchedSearchFields) {
     DYNAMIC->lazy_count = 7;
     pawn_zobrist_entry entry{};
     king_pawn_white(m.value, m.sengo, &entry);
-    EXPECT_EQ(DYNAMIC->white_attack, squares("c5 e5 d3 e3 f3 d4 f4 d5 f5"));
-    EXPECT_EQ(DYNAMIC->black_attack, squares("e4 g4 d4 f4 d5 d6 e6 f6 f5"));
-    EXPECT_EQ(DYNAMIC->black_in_check, squares("d4 e4"));
-    EXPECT_EQ(DYNAMIC->white_in_check, squares("f5 e5"));
-    EXPECT_EQ(DYNAMIC->white_xray, 0u);
-    EXPECT_EQ(DYNAMIC->black_xray, 0u);
+    EXPECT_EQ(DYNAMIC->white_xray, ~bitboard{0});
     EXPECT_EQ(DYNAMIC->positional_score, 1234);
     EXPECT_EQ(DYNAMIC->lazy_count, 7);
     EXPECT_EQ(entry.key, DYNAMIC->pawn_key);

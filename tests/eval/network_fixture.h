@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/make.h"
 #include "board/position.h"
-#include "eval/attacks.h"
 #include "eval/network.h"
 #include "movegen/generators.h"
 #include "movegen/legal.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "eval/attacks.h"
+#include "board/attacks.h"
 #include "eval/network_state.h"
 #include "search/conventions.h"
 #include "tests/eval/network_fixture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "eval/network.h"
-#include "protocol/datagen.h"
+#include "datagen/datagen.h"
 #include "tests/eval/network_fixture.h"
 
 namespace velkoro {

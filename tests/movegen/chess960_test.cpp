@@ -72,9 +72,8 @@ TEST(chess960, a_castling_killer_onto_an_occupied_target_is_handed_out_once) {
                 return found;
             }();
             ASSERT_EQ(castlings.size(), 1u) << fen;
-            DYNAMIC->killer_1 = static_cast<uint16_t>(castlings[0]);
-            DYNAMIC->killer_2 = 0;
             next_record record;
+            record.killer_1 = static_cast<uint16_t>(castlings[0]);
             record.stage = picker_full;
             record.hash_move = 0;
             record.index = 0;

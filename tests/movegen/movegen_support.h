@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/position.h"
-#include "eval/attacks.h"
 #include "eval/king_pawn_table.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
@@ -19,8 +19,8 @@
 #include "movegen/generators.h"
 #include "protocol/fen.h"
 #include "protocol/notation.h"
-#include "protocol/uci.h"
 #include "protocol/startup.h"
+#include "protocol/uci.h"
 #include "support/fen_board.h"
 #include "support/fen_text.h"
 

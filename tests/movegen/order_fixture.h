@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/position.h"
-#include "eval/attacks.h"
 #include "movegen/generators.h"
 #include "support/fen_board.h"
 

@@ -111,8 +111,6 @@ TEST(Picker, FullProgramHandsOutEveryMoveOnceInStageOrder) {
         uint16_t k1 = static_cast<uint16_t>(killer());
         uint16_t k2 = static_cast<uint16_t>(killer());
         if (k2 == k1) k2 = 0;  // the search never keeps one move as both killers
-        DYNAMIC->killer_1 = k1;
-        DYNAMIC->killer_2 = k2;
 
         // A hash move that fails the validity test is skipped among the captures too (a king taking a defended
         // piece is generated but never valid).
@@ -120,6 +118,8 @@ TEST(Picker, FullProgramHandsOutEveryMoveOnceInStageOrder) {
 
         next_record record;
         start(record, picker_full, hash);
+        record.killer_1 = k1;
+        record.killer_2 = k2;
         const std::vector<handed> out = run(record);
 
         std::multiset<uint32_t> returned;
@@ -218,7 +218,6 @@ TEST(Picker, LosingCaptureIsDeferredToTheEnd) {
     for (const bool mirrored : {false, true}) {
         const board_state white = parse_fen("4k3/8/2p5/3p4/4q3/3P4/Q7/K7 w - -");
         load(mirrored ? mirror(white) : white);
-        DYNAMIC->killer_1 = DYNAMIC->killer_2 = 0;
         next_record record;
         start(record, picker_full, 0);
         const std::vector<handed> out = run(record);
@@ -245,7 +244,6 @@ TEST(Picker, EveryDeferredCaptureComesBackFromACrowdedBoard) {
     s.board[make_square(1, 0)] = white_king;
     s.board[make_square(7, 7)] = black_king;
     load(s);
-    DYNAMIC->killer_1 = DYNAMIC->killer_2 = 0;
     std::multiset<uint32_t> expected;
     for (move_entry w : generate(true, their_pieces())) expected.insert(w & move_code_mask);
     for (move_entry w : generate(false, 0)) expected.insert(w & move_code_mask);

@@ -40,7 +40,8 @@ TEST(Options, Chess960TakesTheCheckWordsAndIgnoresOthers) {
         {"setoption name UCI_Chess960 value false", 0},
         {"setoption name UCI_Chess960 value yes", 1},
         {"setoption name UCI_Chess960", 1},
-        {"setoption name uci_chess960 value false", 1},
+        {"setoption name uci_chess960 value false", 0},  // names and values in any case
+        {"setoption name UCI_CHESS960 value TRUE", 1},
         {"setoption name UCI_Chess960 value 0", 0},
     };
     for (const option_case& c : cases) {
@@ -65,15 +66,12 @@ TEST(Options, PonderTakesSixWordsAndIgnoresOthers) {
     }
 }
 
-TEST(Options, MoveOnPonderhitTakesItsThreeWords) {
+TEST(Options, MoveOnPonderhitTakesItsThreeWordsInAnyCase) {
     options_initialization();
     const option_case cases[] = {
-        {"setoption name Move on Ponderhit value Never", 1},
-        {"setoption name Move on Ponderhit value always", 1},
-        {"setoption name Move on Ponderhit value Always", 3},
-        {"setoption name Move on ponderhit value Sometimes", 3},
-        {"setoption name Move on Ponderhit value Sometimes", 2},
-        {"setoption name Move on Ponderhit value ", 2},
+        {"setoption name Move on Ponderhit value Never", 1},     {"setoption name Move on Ponderhit value always", 3},
+        {"setoption name Move on Ponderhit value Sometime", 3},  {"setoption name move on ponderhit value NEVER", 1},
+        {"setoption name Move on Ponderhit value Sometimes", 2}, {"setoption name Move on Ponderhit value ", 2},
     };
     for (const option_case& c : cases) {
         set(c.line);

@@ -5,6 +5,7 @@
 
 #include "board/make.h"
 #include "movegen/movegen_support.h"
+#include "search/state.h"
 #include "search_support.h"
 
 namespace velkoro {
@@ -73,7 +74,12 @@ TEST(null_move, reply_depth_shrinks_with_the_margin_over_beta) {
         int32_t margin, depth;
     };
     const case_t cases[] = {{0, 12}, {31, 12}, {32, 11}, {95, 10}, {96, 9}, {5000, 9}};
+    parameters_select(parameter_set::design);
     for (const case_t& c : cases) EXPECT_EQ(null_depth(20, v - c.margin), c.depth) << c.margin;
+    // The tuned set may also reduce by the depth itself.
+    parameters_select(parameter_set::tuned);
+    const int by_depth = PARAMETERS.null_depth_divisor ? 20 / PARAMETERS.null_depth_divisor : 0;
+    for (const case_t& c : cases) EXPECT_EQ(null_depth(20, v - c.margin), c.depth - by_depth) << c.margin;
 }
 
 TEST(undo_test, catches_only_a_quiet_return_of_the_own_last_move) {
@@ -125,11 +131,11 @@ TEST(killers, a_new_cut_move_shifts_the_first_killer) {
     search_root("startpos");
     killer_update(code("g1f3"));
     killer_update(code("b1c3"));
-    EXPECT_EQ(DYNAMIC->killer_1, code("b1c3"));
-    EXPECT_EQ(DYNAMIC->killer_2, code("g1f3"));
+    EXPECT_EQ(ply_here()->killer_1, code("b1c3"));
+    EXPECT_EQ(ply_here()->killer_2, code("g1f3"));
     killer_update(code("b1c3"));
-    EXPECT_EQ(DYNAMIC->killer_1, code("b1c3"));
-    EXPECT_EQ(DYNAMIC->killer_2, code("g1f3"));
+    EXPECT_EQ(ply_here()->killer_1, code("b1c3"));
+    EXPECT_EQ(ply_here()->killer_2, code("g1f3"));
 }
 
 TEST(quiet_move, castling_is_quiet_captures_en_passant_and_promotions_are_not) {

@@ -12,6 +12,7 @@
 #include "protocol/limits.h"
 #include "search/conventions.h"
 #include "search/search_support.h"
+#include "search/state.h"
 #include "search/transposition.h"
 #include "support/fen_text.h"
 
@@ -30,7 +31,7 @@ void fresh(const std::string& fen) {
     history_reset();
     maximum_positional_gain_clear();
     value_zobrist_clear();
-    DYNAMIC->killer_1 = DYNAMIC->killer_2 = 0;
+    SEARCH.stack_clear();
     ANALYSIS = 0;
     move_white_number = move_black_number = 0;
 }
@@ -192,14 +193,14 @@ TEST(null_window_nodes, quiet_fail_high_updates_killers_and_history_a_capture_do
     fresh(solved[0].fen);
     const uint16_t before = history_value[white_rook][56];
     EXPECT_GE(node_cut_white(2000, 8), 2000);
-    EXPECT_EQ(DYNAMIC->killer_1, code("a1a8"));
+    EXPECT_EQ(ply_here()->killer_1, code("a1a8"));
     EXPECT_GT(history_value[white_rook][56], before);
 
     fresh("4k3/pp6/8/3q4/8/4N3/PP6/4K3 w - - 0 1");
-    DYNAMIC->killer_1 = 77;
+    ply_here()->killer_1 = 77;
     EXPECT_GE(node_cut_white(200, 8), 200);
-    EXPECT_EQ(DYNAMIC->killer_1, 77);
-    EXPECT_EQ(DYNAMIC->killer_2, 0);
+    EXPECT_EQ(ply_here()->killer_1, 77);
+    EXPECT_EQ(ply_here()->killer_2, 0);
 }
 
 TEST(exclude, the_only_legal_move_left_out) {
@@ -309,7 +310,7 @@ TEST(node_pv, fail_high_leaves_a_lower_bound_and_a_killer) {
         EXPECT_EQ(e->move, mate);
         EXPECT_EQ(e->depth_lower, 6);
         EXPECT_FALSE(e->flags & flag_exact);
-        EXPECT_EQ(DYNAMIC->killer_1, mate);
+        EXPECT_EQ(ply_here()->killer_1, mate);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "protocol/report.h"
 #include "protocol/uci.h"
 #include "search/search_support.h"
+#include "search/state.h"
 #include "support/fen_text.h"
 
 namespace {
@@ -65,6 +66,11 @@ TEST(RootSearch, AStopDeepInTheTreeLeavesTheRootAsItWas) {
         EXPECT_EQ(stack_height, height) << position;
         EXPECT_EQ(STACK[stack_height], key) << position;
         EXPECT_EQ(memcmp(&before, &POSITION, sizeof before), 0) << position;
+        // The search's own stack is left blank for the next one.
+        for (const ply_state& s : SEARCH.stack) {
+            EXPECT_EQ(s.killer_1 | s.killer_2 | s.move | s.excluded, 0) << position;
+            EXPECT_EQ(s.static_eval, no_score) << position;
+        }
         ASSERT_TRUE(legal_here(static_cast<uint32_t>(root_move))) << position;
         if (ponder_move) {
             const uint16_t best = static_cast<uint16_t>(root_move);

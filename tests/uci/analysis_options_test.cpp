@@ -1,12 +1,14 @@
 // The options analysis interfaces and testing frameworks use, end to end: MultiPV, searchmoves, Clear Hash,
-// hashfull and Move Overhead.
+// hashfull, Move Overhead and UCI_ShowWDL.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "uci/engine_process.h"
@@ -105,6 +107,30 @@ TEST(AnalysisOptions, ClearHashOrANewGameMakesTheNextSearchAFreshEnginesOne) {
     }
 }
 
+// A new game during a search: the search answers at once, then the engine resets as between games.
+TEST(AnalysisOptions, ANewGameDuringASearchStopsItAndThenResets) {
+    started_engine fresh;
+    const long long fresh_nodes = nodes_of(search(fresh, "go depth 9"));
+    for (const char* go : {"go infinite", "go ponder wtime 60000 btime 60000", "go depth 60"}) {
+        started_engine engine;
+        engine.send("position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1");
+        engine.send(go);
+        EXPECT_TRUE(silent_for(engine, 300ms)) << go;
+        engine.send("ucinewgame");
+        ASSERT_FALSE(until_best_move(engine, 5000ms).empty()) << go;
+        // The start position is on the board, and nothing of the stopped search is remembered.
+        engine.send("d");
+        std::string fen;
+        while (auto line = engine.read_line())
+            if (starts_with(*line, "Fen: ")) {
+                fen = line->substr(5);
+                break;
+            }
+        EXPECT_EQ(fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1") << go;
+        EXPECT_EQ(nodes_of(search(engine, "go depth 9")), fresh_nodes) << go;
+    }
+}
+
 TEST(AnalysisOptions, SearchmovesChoosesAmongTheLegalMovesListed) {
     const struct {
         const char* moves;
@@ -174,6 +200,40 @@ TEST(AnalysisOptions, MoveOverheadNearTheWholeClockStillAnswersInTime) {
     const long long spent = reported_time(lines);  // the engine's own time: see ClockLimitsAnswerBeforeTheTimeIsUp
     EXPECT_GE(spent, 0);
     EXPECT_LT(spent, 60);
+}
+
+// Off by default; on, every score line carries three per-mille rates that sum to a thousand, a mate a
+// certain result, with one line or several.
+TEST(AnalysisOptions, ShowWdlPutsWinDrawAndLossOnEveryScoreLine) {
+    started_engine engine;
+    for (const std::string& line : search(engine, "go depth 6"))
+        EXPECT_EQ(line.find(" wdl "), std::string::npos) << line;
+    engine.send("setoption name UCI_ShowWDL value true");
+    const std::pair<const char*, const char*> cases[] = {
+        {"fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", "go depth 6"},
+        {"fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "go depth 6"},
+        {"startpos", "go depth 5"},
+    };
+    for (const auto& [position, go] : cases) {
+        engine.send(std::string("position ") + position);
+        engine.send("setoption name MultiPV value " + std::string(position[0] == 's' ? "3" : "1"));
+        engine.send(go);
+        int scored = 0;
+        for (const std::string& line : until_best_move(engine, 20000ms)) {
+            if (word_after(line, "score").empty()) continue;
+            ++scored;
+            const size_t at = line.find(" wdl ");
+            ASSERT_NE(at, std::string::npos) << line;
+            int win = -1, draw = -1, loss = -1;
+            ASSERT_EQ(sscanf(line.c_str() + at, " wdl %d %d %d", &win, &draw, &loss), 3) << line;
+            EXPECT_EQ(win + draw + loss, 1000) << line;
+            EXPECT_TRUE(win >= 0 && draw >= 0 && loss >= 0) << line;
+            if (!word_after(line, "mate").empty()) {
+                EXPECT_EQ(std::stoi(word_after(line, "mate")) > 0 ? win : loss, 1000) << line;
+            }
+        }
+        EXPECT_GT(scored, 0) << position;
+    }
 }
 
 }  // namespace

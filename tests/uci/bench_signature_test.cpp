@@ -13,18 +13,43 @@ namespace {
 
 using namespace velkoro::testing::uci_session;
 
+// The default engine's count (network, tuned search), the terms evaluation's with the tuned search, and the
+// count of the search as first built (its parameter set, the terms evaluation), which no tuning may change.
 constexpr const char* bench_signature = "Nodes searched: 11614298";
 constexpr const char* terms_bench_signature = "Nodes searched: 11320532";
+constexpr const char* design_signature = "Nodes searched: 11320532";
 
 std::string bench_total(started_engine& engine) {
     engine.send("bench");
     while (auto line = engine.read_line(120000ms))
         if (starts_with(*line, "Nodes searched: ")) return *line;
-    return "";
+    return {};
 }
 
 TEST(BenchSignature, TheBenchCountIsTheSignature) {
     started_engine engine;
+    EXPECT_EQ(bench_total(engine), bench_signature);
+}
+
+TEST(BenchSignature, TheDesignSetKeepsItsSignature) {
+    started_engine engine;
+    engine.send("setoption name Use Network value false");
+    engine.send("setoption name Search value design");
+    EXPECT_EQ(bench_total(engine), design_signature);
+    // Back to the default set, the default count.
+    engine.send("setoption name Search value tuned");
+    engine.send("setoption name Use Network value true");
+    EXPECT_EQ(bench_total(engine), bench_signature);
+}
+
+// A playing level belongs to the games: the bench searches at full strength whatever the options say.
+TEST(BenchSignature, TheStrengthOptionsLeaveTheBenchAlone) {
+    started_engine engine;
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 1350");
+    engine.send("position startpos");
+    engine.send("go nodes 1000");
+    until_best_move(engine);
     EXPECT_EQ(bench_total(engine), bench_signature);
 }
 

@@ -6,21 +6,19 @@
 
 #include "search/tablebase.h"
 #include "uci/engine_process.h"
+#include "uci/uci_session.h"
 
 namespace {
 
 using velkoro::testing::engine_process;
 using namespace std::chrono_literals;
 
+// The protocol knows two id lines, the name and the author; what else the engine says of itself is in its banner.
 // The endgame-table options come last, and only when the engine was built with the table prober.
 std::vector<std::string> uci_block(int hash) {
     std::vector<std::string> block = {
         "id name Velkoro " VELKORO_VERSION " x86_64",
         "id author the Velkoro developers",
-        "id copyright the Velkoro project",
-        "id date December 2026",
-        "id owners free to use, study and share",
-        "id dedication to everyone who plays, analyses and tests",
         "option name Hash type spin default " + std::to_string(hash) + " min 4 max 65536",
         "option name Ponder type check default false",
         "option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes",
@@ -30,7 +28,13 @@ std::vector<std::string> uci_block(int hash) {
         "option name Threads type spin default 1 min 1 max 256",
         "option name Use Network type check default true",
         "option name EvalFile type string default <empty>",
-        "option name UCI_Chess960 type check default false"};
+        "option name UCI_Chess960 type check default false",
+        "option name UCI_ShowWDL type check default false",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 2100 min 1350 max 2850",
+        "option name Skill Level type spin default 20 min 0 max 20",
+        "option name Strength Seed type spin default 0 min 0 max 2147483647",
+        "option name Search type combo default tuned var tuned var design"};
     if (velkoro::tablebase_built())
         for (const char* line : {"option name SyzygyPath type string default <empty>",
                                  "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
@@ -75,7 +79,6 @@ TEST(CommandLoop, HashOptionAcceptsOnlyNumbersInRange) {
         {"setoption name Hash value abc", 64},    // not a number
         {"setoption name Hash value 32abc", 64},  // not a number either
         {"setoption name Hash value ", 64},       // empty
-        {"setoption name hash value 8", 64},      // names are case-sensitive
         {"setoption value 8 name Hash", 64},      // "name " must come before "value "
         {"setoption name Hash", 64},              // no value
         {"setoption name Hash value 4", 4},       // the lower end
@@ -88,6 +91,54 @@ TEST(CommandLoop, HashOptionAcceptsOnlyNumbersInRange) {
     for (const case_t& c : cases) {
         engine.send(c.line);
         EXPECT_EQ(ask_uci(engine), uci_block(c.hash_after)) << c.line;
+    }
+}
+
+// Names and values are matched whatever their case; the uci block keeps the announced spelling.
+TEST(CommandLoop, OptionNamesAndValuesAreMatchedWhateverTheirCase) {
+    using velkoro::testing::uci_session::started_engine;
+    struct case_t {
+        std::vector<std::string> lines;  // the options and the position
+        const char* command;             // what shows their effect
+        const char* last;                // the start of its last line
+        const char* wanted;              // in a line of the answer, or
+        const char* unwanted;            // in none of them
+    };
+    const case_t cases[] = {
+        {{"setoption name hash value 32"}, "uci", "uciok", "option name Hash type spin default 32 min 4 max", ""},
+        {{"setoption name HASH value 32", "setoption name clear HASH"},
+         "uci",
+         "uciok",
+         "option name Hash type spin "
+         "default 32",
+         ""},
+        {{"setoption name multipv value 2", "position startpos"}, "go depth 3", "bestmove", " multipv 2 ", ""},
+        {{"setoption name USE NETWORK value FALSE", "position startpos"}, "eval", "info string eval ", "", "network"},
+        {{"setoption name uci_chess960 value True", "position startpos"},
+         "d",
+         "Key: ",
+         "Fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1",
+         ""},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        started_engine engine;
+        for (const std::string& line : c.lines) engine.send(line);
+        engine.send(c.command);
+        std::vector<std::string> answer;
+        while (auto line = engine.read_line(10000ms)) {
+            answer.push_back(*line);
+            if (line->rfind(c.last, 0) == 0) break;
+        }
+        ASSERT_FALSE(answer.empty());
+        ASSERT_EQ(answer.back().rfind(c.last, 0), 0u) << answer.back();
+        bool wanted = !*c.wanted, unwanted = false;
+        for (const std::string& line : answer) {
+            wanted |= *c.wanted && line.find(c.wanted) != std::string::npos;
+            unwanted |= *c.unwanted && line.find(c.unwanted) != std::string::npos;
+        }
+        EXPECT_TRUE(wanted) << c.wanted;
+        EXPECT_FALSE(unwanted) << c.unwanted;
     }
 }
 

@@ -184,6 +184,30 @@ TEST(ProtocolEdges, ReportsHaveOneBlankBetweenWordsAndTheLoadOnlyOnTheStatusLine
     EXPECT_GE(status_lines, 1);
 }
 
+// A root that fails low shows its bound while the window widens, and bound lines of either kind wait until the
+// search has run a second. Under the evaluation of the terms both positions fail low at depth 13 or 14, after
+// more than a second of search (for both colours).
+TEST(ProtocolEdges, AFailingRootIsReportedWithItsBoundOnceTheSearchHasRunAMoment) {
+    for (const std::string position : {"2kr4/p1p1bppp/b7/2P1PnP1/1B6/2r2N2/P2N1P1P/R3K1R1 b - - 1 15",
+                                       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}) {
+        started_engine engine;
+        engine.send("setoption name Use Network value false");
+        engine.send("position fen " + position);
+        engine.send("go depth 14");
+        const std::vector<std::string> lines = until_best_move(engine, 60000ms);
+        ASSERT_FALSE(lines.empty()) << position;
+        int upper = 0;
+        for (const std::string& line : lines) {
+            const bool is_upper = line.find(" upperbound ") != std::string::npos;
+            if (!is_upper && line.find(" lowerbound ") == std::string::npos) continue;
+            upper += is_upper;
+            EXPECT_GE(std::stoll(word_after(line, "time")), 1000) << line;
+            EXPECT_FALSE(word_after(line, "pv").empty()) << line;
+        }
+        EXPECT_GE(upper, 1) << position;
+    }
+}
+
 // Every clock answers before it runs out, down to a few milliseconds, a mate in one on the board included: by
 // the engine's own account of its time, since the test's view also holds the pipes and the machine's load.
 TEST(ProtocolEdges, ClockLimitsAnswerBeforeTheTimeIsUp) {

@@ -169,7 +169,7 @@ TEST(Search, PositionAndGoDuringASearchAreDropped) {
     EXPECT_TRUE(silent_for(engine, 200ms));
     engine.send("position fen 7k/8/8/8/8/8/8/K6R w - - 0 1");
     engine.send("go depth 1");
-    engine.send("ucinewgame");  // stops the search; the reset itself does not happen
+    engine.send("ucinewgame");  // stops the search; the reset follows its answer
     const std::vector<std::string> lines = until_best_move(engine, 5000ms);
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(is_start_move(best_of(lines)));

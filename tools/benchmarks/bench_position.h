@@ -1,8 +1,8 @@
 // Positions for the benchmarks: the engine's tables and a FEN set up through the engine's own reader.
 #pragma once
 
+#include "board/attacks.h"
 #include "board/position.h"
-#include "eval/attacks.h"
 #include "protocol/fen.h"
 #include "protocol/startup.h"
 

@@ -1,9 +1,9 @@
 // Micro-benchmarks of the board kernels: a make/unmake pair and the attack maps.
 #include <benchmark/benchmark.h>
 
+#include "board/attacks.h"
 #include "board/make.h"
 #include "board/position.h"
-#include "eval/attacks.h"
 #include "tools/benchmarks/bench_position.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Micro-benchmarks of the move generators and perft on a few positions.
 #include <benchmark/benchmark.h>
 
+#include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/position.h"
-#include "eval/attacks.h"
 #include "eval/king_pawn_table.h"
 #include "eval/material.h"
 #include "eval/pawn.h"

@@ -55,10 +55,10 @@ BENCHMARK(quiet_checks);
 // One node's whole move order without a cut-off: hash move, captures, killers, quiet moves, deferred captures.
 void full_picker_run(benchmark::State& state) {
     set_tactical_position();
-    DYNAMIC->killer_1 = make_move(make_square(0, 1), make_square(0, 2));   // a2a3
-    DYNAMIC->killer_2 = make_move(make_square(6, 1), make_square(6, 3));   // g2g4
     const int32_t hash = make_move(make_square(4, 4), make_square(5, 6));  // e5xf7
     next_record record;
+    record.killer_1 = make_move(make_square(0, 1), make_square(0, 2));  // a2a3
+    record.killer_2 = make_move(make_square(6, 1), make_square(6, 3));  // g2g4
     int handed = 0;
     for (auto _ : state) {
         record.stage = picker_full;

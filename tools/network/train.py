@@ -69,6 +69,16 @@ class Model(torch.nn.Module):
         return torch.cat([half(us), half(them)], dim=1) @ self.output_weights + self.output_bias
 
     @torch.no_grad()
+    def load_quantized(self, network):
+        """Starts from a network file's parameters, as floats."""
+        if network.hidden != self.feature_bias.shape[0]:
+            raise ValueError(f"the network's hidden size is {network.hidden}, not {self.feature_bias.shape[0]}")
+        self.feature_weights.copy_(torch.from_numpy(network.feature_weights.astype(np.float32) / QA))
+        self.feature_bias.copy_(torch.from_numpy(network.feature_bias.astype(np.float32) / QA))
+        self.output_weights.copy_(torch.from_numpy(network.output_weights.astype(np.float32) / QB))
+        self.output_bias.fill_(network.output_bias / (QA * QB))
+
+    @torch.no_grad()
     def clip(self):
         self.feature_weights.clamp_(-FEATURE_CLIP, FEATURE_CLIP)
         self.feature_bias.clamp_(-FEATURE_CLIP, FEATURE_CLIP)
@@ -104,6 +114,28 @@ def mean_loss(model, records, scale, blend, batch):
     return total / max(1, len(records))
 
 
+def plot_curves(curves, path):
+    """The losses by epoch as a picture beside the network; skipped where matplotlib is missing."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        return
+    figure, axes = plt.subplots(figsize=(7, 4))
+    epochs = [c[0] for c in curves]
+    axes.plot(epochs, [c[1] for c in curves], marker="o", label="training")
+    if curves[0][2] is not None:
+        axes.plot(epochs, [c[2] for c in curves], marker="o", label="validation")
+    axes.set_xlabel("epoch")
+    axes.set_ylabel("mean squared error")
+    axes.grid(True, alpha=0.3)
+    axes.legend()
+    figure.tight_layout()
+    figure.savefig(path, dpi=100)
+    plt.close(figure)
+
+
 def arguments():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--data", nargs="+", required=True, help="datagen files, read in the order given")
@@ -111,6 +143,10 @@ def arguments():
     parser.add_argument("--epochs", type=int, default=30)
     parser.add_argument("--batch", type=int, default=16384, help="positions per step")
     parser.add_argument("--lr", type=float, default=0.001, help="Adam's rate at the start; cosine down to 1/100")
+    parser.add_argument("--drops", type=int, nargs="*", default=[],
+                        help="epochs after which the rate is cut to a tenth, instead of the cosine")
+    parser.add_argument("--init", help="network file to start from instead of random weights (same hidden size)")
+    parser.add_argument("--scale", type=int, help="the scale K to use instead of fitting it (for --init: its K)")
     parser.add_argument("--hidden", type=int, default=256, help="hidden size (the engine loads 256)")
     parser.add_argument("--lambda", dest="blend", type=float, default=0.5,
                         help="weight of the search score in the target, the rest the game result")
@@ -143,15 +179,36 @@ def main():
     training, validation = records[:len(records) - held], records[len(records) - held:]
     if len(training) == 0:
         sys.exit("train: no positions left to train on")
-    scale = fit_scale(training, rng)
+    initial = None
+    if args.init:
+        try:
+            initial = Network.load(args.init)
+        except (OSError, ValueError) as error:
+            sys.exit(f"train: {args.init}: {error}")
+    scale = args.scale or (initial.scale if initial else fit_scale(training, rng))
     print(f"positions {len(records)}: training {len(training)}, validation {len(validation)}; scale K = {scale}",
           flush=True)
 
     model = Model(args.hidden)
+    if initial:
+        try:
+            model.load_quantized(initial)
+        except ValueError as error:
+            sys.exit(f"train: {args.init}: {error}")
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
-    steps = args.epochs * math.ceil(len(training) / args.batch)
-    schedule = torch.optim.lr_scheduler.LambdaLR(
-        optimiser, lambda step: 0.01 + 0.99 * 0.5 * (1 + math.cos(math.pi * step / steps)))
+    per_epoch = math.ceil(len(training) / args.batch)
+    steps = args.epochs * per_epoch
+    if args.drops:
+        def rate(step):
+            return 0.1 ** sum(1 for epoch in args.drops if step >= epoch * per_epoch)
+    else:
+        def rate(step):
+            return 0.01 + 0.99 * 0.5 * (1 + math.cos(math.pi * step / steps))
+    schedule = torch.optim.lr_scheduler.LambdaLR(optimiser, rate)
+    curves = []
+    if len(validation) and initial:
+        start_loss = mean_loss(model, validation, scale, args.blend, args.batch)
+        print(f"epoch 0/{args.epochs}  validation loss {start_loss:.6f} (the network started from)", flush=True)
     for epoch in range(1, args.epochs + 1):
         total = 0.0
         shuffled = rng.permutation(len(training))
@@ -165,9 +222,12 @@ def main():
             model.clip()
             total += float(loss) * len(target)
         line = f"epoch {epoch}/{args.epochs}  training loss {total / len(training):.6f}"
-        if len(validation):
-            line += f"  validation loss {mean_loss(model, validation, scale, args.blend, args.batch):.6f}"
+        held_loss = mean_loss(model, validation, scale, args.blend, args.batch) if len(validation) else None
+        if held_loss is not None:
+            line += f"  validation loss {held_loss:.6f}"
         print(f"{line}  {time.time() - started:.1f} s", flush=True)
+        curves.append((epoch, total / len(training), held_loss))
+        plot_curves(curves, args.out + ".png")
 
     network = model.quantized(scale)
     with open(args.out, "wb") as f:

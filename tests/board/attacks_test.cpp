@@ -1,5 +1,5 @@
 // Attack maps: against a square-by-square reference on varied positions, the x-ray cases, both colours.
-#include "eval/attacks.h"
+#include "board/attacks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "board/fen_fixture.h"
 #include "board/position.h"
+#include "support/attack_reference.h"
 
 namespace velkoro {
 namespace {
@@ -25,32 +26,7 @@ bitboard flip(bitboard b) {
     return r;
 }
 
-// Squares a piece on s attacks, by walking the board.
-bitboard reference_attacks(int s) {
-    const int code = POSITION.board[s], kind = piece_kind(code);
-    const int f = file_of(s), r = rank_of(s);
-    bitboard result = 0;
-    auto add = [&](int df, int dr, bool slide) {
-        for (int x = f + df, y = r + dr; x >= 0 && x < 8 && y >= 0 && y < 8; x += df, y += dr) {
-            result |= 1ULL << make_square(x, y);
-            if (!slide || POSITION.board[make_square(x, y)]) break;
-        }
-    };
-    const bool diagonal_slider = kind == white_bishop_light || kind == white_bishop_dark || kind == white_queen;
-    const bool straight_slider = kind == white_rook || kind == white_queen;
-    if (kind == white_pawn) {
-        int dr = piece_colour(code) ? -1 : 1;
-        add(1, dr, false), add(-1, dr, false);
-    }
-    if (kind == white_knight)
-        for (auto [df, dr] : {std::pair{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}})
-            add(df, dr, false);
-    if (kind == white_king || diagonal_slider)
-        for (auto [df, dr] : {std::pair{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}) add(df, dr, kind != white_king);
-    if (kind == white_king || straight_slider)
-        for (auto [df, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) add(df, dr, kind != white_king);
-    return result;
-}
+using testing::reference_attacks;
 
 TEST(Mobility, MatchesReferenceOnVariedPositions) {
     ensure_tables();
@@ -62,6 +38,7 @@ TEST(Mobility, MatchesReferenceOnVariedPositions) {
         "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
         "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
         "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+        "8/8/8/4kp2/3PK3/8/8/8 w - - 0 1",  // kings touching, each attacked by a pawn too
     };
     for (const char* fen : fens)
         for (bool mirrored : {false, true}) {
@@ -103,6 +80,7 @@ TEST(Mobility, XrayCasesForBothColours) {
         {"8/8/7k/8/8/8/3P4/2Q1K3 b - - 0 1", "d2", "c1", ""},   // the queen along a diagonal
         {"1k6/8/8/1p6/8/8/8/1Q2K3 b - - 0 1", "b5", "b1", ""},  // the queen along a file
         {"k7/8/8/3B4/8/8/8/R3K3 b - - 0 1", "", "", "a1 d5"},   // double check
+        {"k7/8/8/8/8/8/8/R3K3 b - - 0 1", "", "", "a1"},        // a checking slider has no x-ray
         {"k7/8/8/3N4/8/8/8/4K3 b - - 0 1", "", "", ""},        {"k7/8/1P6/8/8/8/8/4K3 b - - 0 1", "", "", ""},
         {"k7/1P6/8/8/8/8/8/4K3 b - - 0 1", "", "", "b7"},  // a pawn gives check
         {"k7/8/1N6/8/8/8/8/4K3 b - - 0 1", "", "", "b6"},
@@ -110,7 +88,6 @@ TEST(Mobility, XrayCasesForBothColours) {
     for (const xray_case& c : cases)
         for (bool mirrored : {false, true}) {
             load_fen(mirrored ? mirror_fen(c.fen) : c.fen);
-            mobility();  // set-up's full evaluation also marks the empty squares between a checking slider and the king
             const dynamic_record& d = *DYNAMIC;
             bitboard xray = squares(c.xray), checkers = squares(c.checkers);
             EXPECT_EQ(mirrored ? d.black_xray : d.white_xray, mirrored ? flip(xray) : xray) << c.fen << mirrored;

@@ -1,18 +1,13 @@
-// Attack maps and x-ray lists without any score.
-#include "eval/attacks.h"
-
-#include "board/geometry.h"
-#include "board/position.h"
-#include "eval/colour_tables.h"
+// Attack maps, check sets and x-ray lists of the position, without any score.
+#include "board/attacks.h"
 
 namespace velkoro {
 
 thread_local constinit uint8_t xray_white_list[64]{};
 thread_local constinit uint8_t xray_black_list[64]{};
+thread_local constinit bitboard piece_reach[64]{};
 
 namespace {
-
-using namespace eval_detail;
 
 // Knights, bishops, rooks and queens of one side, against the enemy king.
 template <Color Us>
@@ -30,17 +25,20 @@ void piece_attacks(dynamic_record& record) {
     auto pinned = [&](bitboard reach, bitboard from_king, int from) {
         bitboard between = reach & from_king;
         xray |= between;
-        if (between) list[lowest(between)] = static_cast<uint8_t>(from);
+        if (between) list[std::countr_zero(between)] = static_cast<uint8_t>(from);
     };
 
     for (bitboard b = board[T::knight]; b;) {
         const int s = pop_lowest(b);
-        attack |= attack_knight[s];
-        if (attack_knight[s] & king_bit) checkers |= square_fixed[s];
+        const bitboard reach = attack_knight[s];
+        piece_reach[s] = reach;
+        attack |= reach;
+        if (reach & king_bit) checkers |= square_fixed[s];
     }
     for (bitboard b = board[T::bishop_light] | board[T::bishop_dark]; b;) {
         const int s = pop_lowest(b);
-        bitboard reach = attack_bishop(s);
+        const bitboard reach = attack_bishop(s);
+        piece_reach[s] = reach;
         attack |= reach;
         if (reach & king_bit)
             checkers |= square_fixed[s];
@@ -49,7 +47,8 @@ void piece_attacks(dynamic_record& record) {
     }
     for (bitboard b = board[T::rook]; b;) {
         const int s = pop_lowest(b);
-        bitboard reach = attack_rook(s);
+        const bitboard reach = attack_rook(s);
+        piece_reach[s] = reach;
         attack |= reach;
         if (reach & king_bit)
             checkers |= square_fixed[s];
@@ -58,7 +57,8 @@ void piece_attacks(dynamic_record& record) {
     }
     for (bitboard b = board[T::queen]; b;) {
         const int s = pop_lowest(b);
-        bitboard diagonal_reach = attack_bishop(s), straight_reach = attack_rook(s);
+        const bitboard diagonal_reach = attack_bishop(s), straight_reach = attack_rook(s);
+        piece_reach[s] = diagonal_reach | straight_reach;
         attack |= diagonal_reach | straight_reach;
         if ((diagonal_reach | straight_reach) & king_bit)
             checkers |= square_fixed[s];
@@ -76,7 +76,27 @@ void pawn_attacks(dynamic_record& record) {
     checks_given_field<Us>(record) |= pawn_sources<Us>(king_square_of<colour_traits<Us>::them>()) & pawns;
 }
 
+template <Color Us>
+void check_lines() {
+    using T = colour_traits<Us>;
+    const bitboard* board = POSITION.bitboard;
+    const int king = king_square_of<T::them>();
+    const bitboard diagonal_sliders = board[T::bishop_light] | board[T::bishop_dark] | board[T::queen];
+    const bitboard straight_sliders = board[T::rook] | board[T::queen];
+    for (bitboard set = checks_given_field<Us>(*DYNAMIC) & (diagonal_sliders | straight_sliders); set;) {
+        const int s = pop_lowest(set);
+        const bitboard between = (diagonal[s] & square_fixed[king]) ? attack_bishop(s) & attack_bishop(king)
+                                                                    : attack_rook(s) & attack_rook(king);
+        if (between) xray_list<Us>()[std::countr_zero(between)] = static_cast<uint8_t>(s);
+    }
+}
+
 }  // namespace
+
+void mobility_check_lines() {
+    check_lines<White>();
+    check_lines<Black>();
+}
 
 bitboard mobility() {
     dynamic_record& record = *DYNAMIC;

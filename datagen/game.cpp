@@ -1,0 +1,212 @@
+// A self-play game: a start position (the usual one or a Chess960 one), random opening plies, then every move
+// the search's best at a fixed node count or depth, until a rule or an adjudication ends the game.
+#include "datagen/game.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <iterator>
+
+#include "board/attacks.h"
+#include "board/make.h"
+#include "board/position.h"
+#include "board/setup.h"
+#include "movegen/legal.h"
+#include "search/conventions.h"
+#include "search/draw.h"
+#include "search/request.h"
+#include "search/root.h"
+#include "search/transposition.h"
+
+namespace velkoro {
+
+namespace {
+
+// A small, fast generator that any seed starts well.
+struct random_source {
+    uint64_t state;
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+};
+
+// White's back rank by kind (a bishop's code follows its square later), from a1 to h1.
+using back_rank = uint8_t[8];
+constexpr uint8_t usual_back_rank[8] = {white_rook, white_knight,      white_bishop_dark, white_queen,
+                                        white_king, white_bishop_dark, white_knight,      white_rook};
+
+// Arrangement n of the 960: the bishops on squares of both colours, the queen, the knights, and the king
+// between the two rooks, each placed on the files still free.
+void chess960_back_rank(int n, back_rank& rank) {
+    std::fill(std::begin(rank), std::end(rank), 0);
+    rank[2 * (n % 4) + 1] = white_bishop_dark;
+    n /= 4;
+    rank[2 * (n % 4)] = white_bishop_dark;
+    n /= 4;
+    auto free_file = [&](int k) {
+        for (int file = 0; file < 8; ++file)
+            if (!rank[file] && k-- == 0) return file;
+        return 7;
+    };
+    rank[free_file(n % 6)] = white_queen;
+    n /= 6;
+    static constexpr int knights[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                           {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+    const int second = free_file(knights[n][1]);  // the later one first, so the first's count still holds
+    rank[second] = white_knight;
+    rank[free_file(knights[n][0])] = white_knight;
+    for (uint8_t piece : {white_rook, white_king, white_rook}) rank[free_file(0)] = piece;
+}
+
+// The piece code of a kind on a square: bishops by the colour of the square.
+uint8_t placed(uint8_t white_code, int colour, int square) {
+    if (white_code == white_bishop_dark || white_code == white_bishop_light)
+        white_code = (dark_squares >> square) & 1 ? white_bishop_dark : white_bishop_light;
+    return static_cast<uint8_t>(white_code + 8 * colour);
+}
+
+// A new game on this thread's tables, set up from the back rank with every castling right.
+void set_up_start(const back_rank& rank) {
+    list_zobrist_clear();
+    forget_thread_learning();
+    std::fill(std::begin(POSITION.board), std::end(POSITION.board), 0);
+    for (int file = 0; file < 8; ++file) {
+        POSITION.board[make_square(file, 0)] = placed(rank[file], 0, make_square(file, 0));
+        POSITION.board[make_square(file, 1)] = white_pawn;
+        POSITION.board[make_square(file, 6)] = black_pawn;
+        POSITION.board[make_square(file, 7)] = placed(rank[file], 1, make_square(file, 7));
+    }
+    std::fill_n(dynamic_initial, 256, dynamic_record{});
+    DYNAMIC = dynamic_initial;
+    stack_height = 0;
+    POSITION.white_to_move = 1;
+    DYNAMIC->castle = 15;
+    move_white_number = move_black_number = 0;
+    bitboard_initialization();  // the outermost rook of each side is the castling one
+    mobility();
+}
+
+bool in_check() { return POSITION.white_to_move ? king_attacked<White>() : king_attacked<Black>(); }
+
+void play(uint16_t move) {
+    if (POSITION.white_to_move)
+        do_white(move);
+    else
+        do_black(move);
+    mobility();
+}
+
+// Kings alone, or with one minor piece beside them: nobody can mate.
+bool too_little_to_mate() {
+    const bitboard* b = POSITION.bitboard;
+    const bitboard minors = b[white_knight] | b[white_bishop_light] | b[white_bishop_dark] | b[black_knight] |
+                            b[black_bishop_light] | b[black_bishop_dark];
+    const bitboard kings = b[white_king] | b[black_king];
+    return (POSITION.occupied & ~kings & ~minors) == 0 && std::popcount(minors) <= 1;
+}
+
+bool pack(training_position& out) {
+    out = {};
+    out.occupied = POSITION.occupied;
+    if (std::popcount(out.occupied) > 32) return false;
+    int n = 0;
+    for (bitboard squares = out.occupied; squares; ++n) {
+        const int square = pop_lowest(squares);
+        out.pieces[n / 2] |= static_cast<uint8_t>(POSITION.board[square] << (4 * (n % 2)));
+    }
+    out.side_to_move = POSITION.white_to_move ? 0 : 1;
+    return true;
+}
+
+search_outcome search_move(const datagen_settings& s) {
+    search_request request;
+    if (s.depth > 0)
+        request.depth = s.depth;
+    else
+        request.nodes = static_cast<uint64_t>(s.nodes);
+    return search_position(request);
+}
+
+// A few random plies, then a search: an opening it finds lopsided, or a game over within it, is drawn again.
+void random_opening(const datagen_settings& s, const back_rank& rank, random_source& random) {
+    for (;;) {
+        set_up_start(rank);
+        bool alive = true;
+        for (int ply = 0; ply < s.random_plies && alive; ++ply) {
+            uint16_t moves[move_list_any_size];
+            const int count = POSITION.white_to_move ? legal_move_list<White>(moves) : legal_move_list<Black>(moves);
+            if (count == 0)
+                alive = false;
+            else
+                play(moves[random.below(count)]);
+        }
+        if (!alive) continue;
+        const search_outcome first = search_move(s);
+        if (first.move && std::abs(first.value) <= s.opening_margin) return;
+    }
+}
+
+constexpr int decided_score = 2500;  // a score beyond this, held for a while, decides the game
+constexpr int decided_plies = 6;
+constexpr int quiet_score = 10;  // late in a long game, scores this close to 0 for a while make a draw
+constexpr int quiet_from_ply = 80;
+constexpr int quiet_plies = 12;
+constexpr int longest_game = 400;
+
+// The position stood on the board before with the same side to move, since the last capture or pawn move.
+bool repeated(const std::vector<uint64_t>& keys) {
+    const size_t back = std::min<size_t>(DYNAMIC->reversible, keys.size());
+    for (size_t distance = 2; distance <= back; distance += 2)
+        if (keys[keys.size() - distance] == DYNAMIC->key) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<training_position> play_game(const datagen_settings& s, int64_t index) {
+    random_source random{s.seed * 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(index)};
+    back_rank rank;
+    std::copy(std::begin(usual_back_rank), std::end(usual_back_rank), rank);
+    if (random.below(100) < s.chess960_percent) chess960_back_rank(random.below(960), rank);
+    random_opening(s, rank, random);
+    std::vector<training_position> kept;
+    std::vector<uint64_t> keys;  // of the positions before the current one
+    int result = 1;              // from White's side: 0 loss, 1 draw, 2 win
+    int decided = 0, quiet = 0;
+    for (int ply = 0;; ++ply) {
+        if (ply >= longest_game || fifty_move_draw() || repeated(keys) || too_little_to_mate()) break;
+        const bool check = in_check();
+        const search_outcome r = search_move(s);
+        if (r.move == 0) {  // mated or stalemated
+            if (check) result = POSITION.white_to_move ? 0 : 2;
+            break;
+        }
+        const int white_score = POSITION.white_to_move ? r.value : -r.value;
+        // Captures, en passant and promotions; a Chess960 castling may land on its own rook's square.
+        const int special = move_special_of(r.move);
+        const bool noisy = special >= special_en_passant ||
+                           (special != special_castling && POSITION.board[move_to(r.move)] != empty_square);
+        training_position p;
+        if (!check && !noisy && std::abs(r.value) < score_mate_zone && pack(p)) {
+            p.score = static_cast<int16_t>(white_score);
+            kept.push_back(p);
+        }
+        decided = std::abs(white_score) >= decided_score ? decided + 1 : 0;
+        if (decided >= decided_plies) {
+            result = white_score > 0 ? 2 : 0;
+            break;
+        }
+        quiet = ply >= quiet_from_ply && std::abs(white_score) <= quiet_score ? quiet + 1 : 0;
+        if (quiet >= quiet_plies) break;
+        keys.push_back(DYNAMIC->key);
+        play(static_cast<uint16_t>(r.move));
+    }
+    for (training_position& p : kept) p.result = static_cast<uint8_t>(result);
+    return kept;
+}
+
+}  // namespace velkoro

@@ -1,0 +1,123 @@
+// Limited playing strength: a node budget from the level's table, several root lines, and a choice among them
+// weighted by their scores, so that a weaker level misses what lies deeper rather than giving pieces away.
+#include "search/strength.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "board/position.h"
+#include "search/conventions.h"
+#include "search/limits.h"
+#include "search/root.h"
+#include "search/strength_table.h"
+
+namespace velkoro {
+
+namespace {
+
+// Below this level the root weighs several lines; from it on it plays its best one.
+constexpr int32_t spread_zero_elo = 2600;
+// The spread at the lowest level, in centipawns; it shrinks linearly to nothing at spread_zero_elo.
+constexpr int32_t spread_lowest = 120;
+constexpr int weighed_lines = 4;
+// No line more than this many spreads below the best is played: a level drifts, it does not throw games away.
+constexpr int32_t loss_cap_spreads = 3;
+
+struct strength_state {
+    bool limited = false;
+    int lines = 1;
+    int32_t spread = 0;
+    uint64_t seed = 0;
+    int count = 0;  // lines of the last whole iteration
+    root_line lines_found[weighed_lines]{};
+};
+
+thread_local constinit strength_state state{};
+
+// A well-mixed 64-bit value of the seed and the position.
+uint64_t mix(uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+uint64_t table_nodes(int32_t elo) {
+    const auto last = std::end(strength_table) - 1;
+    if (elo <= strength_table[0].elo) return strength_table[0].nodes;
+    if (elo >= last->elo) return last->nodes;
+    const strength_anchor* high = std::begin(strength_table);
+    while (high->elo < elo) ++high;
+    const strength_anchor* low = high - 1;
+    const double t = static_cast<double>(elo - low->elo) / static_cast<double>(high->elo - low->elo);
+    const double logs =
+        std::log(static_cast<double>(low->nodes)) * (1 - t) + std::log(static_cast<double>(high->nodes)) * t;
+    return static_cast<uint64_t>(std::llround(std::exp(logs)));
+}
+
+}  // namespace
+
+strength_settings strength_for(int32_t elo) {
+    elo = std::clamp(elo, strength_elo_minimum, strength_elo_maximum);
+    const int32_t spread =
+        elo >= spread_zero_elo ? 0 : spread_lowest * (spread_zero_elo - elo) / (spread_zero_elo - strength_elo_minimum);
+    return {table_nodes(elo), spread > 0 ? weighed_lines : 1, spread};
+}
+
+void strength_reset() { state = strength_state{}; }
+
+void strength_limit(int32_t elo, uint64_t seed) {
+    const strength_settings settings = strength_for(elo);
+    state = strength_state{};
+    state.limited = true;
+    state.lines = settings.lines;
+    state.spread = settings.spread;
+    state.seed = seed;
+    node_limit = node_limit ? std::min(node_limit, settings.nodes) : settings.nodes;
+}
+
+bool strength_limited() { return state.limited; }
+
+int strength_lines() { return state.lines; }
+
+void strength_iteration_end() {
+    if (!state.limited) return;
+    state.count = std::min(root_line_count, weighed_lines);
+    std::copy_n(root_lines, state.count, state.lines_found);
+    // One line searched: the best move of the iteration is the line.
+    if (root_line_count <= 1) {
+        state.count = 1;
+        state.lines_found[0] = {static_cast<uint32_t>(root_move), root_value, root_hole, 0};
+    }
+}
+
+void strength_choose() {
+    if (!state.limited || state.count == 0 || state.spread == 0) return;
+    const root_line* lines = state.lines_found;
+    const int32_t best = lines[0].value;
+    // A mate found is played, and a line that is mated is never chosen over one that is not.
+    if (best > score_mate_zone) return;
+    double weights[weighed_lines];
+    double total = 0;
+    for (int i = 0; i < state.count; ++i) {
+        const int32_t loss = best - lines[i].value;
+        const bool playable = lines[i].move != 0 && loss <= loss_cap_spreads * state.spread;
+        weights[i] = playable ? std::exp(-static_cast<double>(loss) / state.spread) : 0.0;
+        total += weights[i];
+    }
+    const uint64_t draw = mix(state.seed ^ mix(dynamic_initial[1].key));
+    double point = static_cast<double>(draw >> 11) * 0x1.0p-53 * total;
+    int chosen = 0;
+    for (int i = 0; i < state.count; ++i) {
+        if (weights[i] == 0) continue;
+        chosen = i;
+        if (point < weights[i]) break;
+        point -= weights[i];
+    }
+    if (static_cast<uint32_t>(root_move) != lines[chosen].move) ponder_move = 0;
+    root_move = static_cast<int32_t>(lines[chosen].move);
+    root_value = lines[chosen].value;
+}
+
+}  // namespace velkoro

@@ -1,0 +1,128 @@
+// The pruning and reductions of both parameter sets: mates still found, nothing pruned where it must not be.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/node_support.h"
+#include "search/parameters.h"
+#include "search/search_support.h"
+#include "support/fen_text.h"
+
+namespace velkoro {
+namespace {
+
+using testing::mirror_fen;
+using testing_support::search_fen;
+
+// Selects a parameter set for one test and gives the default back afterwards.
+struct parameter_scope {
+    explicit parameter_scope(parameter_set set) { parameters_select(set); }
+    ~parameter_scope() {
+        tuned_parameters = tuned_defaults;
+        parameters_select(parameter_set::tuned);
+    }
+};
+
+// The tuned set with every technique under test switched on, whatever its defaults say.
+void techniques_on() {
+    tuned_parameters.late_pruning = 1;
+    if (!tuned_parameters.late_pruning_depth) tuned_parameters.late_pruning_depth = 14;
+    if (!tuned_parameters.late_pruning_base) tuned_parameters.late_pruning_base = 3;
+    if (!tuned_parameters.null_depth_divisor) tuned_parameters.null_depth_divisor = 6;
+    tuned_parameters.history_order = 1;
+    parameters_select(parameter_set::tuned);
+}
+
+bool side_in_check() { return (POSITION.white_to_move ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0; }
+
+int pv_search(int depth) {
+    return POSITION.white_to_move ? node_pv_white(-30000, 30000, depth, side_in_check())
+                                  : node_pv_black(-30000, 30000, depth, side_in_check());
+}
+int cut_search(int beta, int depth) {
+    const bool check = side_in_check();
+    if (POSITION.white_to_move) return check ? node_cut_check_white(beta, depth) : node_cut_white(beta, depth);
+    return check ? node_cut_check_black(beta, depth) : node_cut_black(beta, depth);
+}
+int all_search(int beta, int depth) {
+    const bool check = side_in_check();
+    if (POSITION.white_to_move) return check ? node_total_check_white(beta, depth) : node_total_white(beta, depth);
+    return check ? node_total_check_black(beta, depth) : node_total_black(beta, depth);
+}
+
+// Mates whose moves are quiet and late in the order, being mated, a stalemate: each pruning rule of
+// the tuned set would get one of them wrong if it ignored mate bounds or the legal-move count.
+struct known_case {
+    const char* fen;
+    int depth;
+    int score;  // exact score from the side to move's view
+};
+constexpr known_case known[] = {
+    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, 29999},  // back-rank mate by a quiet rook move
+    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 29997},         // mate in two, led by a quiet king move
+    {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 8, 29997},        // mate in two among many quiet moves
+    {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 4, -30000},       // mated
+    {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 4, 0},             // stalemate
+};
+
+TEST(selectivity, both_sets_find_mates_stalemates_and_lone_defences_for_both_colours) {
+    for (const parameter_set set : {parameter_set::design, parameter_set::tuned}) {
+        parameter_scope scope(set);
+        if (set == parameter_set::tuned) techniques_on();
+        for (const known_case& c : known)
+            for (const bool mirrored : {false, true}) {
+                const std::string fen = mirrored ? mirror_fen(c.fen) : c.fen;
+                SCOPED_TRACE(fen + (set == parameter_set::design ? " design" : " tuned"));
+                search_fen(fen);
+                value_zobrist_clear();
+                EXPECT_EQ(pv_search(c.depth), c.score);
+                // The null-window nodes agree with the exact score on both sides of it.
+                value_zobrist_clear();
+                EXPECT_GE(cut_search(c.score, c.depth), c.score);
+                value_zobrist_clear();
+                EXPECT_LT(all_search(c.score + 1, c.depth), c.score + 1);
+            }
+    }
+}
+
+TEST(late_move_pruning, only_late_quiet_moves_at_low_depth_with_ordinary_bounds) {
+    parameter_scope scope(parameter_set::tuned);
+    techniques_on();
+    const int limit = PARAMETERS.late_pruning_depth;
+    const int late = PARAMETERS.late_pruning_base + 64;  // past the count at any depth within the limit
+    struct case_t {
+        int depth, n, beta;
+        bool pruned;
+    };
+    const case_t cases[] = {
+        {2, late, 0, true},
+        {2, 0, 0, false},  // the first moves are always searched
+        {limit, late, 100, true},
+        {limit + 1, late, 100, false},       // too deep
+        {4, late, score_mate_zone, false},   // proving a mate
+        {4, late, -score_mate_zone, false},  // staving one off
+        {4, late, score_mate_zone - 1, true},
+    };
+    for (const case_t& c : cases)
+        EXPECT_EQ(node_detail::late_move_pruned(c.depth, c.n, c.beta), c.pruned) << c.depth << " " << c.n;
+    parameters_select(parameter_set::design);
+    EXPECT_FALSE(node_detail::late_move_pruned(2, late, 0)) << "the design set has no late-move pruning";
+}
+
+// The reply to a null move may reach the quiescence search, never a depth below it.
+TEST(null_move, reply_depth_of_the_tuned_set_grows_shallower_with_depth_only) {
+    parameter_scope scope(parameter_set::tuned);
+    techniques_on();
+    search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    const int32_t beta = DYNAMIC->valuation_score;
+    int previous = null_depth(8, beta);
+    for (int depth = 9; depth < 80; ++depth) {
+        const int d = null_depth(depth, beta);
+        EXPECT_LE(d, depth - PARAMETERS.null_reduction);
+        EXPECT_GE(d, previous) << "deeper nodes never get a shallower reply";
+        previous = d;
+    }
+}
+
+}  // namespace
+}  // namespace velkoro
