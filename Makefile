@@ -2,6 +2,8 @@
 # `make fuzz`.
 #   make CXX=clang++ ARCH=x86-64-v2 EXE=/path/to/engine
 #   make TUNE=1: the engine at build/tune/velkoro offers every tuned search parameter as an option
+# `make` and `make run` need a C++20 compiler, make and CMake only: the tests, benchmarks and fuzz targets (and
+# their libraries) are configured by their own targets. Ninja is used when it is there.
 
 CXX ?= g++
 ARCH ?= native
@@ -9,6 +11,8 @@ WERROR ?= OFF
 EXE ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TUNE ?=
+GENERATOR ?= $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
+CMAKE_FLAGS ?=
 
 # One build folder per compiler, so that CXX=clang++ after a g++ build does not meet the other's cache.
 COMPILER := $(notdir $(CXX))
@@ -20,15 +24,17 @@ TSAN := build/tsan$(SUFFIX)
 PGO := build/pgo$(SUFFIX)
 PGO_PROFILE := $(abspath $(PGO)-profile)
 
-CONFIGURE = cmake -S . -G Ninja -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR) \
-	-DVELKORO_TUNE=$(if $(TUNE),ON,OFF)
+CONFIGURE = cmake -S . -G "$(GENERATOR)" -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_ARCH=$(ARCH) -DVELKORO_WERROR=$(WERROR) \
+	-DVELKORO_TUNE=$(if $(TUNE),ON,OFF) $(CMAKE_FLAGS)
+TESTING := -DVELKORO_TESTS=ON -DVELKORO_BENCHMARKS=ON
 
 .PHONY: all build run test sanitize tsan pgo benchmark perft fuzz clean wasm web serve web-test
 
 all: build
 
+# The engine alone; a folder that `make test` set up keeps its tests configured.
 build:
-	@$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=ON -DVELKORO_BENCHMARKS=ON > /dev/null
+	@$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release > /dev/null
 	@cmake --build $(RELEASE) --target velkoro -j $(JOBS)
 ifneq ($(EXE),)
 	@mkdir -p $(dir $(EXE))
@@ -38,14 +44,16 @@ endif
 run: build
 	@$(RELEASE)/velkoro
 
-test: build
+# The engine, every test and the benchmarks (built, not run) in the release folder.
+test:
+	@$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release $(TESTING) > /dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
-	@ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
+	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 
 sanitize:
-	@$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_SANITIZE=address,undefined > /dev/null
+	@$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_TESTS=ON -DVELKORO_SANITIZE=address,undefined > /dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
-	@ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+	@cd $(SANITIZE) && ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 ctest --output-on-failure -j $(JOBS)
 
 # A profile-guided engine: an instrumented build runs the bench, then the engine is built from its profile at
 # $(PGO)/velkoro (copied to EXE when given).
@@ -64,9 +72,9 @@ endif
 
 # The searches with several threads under ThreadSanitizer; a race stops the engine, and the test with it.
 tsan:
-	@$(CONFIGURE) -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_SANITIZE=thread > /dev/null
+	@$(CONFIGURE) -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_TESTS=ON -DVELKORO_SANITIZE=thread > /dev/null
 	@cmake --build $(TSAN) -j $(JOBS)
-	@TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -R 'Threads|ThreadPool'
+	@cd $(TSAN) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure -j $(JOBS) -R 'Threads|ThreadPool'
 
 benchmark:
 	@$(CONFIGURE) -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=OFF -DVELKORO_BENCHMARKS=ON > /dev/null
@@ -88,7 +96,7 @@ WASM := build/wasm
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 wasm:
 	@mkdir -p build
-	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -G Ninja -B $(WASM) -DCMAKE_BUILD_TYPE=Release -DVELKORO_ARCH= \
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -G "$(GENERATOR)" -B $(WASM) -DCMAKE_BUILD_TYPE=Release -DVELKORO_ARCH= \
 		-DVELKORO_TESTS=OFF -DVELKORO_WERROR=$(WERROR) > build/wasm-configure.log 2>&1 || \
 		{ cat build/wasm-configure.log; false; }
 	@$(EMSCRIPTEN_ENV) cmake --build $(WASM) --target velkoro -j $(JOBS)

@@ -99,7 +99,7 @@ void bench(const char* line) {
         new_game_reset();
         position_set_fen(fen);
         const int64_t start = clock_();
-        const search_outcome outcome = border_legitimate ? search_position(request) : search_outcome{0, 0, 0};
+        const search_outcome outcome = BOARD.border_legitimate ? search_position(request) : search_outcome{0, 0, 0};
         searching += clock_() - start;
         total += outcome.nodes;
         char move_text[8];

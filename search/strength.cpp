@@ -106,7 +106,7 @@ void strength_choose() {
         weights[i] = playable ? std::exp(-static_cast<double>(loss) / state.spread) : 0.0;
         total += weights[i];
     }
-    const uint64_t draw = mix(state.seed ^ mix(dynamic_initial[1].key));
+    const uint64_t draw = mix(state.seed ^ mix(BOARD.dynamic_initial[1].key));
     double point = static_cast<double>(draw >> 11) * 0x1.0p-53 * total;
     int chosen = 0;
     for (int i = 0; i < state.count; ++i) {

@@ -7,7 +7,9 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build/fuzz"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+generator="Unix Makefiles"
+command -v ninja > /dev/null && generator=Ninja
+cmake -S "$root" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DVELKORO_TESTS=OFF -DVELKORO_FUZZ=ON -DVELKORO_SANITIZE=address,undefined -DVELKORO_ARCH="${ARCH:-native}" \
     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link > /dev/null
 cmake --build "$build" --target parse_fuzzer
