@@ -81,8 +81,9 @@ int32_t root_score(int32_t tb_score) {
 // distance to zeroing alone, so that the win makes progress instead of going round.
 bool game_repeated() {
     const int reversible = DYNAMIC->reversible;
-    for (int i = stack_height; i >= 4 && stack_height - i <= reversible; --i)
-        for (int j = i - 4; j >= 0 && stack_height - j <= reversible; j -= 2)
+    const int top = BOARD.stack_height;
+    for (int i = top; i >= 4 && top - i <= reversible; --i)
+        for (int j = i - 4; j >= 0 && top - j <= reversible; j -= 2)
             if (STACK[i] != 0 && STACK[i] == STACK[j]) return true;
     return false;
 }
