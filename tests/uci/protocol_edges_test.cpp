@@ -161,7 +161,13 @@ TEST(ProtocolEdges, ReportsHaveOneBlankBetweenWordsAndTheLoadOnlyOnTheStatusLine
     started_engine engine;
     engine.send(std::string("position fen ") + middlegame);
     engine.send("go infinite");
-    std::vector<std::string> lines = lines_for(engine, 2500ms);
+    // The status line comes once a second; a slow build on a busy machine may take a while to start searching.
+    std::vector<std::string> lines;
+    const auto deadline = clock_type::now() + patient(5000ms);
+    while (auto line = engine.read_line_by(deadline)) {
+        lines.push_back(*line);
+        if (starts_with(*line, "info time ")) break;
+    }
     engine.send("stop");
     const std::vector<std::string> rest = until_best_move(engine, 2000ms);
     lines.insert(lines.end(), rest.begin(), rest.end());
