@@ -122,8 +122,9 @@ int tablebase_load([[maybe_unused]] const char* path) {
     std::lock_guard lock(root_mutex);
     largest = 0;
 #ifdef VELKORO_SYZYGY
-    // An empty path leaves the prober with no table: it frees what it had.
-    if (tb_init(path)) largest = static_cast<int>(TB_LARGEST);
+    // An empty path leaves the prober with no table: it frees what it had but keeps its old count of men,
+    // so the count is not read then (the search would probe tables that are gone).
+    if (tb_init(path) && path[0] != '\0') largest = static_cast<int>(TB_LARGEST);
 #endif
     tablebase_limits_update();
     return largest;

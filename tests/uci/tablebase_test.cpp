@@ -133,6 +133,7 @@ TEST_F(tablebase_options, ReportsShowTheTrueResult) {
     engine.send(std::string("position fen ") + positions[0].fen);
     engine.send("go depth 6");
     const std::vector<std::string> lines = until_best_move(engine);
+    ASSERT_FALSE(lines.empty());
     EXPECT_NE(last_score(lines), "cp 28000");
     for (const std::string& line : lines) EXPECT_EQ(line.find("tbhits"), std::string::npos) << line;
 }
@@ -181,7 +182,9 @@ TEST_F(tablebase_options, AnalysisOnThreeThreadsWithThreeLinesThenThePathCleared
     engine.send("setoption name SyzygyPath value <empty>");
     EXPECT_EQ(line_starting(engine, "info string"), "info string Syzygy tables unloaded");
     engine.send("go depth 6");
-    const std::vector<std::string> after = final_lines(until_best_move(engine), 3);
+    const std::vector<std::string> searched = until_best_move(engine);
+    ASSERT_FALSE(searched.empty());
+    const std::vector<std::string> after = final_lines(searched, 3);
     for (const std::string& line : after) EXPECT_EQ(word_after(line, "tbhits"), "") << line;
 }
 
