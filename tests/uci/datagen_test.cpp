@@ -3,6 +3,7 @@
 #include "datagen/datagen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdio>
@@ -20,6 +21,9 @@ namespace {
 using velkoro::training_position;
 using velkoro::testing::engine_process;
 using namespace std::chrono_literals;
+
+// A file of this process's own: other runs of the tests on the machine write theirs beside it.
+std::string scratch(const std::string& name) { return ::testing::TempDir() + std::to_string(getpid()) + "_" + name; }
 
 std::vector<char> read_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -56,8 +60,8 @@ training_position record(const std::vector<char>& bytes, size_t index) {
 }
 
 TEST(Datagen, RecordsFollowTheFormatAndTheSeedAloneDecidesTheFile) {
-    const std::string one = ::testing::TempDir() + "datagen_one.bin";
-    const std::string three = ::testing::TempDir() + "datagen_three.bin";
+    const std::string one = scratch("datagen_one.bin");
+    const std::string three = scratch("datagen_three.bin");
     remove_output(one);
     remove_output(three);
     const std::vector<char> a = generate(one, "1");
@@ -95,8 +99,8 @@ TEST(Datagen, RecordsFollowTheFormatAndTheSeedAloneDecidesTheFile) {
 // A run stopped part way (here: done with fewer games, and with a torn record after them) continues to the
 // same file as one uninterrupted run; other settings are refused and leave the file alone.
 TEST(Datagen, AStoppedRunContinuesToTheSameFile) {
-    const std::string whole = ::testing::TempDir() + "datagen_whole.bin";
-    const std::string parts = ::testing::TempDir() + "datagen_parts.bin";
+    const std::string whole = scratch("datagen_whole.bin");
+    const std::string parts = scratch("datagen_parts.bin");
     remove_output(whole);
     remove_output(parts);
     const std::vector<char> expected = generate(whole, "2");
@@ -116,8 +120,8 @@ TEST(Datagen, AStoppedRunContinuesToTheSameFile) {
 // Chess960 starts at a fixed depth: the file still depends on the seed alone, and back ranks other than the
 // usual one turn up.
 TEST(Datagen, Chess960StartsAtAFixedDepthAreDeterministic) {
-    const std::string one = ::testing::TempDir() + "datagen_960_one.bin";
-    const std::string two = ::testing::TempDir() + "datagen_960_two.bin";
+    const std::string one = scratch("datagen_960_one.bin");
+    const std::string two = scratch("datagen_960_two.bin");
     remove_output(one);
     remove_output(two);
     const std::vector<std::string> more = {"--chess960", "100", "--depth", "4", "--plies", "0"};
