@@ -3,10 +3,6 @@
 
 namespace velkoro {
 
-thread_local constinit uint8_t xray_white_list[64]{};
-thread_local constinit uint8_t xray_black_list[64]{};
-thread_local constinit bitboard piece_reach[64]{};
-
 namespace {
 
 // Knights, bishops, rooks and queens of one side, against the enemy king.
@@ -31,14 +27,14 @@ void piece_attacks(dynamic_record& record) {
     for (bitboard b = board[T::knight]; b;) {
         const int s = pop_lowest(b);
         const bitboard reach = attack_knight[s];
-        piece_reach[s] = reach;
+        BOARD.piece_reach[s] = reach;
         attack |= reach;
         if (reach & king_bit) checkers |= square_fixed[s];
     }
     for (bitboard b = board[T::bishop_light] | board[T::bishop_dark]; b;) {
         const int s = pop_lowest(b);
         const bitboard reach = attack_bishop(s);
-        piece_reach[s] = reach;
+        BOARD.piece_reach[s] = reach;
         attack |= reach;
         if (reach & king_bit)
             checkers |= square_fixed[s];
@@ -48,7 +44,7 @@ void piece_attacks(dynamic_record& record) {
     for (bitboard b = board[T::rook]; b;) {
         const int s = pop_lowest(b);
         const bitboard reach = attack_rook(s);
-        piece_reach[s] = reach;
+        BOARD.piece_reach[s] = reach;
         attack |= reach;
         if (reach & king_bit)
             checkers |= square_fixed[s];
@@ -58,7 +54,7 @@ void piece_attacks(dynamic_record& record) {
     for (bitboard b = board[T::queen]; b;) {
         const int s = pop_lowest(b);
         const bitboard diagonal_reach = attack_bishop(s), straight_reach = attack_rook(s);
-        piece_reach[s] = diagonal_reach | straight_reach;
+        BOARD.piece_reach[s] = diagonal_reach | straight_reach;
         attack |= diagonal_reach | straight_reach;
         if ((diagonal_reach | straight_reach) & king_bit)
             checkers |= square_fixed[s];

@@ -10,17 +10,8 @@
 
 namespace velkoro {
 
-// For each square in white_xray (black_xray), the square of the White (Black) slider behind it.
-// Only entries at squares currently in the x-ray set mean anything.
-extern thread_local constinit uint8_t xray_white_list[64];
-extern thread_local constinit uint8_t xray_black_list[64];
-
-// The squares attacked by the knight, bishop, rook or queen standing on each square, as the last call of
-// mobility found them; only entries at squares of such pieces mean anything. The evaluation scores them.
-extern thread_local constinit bitboard piece_reach[64];
-
 // Fills white_attack, black_attack, white_xray, black_xray, white_in_check and black_in_check of the current
-// record from POSITION, the two x-ray lists and piece_reach. Returns white_in_check.
+// record from POSITION, the two x-ray lists and piece_reach of BOARD. Returns white_in_check.
 //
 // An x-ray is the one piece, of either colour, standing between a slider and the enemy king on the slider's
 // line. A slider that already gives check has no x-ray: the empty squares between it and the king are no
@@ -54,7 +45,7 @@ inline bitboard& xray_field(dynamic_record& record) {
 }
 template <Color Us>
 inline uint8_t* xray_list() {
-    return Us == White ? xray_white_list : xray_black_list;
+    return Us == White ? BOARD.xray_white_list : BOARD.xray_black_list;
 }
 
 // Squares from which a pawn of Us attacks s.

@@ -10,9 +10,6 @@
 
 namespace velkoro {
 
-thread_local constinit uint64_t move_white_number{};
-thread_local constinit uint64_t move_black_number{};
-
 namespace {
 
 inline void occupy(int s) {
@@ -92,8 +89,8 @@ inline void make_castling(dynamic_record* next, int from, int to) {
     const uint64_t king_keys = ZOBRIST[T::king][from] ^ ZOBRIST[T::king][to];
     next->key ^= king_keys ^ ZOBRIST[T::rook][rook_from] ^ ZOBRIST[T::rook][rook_to] ^ zobrist_move_white;
     next->pawn_key ^= king_keys;
-    ++stack_height;
-    STACK[stack_height] = next->key;
+    ++BOARD.stack_height;
+    STACK[BOARD.stack_height] = next->key;
     if (network_active) {
         network_delta delta;
         delta.remove(T::king, from);
@@ -115,9 +112,9 @@ void do_move(uint16_t move) {
     const auto& en_passant_beside = Us == White ? en_passant_white : en_passant_black;
 
     if constexpr (Us == White)
-        ++move_white_number;
+        ++BOARD.move_white_number;
     else
-        ++move_black_number;
+        ++BOARD.move_black_number;
 
     dynamic_record* const current = DYNAMIC;
     dynamic_record* const next = current + 1;
@@ -177,8 +174,8 @@ void do_move(uint16_t move) {
     POSITION.bitboard[piece] |= square_fixed[to];
 
     if (piece != T::pawn) {
-        ++stack_height;
-        STACK[stack_height] = next->key;
+        ++BOARD.stack_height;
+        STACK[BOARD.stack_height] = next->key;
         if (network_active) network_follow(move_delta<Us>(move, piece, taken));
         return;
     }
@@ -209,8 +206,8 @@ void do_move(uint16_t move) {
         next->en_passant = static_cast<uint8_t>((from + to) / 2);
         next->key ^= zobrist_ep[to & 7];
     }
-    ++stack_height;
-    STACK[stack_height] = next->key;
+    ++BOARD.stack_height;
+    STACK[BOARD.stack_height] = next->key;
     if (network_active) network_follow(move_delta<Us>(move, piece, taken));
 }
 
@@ -224,7 +221,7 @@ void cancel_move(uint16_t move) {
         int rook_from, rook_to;
         castling_rook<Us>(to, rook_from, rook_to);
         relocate_castling<Us>(to, from, rook_to, rook_from);
-        --stack_height;
+        --BOARD.stack_height;
         --DYNAMIC;
         return;
     }
@@ -257,7 +254,7 @@ void cancel_move(uint16_t move) {
             occupy(victim);
         }
     }
-    --stack_height;
+    --BOARD.stack_height;
     --DYNAMIC;
 }
 

@@ -4,13 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
 namespace velkoro {
-
-// Calls of do_white and do_black in this thread since the counters were last zeroed.
-extern thread_local constinit uint64_t move_white_number;
-extern thread_local constinit uint64_t move_black_number;
 
 // Promoted piece by the move's special value (4 knight .. 7 queen); a bishop is the light one until placed.
 inline constexpr uint8_t promotion_white[8] = {0, 0, 0, 0, white_knight, white_bishop_light, white_rook, white_queen};
@@ -48,7 +45,7 @@ extern template void cancel_move<Black>(uint16_t);
 // stay as they were.
 template <Color Us>
 inline void do_move_uncounted(uint16_t move) {
-    uint64_t& counter = Us == White ? move_white_number : move_black_number;
+    uint64_t& counter = Us == White ? BOARD.move_white_number : BOARD.move_black_number;
     const uint64_t counted = counter;
     do_move<Us>(move);
     counter = counted;

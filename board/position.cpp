@@ -1,12 +1,29 @@
-// The one position and its per-ply history.
+// Each thread's board: the position and its per-ply history.
 #include "board/position.h"
+
+#include <algorithm>
 
 namespace velkoro {
 
-thread_local constinit position_record POSITION{};
-thread_local constinit dynamic_record dynamic_initial[dynamic_capacity]{};
-thread_local constinit dynamic_record* DYNAMIC = nullptr;
-thread_local constinit uint64_t STACK[stack_capacity]{};
-thread_local constinit int32_t stack_height{};
+thread_local constinit board_state BOARD{};
+
+board_root board_state::root() const {
+    board_root r;
+    r.position = position;
+    r.record = *current;
+    std::copy_n(stack, stack_height + 1, r.stack);
+    r.stack_height = stack_height;
+    return r;
+}
+
+void board_state::start_from(const board_root& r) {
+    position = r.position;
+    dynamic_initial[1] = r.record;
+    dynamic_initial[0] = dynamic_record{};
+    std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
+    current = dynamic_initial + 1;
+    std::copy_n(r.stack, r.stack_height + 1, stack);
+    stack_height = r.stack_height;
+}
 
 }  // namespace velkoro

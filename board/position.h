@@ -61,11 +61,51 @@ struct dynamic_record {
 constexpr int dynamic_capacity = 1024;
 constexpr int stack_capacity = 1024;
 
-// One position per search thread: each thread searches its own copy, from the records of its own root.
-extern thread_local constinit position_record POSITION;
-extern thread_local constinit dynamic_record dynamic_initial[dynamic_capacity];
-extern thread_local constinit dynamic_record* DYNAMIC;  // set by a new game or a thread's copy of the root
-extern thread_local constinit uint64_t STACK[stack_capacity];
-extern thread_local constinit int32_t stack_height;
+// What a search thread needs of another thread's board to search the same root: the position, its record (with
+// the network's accumulator) and the keys of the game before it.
+struct board_root {
+    position_record position;
+    dynamic_record record;
+    uint64_t stack[stack_capacity];
+    int32_t stack_height;
+};
+
+// Everything one thread changes on the board side, in one object: the position, its per-ply records, the
+// repetition keys, make's node counters, the set-up's verdict and the attack producer's lists. Each thread has
+// its own, BOARD; the other subsystems keep theirs the same way (the search's SEARCH, the evaluation's EVAL, move
+// generation's MOVEGEN). POSITION, DYNAMIC and STACK name this thread's parts, as every routine reads them.
+// A helper takes the main thread's root with one call; a search leaves nothing here that a later one must
+// remember to reset.
+struct board_state {
+    position_record position;                          // POSITION
+    dynamic_record dynamic_initial[dynamic_capacity];  // the records of the game, then of the line searched
+    dynamic_record* current;                           // DYNAMIC; set by a new game or by start_from
+    uint64_t stack[stack_capacity];                    // STACK: the keys of the game and the line, for repetitions
+    int32_t stack_height;                              // the index of the current position's key in STACK
+    // Calls of do_white and do_black since the counters were last zeroed: the search's node count.
+    uint64_t move_white_number;
+    uint64_t move_black_number;
+    // 1 once a set-up has completed on a position that can be searched; 0 while it runs, and after a set-up of a
+    // position without exactly one king per side or with the side not to move in check.
+    uint8_t border_legitimate;
+    // For each square in white_xray (black_xray), the square of the White (Black) slider behind it. Only
+    // entries at squares currently in the x-ray set mean anything.
+    uint8_t xray_white_list[64];
+    uint8_t xray_black_list[64];
+    // The squares attacked by the knight, bishop, rook or queen standing on each square, as the last call of
+    // mobility found them; only entries at squares of such pieces mean anything. The evaluation scores them.
+    bitboard piece_reach[64];
+
+    // The current position as a root for other threads.
+    board_root root() const;
+    // Takes a root: its record becomes record 1 after a blank one, with blank records after it.
+    void start_from(const board_root& root);
+};
+
+extern thread_local constinit board_state BOARD;
+
+#define POSITION (::velkoro::BOARD.position)
+#define DYNAMIC (::velkoro::BOARD.current)
+#define STACK (::velkoro::BOARD.stack)
 
 }  // namespace velkoro

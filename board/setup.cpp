@@ -15,8 +15,6 @@
 
 namespace velkoro {
 
-thread_local constinit uint8_t border_legitimate{};
-
 void ERROR_pos(const char* message) {
     printf("error positional: %s\n", message);
     fflush(stdout);
@@ -155,7 +153,7 @@ void castling_geometry_standard() {
 }
 
 void bitboard_initialization(const uint8_t* rook_files) {
-    border_legitimate = 0;
+    BOARD.border_legitimate = 0;
     dynamic_record& record = *DYNAMIC;
     for (bitboard& b : POSITION.bitboard) b = 0;
 
@@ -216,7 +214,7 @@ void bitboard_initialization(const uint8_t* rook_files) {
         side_not_to_move_safe = false;
     }
     // A search needs one king per side and no king en prise to the side to move.
-    border_legitimate = kings_ok && side_not_to_move_safe ? 1 : 0;
+    BOARD.border_legitimate = kings_ok && side_not_to_move_safe ? 1 : 0;
 }
 
 }  // namespace velkoro

@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-namespace velkoro {
+#include "board/position.h"
 
-// 1 once a set-up has completed on a position that can be searched; 0 while it runs, and after a set-up of a
-// position without exactly one king per side or with the side not to move in check.
-extern thread_local constinit uint8_t border_legitimate;
+namespace velkoro {
 
 // Set by the UCI_Chess960 option. On, a castling right may have its king and rook on any files of the back rank;
 // off, castling is from e1/e8 with the corner rooks only, and nothing else changes.

@@ -80,12 +80,12 @@ void set_up_start(const back_rank& rank) {
         POSITION.board[make_square(file, 6)] = black_pawn;
         POSITION.board[make_square(file, 7)] = placed(rank[file], 1, make_square(file, 7));
     }
-    std::fill_n(dynamic_initial, 256, dynamic_record{});
-    DYNAMIC = dynamic_initial;
-    stack_height = 0;
+    std::fill_n(BOARD.dynamic_initial, 256, dynamic_record{});
+    DYNAMIC = BOARD.dynamic_initial;
+    BOARD.stack_height = 0;
     POSITION.white_to_move = 1;
     DYNAMIC->castle = 15;
-    move_white_number = move_black_number = 0;
+    BOARD.move_white_number = BOARD.move_black_number = 0;
     bitboard_initialization();  // the outermost rook of each side is the castling one
     mobility();
 }

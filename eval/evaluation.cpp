@@ -31,7 +31,7 @@ constexpr int network_score_limit = 20000;
 
 // The record before the current one; the first record of the array has none and reads as zeros.
 const dynamic_record zero_record{};
-const dynamic_record* previous_of(const dynamic_record* d) { return d > dynamic_initial ? d - 1 : &zero_record; }
+const dynamic_record* previous_of(const dynamic_record* d) { return d > BOARD.dynamic_initial ? d - 1 : &zero_record; }
 
 struct material_view {
     int value;

@@ -222,7 +222,7 @@ packed_score queens(const side_view<Us>& v, side_tally (&tally)[2]) {
     packed_score score = 0;
     for (bitboard set = POSITION.bitboard[T::queen]; set;) {
         const int s = pop_lowest(set);
-        const bitboard attacks = piece_reach[s];
+        const bitboard attacks = BOARD.piece_reach[s];
         note_attacks(tally[Us], 40, (attacks & v.enemy_zone) != 0);
         if (attacks & v.own_zone) score += packed(5, 2);
         score += packed(2, 2) * count(attacks & ~v.enemy_pawn_attacks & ~v.own_all);
@@ -244,7 +244,7 @@ packed_score rooks(const side_view<Us>& v, side_tally (&tally)[2]) {
     for (bitboard set = POSITION.bitboard[T::rook]; set;) {
         const int s = pop_lowest(set);
         const int r = T::relative_rank(rank_of(s));
-        const bitboard attacks = piece_reach[s];
+        const bitboard attacks = BOARD.piece_reach[s];
         note_attacks(tally[Us], 25, (attacks & v.enemy_zone) != 0);
         if (attacks & v.own_zone) score += packed(3, 1);
         score += packed(2, 3) * count(attacks & ~v.own_pawns & ~v.enemy_pawn_attacks);
@@ -302,7 +302,7 @@ packed_score bishops(const side_view<Us>& v, side_tally (&tally)[2], const pawn_
     const int enemy_dark = Us == White ? e->black_dark_stuck : e->white_dark_stuck;
     for (bitboard set = POSITION.bitboard[T::bishop_light] | POSITION.bitboard[T::bishop_dark]; set;) {
         const int s = pop_lowest(set);
-        const bitboard attacks = piece_reach[s];
+        const bitboard attacks = BOARD.piece_reach[s];
         note_attacks(tally[Us], 15, (attacks & v.enemy_zone) != 0);
         if (attacks & v.own_zone) score += packed(2, 1);
         score += packed(5, 5) * forward_reach(v, s, attacks);
@@ -334,7 +334,7 @@ packed_score knights(const side_view<Us>& v, side_tally (&tally)[2]) {
     packed_score score = 0;
     for (bitboard set = POSITION.bitboard[T::knight]; set;) {
         const int s = pop_lowest(set);
-        const bitboard attacks = piece_reach[s];
+        const bitboard attacks = BOARD.piece_reach[s];
         note_attacks(tally[Us], 15, (attacks & (v.enemy_zone | v.enemy_king_bit)) != 0);
         if (attacks & (v.own_zone | square_fixed[v.own_king])) score += packed(4, 2);
         score += packed(6, 8) * forward_reach(v, s, attacks);

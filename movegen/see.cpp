@@ -90,7 +90,7 @@ bool see(uint32_t move) {
     const int from = move_from(move), to = move_to(move);
     const int their_king = Us == White ? POSITION.black_king_square : POSITION.white_king_square;
     const bitboard our_xray = Us == White ? DYNAMIC->white_xray : DYNAMIC->black_xray;
-    const uint8_t* xray_list = Us == White ? xray_white_list : xray_black_list;
+    const uint8_t* xray_list = Us == White ? BOARD.xray_white_list : BOARD.xray_black_list;
     // Pawns of a side attacking `to`: the squares a pawn of the other colour on `to` would attack.
     const bitboard their_pawn_sources = Us == White ? attack_pawn_black[to] : attack_pawn_white[to];
     const bitboard our_pawn_sources = Us == White ? attack_pawn_white[to] : attack_pawn_black[to];

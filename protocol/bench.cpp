@@ -100,7 +100,7 @@ void bench(const char* line) {
         position_set_fen(fen);
         table_ready();  // the new game's clearing of the table is no part of the speed either
         const int64_t start = clock_();
-        const search_outcome outcome = border_legitimate ? search_position(request) : search_outcome{0, 0, 0};
+        const search_outcome outcome = BOARD.border_legitimate ? search_position(request) : search_outcome{0, 0, 0};
         searching += clock_() - start;
         total += outcome.nodes;
         char move_text[8];

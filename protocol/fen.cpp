@@ -174,9 +174,9 @@ const char* law_fen(const char* text) {
     }
 
     read_placement(field[0]);
-    std::fill_n(dynamic_initial, 256, dynamic_record{});
-    DYNAMIC = dynamic_initial;
-    stack_height = 0;
+    std::fill_n(BOARD.dynamic_initial, 256, dynamic_record{});
+    DYNAMIC = BOARD.dynamic_initial;
+    BOARD.stack_height = 0;
     if (field[1][0] == 'w') POSITION.white_to_move = 1;
     if (field[1][0] == 'b') POSITION.white_to_move = 0;
     uint8_t rook_files[4];

@@ -41,7 +41,8 @@ bool go_perft(const char* line) {
     const std::optional<int64_t> depth = whole_number(word, 0, perft_depth_limit);
     if (!depth) return true;  // a malformed or too deep request
     // A position without one king of each colour has no moves to count.
-    const uint64_t total = border_legitimate ? perft_divide(static_cast<int>(*depth), print_divide_line, nullptr) : 0;
+    const uint64_t total =
+        BOARD.border_legitimate ? perft_divide(static_cast<int>(*depth), print_divide_line, nullptr) : 0;
     printf("Nodes searched: %" PRIu64 "\n", total);
     fflush(stdout);
     return true;
@@ -54,7 +55,7 @@ void go(char* line) {
     // A level is defined by the nodes one thread spends: helpers would make it depend on the Threads option.
     const int32_t elo = strength_elo_wanted();
     if (elo) strength_limit(elo, strength_seed());
-    if (border_legitimate) {
+    if (BOARD.border_legitimate) {
         const bool helpers = helpers_enabled;
         if (elo) helpers_enabled = false;
         search();

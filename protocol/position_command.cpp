@@ -22,13 +22,13 @@ namespace {
 
 // Drops the oldest history once the game is long, keeping the per-ply records and the keys in step.
 void make_history_room() {
-    const long index = DYNAMIC - dynamic_initial;
+    const long index = DYNAMIC - BOARD.dynamic_initial;
     if (index < history_limit) return;
     const long first = index - (history_kept - 1);
-    std::copy(dynamic_initial + first, dynamic_initial + first + history_kept, dynamic_initial);
-    DYNAMIC = dynamic_initial + history_kept - 1;
-    for (int i = 0; i < history_kept; ++i) STACK[i] = dynamic_initial[i].key;
-    stack_height = history_kept - 1;
+    std::copy(BOARD.dynamic_initial + first, BOARD.dynamic_initial + first + history_kept, BOARD.dynamic_initial);
+    DYNAMIC = BOARD.dynamic_initial + history_kept - 1;
+    for (int i = 0; i < history_kept; ++i) STACK[i] = BOARD.dynamic_initial[i].key;
+    BOARD.stack_height = history_kept - 1;
 }
 
 // Chess960's castling text, the king taking its own castling rook: the castling code, else 0.
@@ -111,7 +111,7 @@ uint32_t legal_token(const char* token) {
 }  // namespace
 
 uint32_t legal_move_of_token(const char* token) {
-    if (!border_legitimate) return 0;
+    if (!BOARD.border_legitimate) return 0;
     return POSITION.white_to_move ? legal_token<White>(token) : legal_token<Black>(token);
 }
 
@@ -119,7 +119,7 @@ void legal_moves(const char* text) {
     char token[move_token_size];
     while (*text) {
         text = read_word(text, token, sizeof token);
-        if (!border_legitimate) continue;  // no kings to speak of: nothing can be played
+        if (!BOARD.border_legitimate) continue;  // no kings to speak of: nothing can be played
         mobility();
         const uint32_t move = token_move(token);
         if (move == 0) continue;
@@ -132,15 +132,15 @@ void legal_moves(const char* text) {
 }
 
 void position_set_fen(const char* fen) {
-    move_white_number = 0;
-    move_black_number = 0;
+    BOARD.move_white_number = 0;
+    BOARD.move_black_number = 0;
     law_fen(fen);
     if (GAME_NEW) maximum_positional_gain_clear();
 }
 
 void positional_initialization(const char* text) {
-    move_white_number = 0;
-    move_black_number = 0;
+    BOARD.move_white_number = 0;
+    BOARD.move_black_number = 0;
     char word[word_size];
     const char* rest = read_word(text, word, sizeof word);
     if (strcmp(word, "startpos") == 0) {

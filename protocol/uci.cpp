@@ -60,14 +60,14 @@ void forget_learning() {
 
 void new_game_reset() {
     std::fill(std::begin(POSITION.board), std::end(POSITION.board), 0);
-    std::fill_n(dynamic_initial, 256, dynamic_record{});
-    DYNAMIC = dynamic_initial;
+    std::fill_n(BOARD.dynamic_initial, 256, dynamic_record{});
+    DYNAMIC = BOARD.dynamic_initial;
     POSITION.white_to_move = 1;
     DYNAMIC->castle = 15;
     DYNAMIC->reversible = 0;
     DYNAMIC->en_passant = 0;
     put_start_position();
-    stack_height = 0;
+    BOARD.stack_height = 0;
     fen_clock_reset();
     bitboard_initialization();
     forget_learning();

@@ -53,7 +53,7 @@ void search_halt(int reason) {
     if (jump_ok) throw search_abort{reason};
 }
 
-uint64_t node_count() { return move_white_number + move_black_number + move_null_number; }
+uint64_t node_count() { return BOARD.move_white_number + BOARD.move_black_number + move_null_number; }
 
 uint64_t nodes_searched() { return thread_number == 0 ? node_count() + helpers_nodes() : node_count(); }
 

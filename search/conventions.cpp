@@ -44,14 +44,14 @@ void make_null() {
     n->lazy_count = r->lazy_count;
     n->material_flags = static_cast<uint8_t>(r->material_flags & ~3);
     n->move = 0;
-    ++stack_height;
-    STACK[stack_height] = n->key;
+    ++BOARD.stack_height;
+    STACK[BOARD.stack_height] = n->key;
     __builtin_prefetch(zobrist_bucket_of(n->key));
     network_follow_null();
 }
 
 void cancel_null() {
-    --stack_height;
+    --BOARD.stack_height;
     --DYNAMIC;
     POSITION.white_to_move ^= 1;
     DYNAMIC->material_flags = DYNAMIC->saved_flags;

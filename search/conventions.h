@@ -28,7 +28,7 @@ constexpr int32_t no_score = -32750;  // below every score: nothing searched yet
 constexpr int ply_maximum = 200;
 
 // Distance of the current record from the root, which the search driver keeps in dynamic_initial[1].
-inline int ply() { return static_cast<int>(DYNAMIC - dynamic_initial) - 1; }
+inline int ply() { return static_cast<int>(DYNAMIC - BOARD.dynamic_initial) - 1; }
 inline int32_t mated_score() { return ply() - score_mate; }
 
 // The bit of material_flags that lets a side make a null move: it has pieces, and did not just pass.
@@ -58,7 +58,7 @@ inline int32_t null_depth(int32_t depth, int32_t beta) {
 
 // The move would only take back the side's own previous move: it is skipped when the bound is positive.
 inline bool undo_test(uint32_t move, int32_t beta) {
-    if (beta <= 0 || DYNAMIC->reversible < 2 || DYNAMIC == dynamic_initial) return false;
+    if (beta <= 0 || DYNAMIC->reversible < 2 || DYNAMIC == BOARD.dynamic_initial) return false;
     const uint32_t from = move_from(move), to = move_to(move);
     if (POSITION.board[to] != empty_square) return false;
     return static_cast<uint32_t>((to << 6) | from) == (DYNAMIC - 1)->move;

@@ -4,13 +4,14 @@
 namespace velkoro {
 
 void repetition_keys_fill(bool analysis) {
-    const int k = static_cast<int>(DYNAMIC - dynamic_initial);
-    for (int i = 0; i <= k; ++i) STACK[i] = dynamic_initial[i].key;
-    stack_height = k;
+    const int k = static_cast<int>(DYNAMIC - BOARD.dynamic_initial);
+    for (int i = 0; i <= k; ++i) STACK[i] = BOARD.dynamic_initial[i].key;
+    BOARD.stack_height = k;
     if (!analysis) return;
     for (int i = 0; i < k; ++i) {
         bool again = false;
-        for (int j = i + 2; j < k && !again; j += 2) again = dynamic_initial[j].key == dynamic_initial[i].key;
+        for (int j = i + 2; j < k && !again; j += 2)
+            again = BOARD.dynamic_initial[j].key == BOARD.dynamic_initial[i].key;
         if (!again) STACK[i] = 0;
     }
 }

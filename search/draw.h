@@ -13,7 +13,7 @@ inline bool repetition_draw() {
     if (reversible < 4) return false;
     const uint64_t key = DYNAMIC->key;
     const int n = (reversible - 2) / 2;
-    for (int k = 1, i = stack_height - 4; k <= n && i >= 0; ++k, i -= 2)
+    for (int k = 1, i = BOARD.stack_height - 4; k <= n && i >= 0; ++k, i -= 2)
         if (STACK[i] == key) return true;
     return false;
 }

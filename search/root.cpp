@@ -50,7 +50,7 @@ constexpr uint32_t easy_margin = 0xc80000;  // 200 centipawns between the two be
 // Piece values of the initial ordering, by piece kind: pawn, knight, king, the two bishops, rook, queen.
 constexpr int piece_value[8] = {0, 1, 3, 0, 3, 3, 5, 9};
 
-dynamic_record* root_record() { return dynamic_initial + 1; }
+dynamic_record* root_record() { return BOARD.dynamic_initial + 1; }
 
 template <Color Us>
 bool side_in_check() {
@@ -374,7 +374,7 @@ template int32_t node_top<Black>(int32_t, int32_t, int32_t, int);
 
 int selective_depth() {
     int depth = 0;
-    for (int i = 1; i < dynamic_capacity && dynamic_initial[i].key != 0; ++i) ++depth;
+    for (int i = 1; i < dynamic_capacity && BOARD.dynamic_initial[i].key != 0; ++i) ++depth;
     return depth;
 }
 
@@ -395,11 +395,11 @@ void unwind_to_root() {
 
 void root_records_set(bool analysis) {
     SEARCH.stack_clear();
-    const int k = static_cast<int>(DYNAMIC - dynamic_initial);
+    const int k = static_cast<int>(DYNAMIC - BOARD.dynamic_initial);
     repetition_keys_fill(analysis);
-    dynamic_initial[1] = dynamic_initial[k];
-    dynamic_initial[0] = dynamic_record{};
-    std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
+    BOARD.dynamic_initial[1] = BOARD.dynamic_initial[k];
+    BOARD.dynamic_initial[0] = dynamic_record{};
+    std::fill_n(BOARD.dynamic_initial + 2, 254, dynamic_record{});
     DYNAMIC = root_record();
 }
 
@@ -410,7 +410,7 @@ namespace {
 void root_search() {
     root_value = root_hole = ponder_move = root_move = root_completed = 0;
     root_line_count = 0;
-    move_null_number = move_black_number = move_white_number = 0;
+    move_null_number = BOARD.move_black_number = BOARD.move_white_number = 0;
     ROOT_LIST_MOVE[0] = 0;
     root_previous = -30000;
     EASY = 0;
@@ -447,9 +447,9 @@ void search() {
     GAME_NEW = 0;
     CLOCK_UCI = CLOCK = clock_();
     table_ready();  // a table still being cleared in the background; the wait counts against the clock
-    stack_height = -1;
+    BOARD.stack_height = -1;
     if (ANALYSIS)
-        for (dynamic_record* r = dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
+        for (dynamic_record* r = BOARD.dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
     root_records_set(ANALYSIS);
     year_increase();
     helpers_start();

@@ -34,10 +34,7 @@ enum class job { none, search, forget, quit };
 
 // What the main thread hands its helpers at the start of a search.
 struct root_copy {
-    position_record position;
-    dynamic_record root;
-    uint64_t stack[stack_capacity];
-    int32_t stack_height;
+    board_root board;
     table_view table;
     limits_copy limits;
 };
@@ -62,14 +59,8 @@ thread_local constinit helper* own_slot = nullptr;  // a helper's own entry
 thread_local constinit bool solo_thread = false;
 
 void take_root() {
-    POSITION = shared_root.position;
-    dynamic_initial[1] = shared_root.root;
-    dynamic_initial[0] = dynamic_record{};
-    std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
-    DYNAMIC = dynamic_initial + 1;
+    BOARD.start_from(shared_root.board);
     SEARCH.stack_clear();
-    std::copy_n(shared_root.stack, shared_root.stack_height + 1, STACK);
-    stack_height = shared_root.stack_height;
     table_use(shared_root.table);
     limits_load(shared_root.limits);
     node_limit = 0;  // the main thread counts the nodes of all
@@ -168,10 +159,7 @@ int threads_count() { return static_cast<int>(helpers.size()) + 1; }
 
 void helpers_start() {
     if (!helpers_enabled || helpers.empty() || solo_thread) return;
-    shared_root.position = POSITION;
-    shared_root.root = *DYNAMIC;
-    std::copy_n(STACK, stack_height + 1, shared_root.stack);
-    shared_root.stack_height = stack_height;
+    shared_root.board = BOARD.root();
     shared_root.table = table_current();
     limits_save(shared_root.limits);
     stop_signal.store(false, std::memory_order_relaxed);

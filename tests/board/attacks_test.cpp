@@ -97,9 +97,9 @@ TEST(Mobility, XrayCasesForBothColours) {
             if (*c.slider) {
                 int x = square(c.xray), slider = square(c.slider);
                 if (mirrored)
-                    EXPECT_EQ(xray_black_list[x ^ 56], slider ^ 56) << c.fen;
+                    EXPECT_EQ(BOARD.xray_black_list[x ^ 56], slider ^ 56) << c.fen;
                 else
-                    EXPECT_EQ(xray_white_list[x], slider) << c.fen;
+                    EXPECT_EQ(BOARD.xray_white_list[x], slider) << c.fen;
             }
         }
 }

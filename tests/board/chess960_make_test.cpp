@@ -60,7 +60,7 @@ std::vector<uint16_t> legal_moves() {
 void expect_matches_fresh_setup(const std::string& context) {
     const position_record made = POSITION;
     dynamic_record* const at = DYNAMIC;
-    dynamic_record& scratch = dynamic_initial[dynamic_capacity - 1];
+    dynamic_record& scratch = BOARD.dynamic_initial[dynamic_capacity - 1];
     scratch = dynamic_record{};
     scratch.castle = at->castle;
     scratch.en_passant = at->en_passant;
@@ -103,14 +103,14 @@ TEST(Chess960Make, KeysMatchAFreshSetUpAlongRandomGamesAndUnmakeRestoresTheStart
                     castlings += move_special_of(move) == special_castling;
                     white ? do_white(move) : do_black(move);
                     played.push_back(move);
-                    EXPECT_EQ(STACK[stack_height], DYNAMIC->key);
+                    EXPECT_EQ(STACK[BOARD.stack_height], DYNAMIC->key);
                     expect_matches_fresh_setup(fen + " ply " + std::to_string(ply));
                     if (HasFailure()) return;
                 }
                 for (size_t i = played.size(); i-- > 0;)
                     POSITION.white_to_move ? cancel_black(played[i]) : cancel_white(played[i]);
                 EXPECT_EQ(memcmp(&POSITION, &start_position, sizeof start_position), 0) << fen;
-                EXPECT_EQ(DYNAMIC, dynamic_initial);
+                EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial);
                 EXPECT_EQ(DYNAMIC->key, start_record.key) << fen;
             }
         }

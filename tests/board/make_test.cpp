@@ -31,8 +31,8 @@ void unmake(uint16_t move) { POSITION.white_to_move ? cancel_black(move) : cance
 void expect_matches_fresh_setup(const std::string& context) {
     const position_record made = POSITION;
     dynamic_record* const at = DYNAMIC;
-    const int height = stack_height;
-    dynamic_record& scratch = dynamic_initial[dynamic_capacity - 1];
+    const int height = BOARD.stack_height;
+    dynamic_record& scratch = BOARD.dynamic_initial[dynamic_capacity - 1];
     scratch = dynamic_record{};
     scratch.castle = at->castle;
     scratch.en_passant = at->en_passant;
@@ -49,7 +49,7 @@ void expect_matches_fresh_setup(const std::string& context) {
     EXPECT_EQ(scratch.static_score, at->static_score) << context;
     POSITION = made;
     DYNAMIC = at;
-    stack_height = height;
+    BOARD.stack_height = height;
 }
 
 std::vector<std::string> words(const std::string& text) {
@@ -89,22 +89,22 @@ void play_and_take_back(const std::string& fen, const std::vector<std::string>& 
     const position_record start = POSITION;
     const dynamic_record start_record = *DYNAMIC;
     dynamic_record* const start_at = DYNAMIC;
-    const int start_height = stack_height;
+    const int start_height = BOARD.stack_height;
     std::vector<uint16_t> made;
     for (const std::string& m : moves) {
         uint16_t move = parse_move(m.c_str());
         make(move);
         made.push_back(move);
         EXPECT_EQ(DYNAMIC, start_at + made.size()) << fen << " " << m;
-        EXPECT_EQ(stack_height, start_height + static_cast<int>(made.size()));
-        EXPECT_EQ(STACK[stack_height], DYNAMIC->key);
+        EXPECT_EQ(BOARD.stack_height, start_height + static_cast<int>(made.size()));
+        EXPECT_EQ(STACK[BOARD.stack_height], DYNAMIC->key);
         EXPECT_EQ(DYNAMIC->move, move);
         expect_matches_fresh_setup(fen + " after " + m);
     }
     for (size_t i = made.size(); i-- > 0;) unmake(made[i]);
     EXPECT_EQ(memcmp(&POSITION, &start, sizeof start), 0) << fen;
     EXPECT_EQ(DYNAMIC, start_at);
-    EXPECT_EQ(stack_height, start_height);
+    EXPECT_EQ(BOARD.stack_height, start_height);
     EXPECT_EQ(memcmp(DYNAMIC, &start_record, sizeof start_record), 0) << fen;
 }
 
@@ -206,10 +206,10 @@ TEST(Make, FiftyMoveCounter) {
 
 TEST(Make, CountsNodesPerColour) {
     ensure_tables();
-    move_white_number = move_black_number = 0;
+    BOARD.move_white_number = BOARD.move_black_number = 0;
     play("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4 e7e5 g1f3");
-    EXPECT_EQ(move_white_number, 2u);
-    EXPECT_EQ(move_black_number, 1u);
+    EXPECT_EQ(BOARD.move_white_number, 2u);
+    EXPECT_EQ(BOARD.move_black_number, 1u);
 }
 
 }  // namespace

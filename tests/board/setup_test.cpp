@@ -30,7 +30,7 @@ std::string set_up(const std::string& fen) {
 TEST(Setup, StartPosition) {
     ensure_tables();
     EXPECT_EQ(set_up(start_fen), "");
-    EXPECT_EQ(border_legitimate, 1);
+    EXPECT_EQ(BOARD.border_legitimate, 1);
     EXPECT_EQ(DYNAMIC->castle, 15);
     EXPECT_EQ(DYNAMIC->en_passant, 0);
     // Every count at its maximum, phase 32.
@@ -109,7 +109,7 @@ TEST(Setup, MessagesInOrderForBothColours) {
             std::string fen = mirrored ? mirror_fen(c.fen) : c.fen;
             std::string expected = mirrored ? mirror_output(c.output) : c.output;
             EXPECT_EQ(set_up(fen), expected) << fen;
-            EXPECT_EQ(border_legitimate, c.legitimate ? 1 : 0) << fen;
+            EXPECT_EQ(BOARD.border_legitimate, c.legitimate ? 1 : 0) << fen;
             EXPECT_EQ(DYNAMIC->castle, mirrored ? mirror_castle(c.castle) : c.castle) << fen;
             EXPECT_EQ((DYNAMIC->material & material_outside_table) != 0, c.outside_table) << fen;
         }

@@ -60,11 +60,11 @@ template <Color Us>
         const bool safe = after.checkers[colour_traits<Us>::them] == 0;
         const bool king_safe = !king_attacked<Us>();
         cancel_move<Us>(move);
-        const uint64_t counted = move_white_number + move_black_number;
+        const uint64_t counted = BOARD.move_white_number + BOARD.move_black_number;
         if (king_safe != safe) return ::testing::AssertionFailure() << "king test on move " << move;
         if (legal<Us>(move) != safe) return ::testing::AssertionFailure() << "legal on move " << move;
         if (make_legal<Us>(move) != safe) return ::testing::AssertionFailure() << "make_legal on move " << move;
-        if (move_white_number + move_black_number != counted)
+        if (BOARD.move_white_number + BOARD.move_black_number != counted)
             return ::testing::AssertionFailure() << "a legality test counted a node";
         if (safe) {
             auto r = same_view(after, recorded_view(*DYNAMIC));
@@ -83,7 +83,7 @@ std::vector<std::string> random_game_positions() {
     for (const char* start : testing::game_starts)
         for (int game = 0; game < 3; ++game) {
             law_fen(start);
-            for (int ply = 0; ply < 60 && DYNAMIC - dynamic_initial < 200; ++ply) {
+            for (int ply = 0; ply < 60 && DYNAMIC - BOARD.dynamic_initial < 200; ++ply) {
                 uint16_t moves[move_list_any_size];
                 const bool white = POSITION.white_to_move;
                 const int count = white ? legal_move_list<White>(moves) : legal_move_list<Black>(moves);

@@ -24,8 +24,8 @@ namespace {
 // Board and side to move from a FEN (no castling, no en passant), then the real set-up.
 void put(const std::string& fen) {
     memset(POSITION.board, 0, sizeof POSITION.board);
-    memset(dynamic_initial, 0, 2 * sizeof(dynamic_record));
-    DYNAMIC = dynamic_initial + 1;
+    memset(BOARD.dynamic_initial, 0, 2 * sizeof(dynamic_record));
+    DYNAMIC = BOARD.dynamic_initial + 1;
     size_t i = 0;
     for (int rank = 7, file = 0; fen[i] != ' '; ++i) {
         const char c = fen[i];

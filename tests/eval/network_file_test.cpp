@@ -133,7 +133,7 @@ TEST_F(NetworkFile, EveryPrefixAndRandomBytesAreRefused) {
 }
 
 TEST_F(NetworkFile, FromDisk) {
-    // Named after the process: other runs of the tests on the machine write theirs beside it.
+    // Of this process alone: other builds run the same test beside it.
     const std::string path = ::testing::TempDir() + "network_file_test_" + std::to_string(getpid()) + ".net";
     auto write = [&](const bytes& b) {
         FILE* f = fopen(path.c_str(), "wb");

@@ -82,10 +82,10 @@ int legal_moves(uint16_t* out) {
 // passant and promotions are preferred when they are on offer, so that every kind of move turns up.
 inline std::vector<game_step> random_game(const std::string& fen, int plies, std::mt19937& rng) {
     place_fen(fen);
-    stack_height = 0;
+    BOARD.stack_height = 0;
     mobility();  // the generators read the attack maps
     std::vector<game_step> steps{{current_board(), POSITION.white_to_move ? White : Black, 0, 0}};
-    for (int ply = 0; ply < plies && DYNAMIC - dynamic_initial < dynamic_capacity - 2; ++ply) {
+    for (int ply = 0; ply < plies && DYNAMIC - BOARD.dynamic_initial < dynamic_capacity - 2; ++ply) {
         const bool white = POSITION.white_to_move;
         uint16_t moves[move_list_any_size];
         const int count = white ? legal_moves<White>(moves) : legal_moves<Black>(moves);

@@ -21,7 +21,7 @@ bool matches_board() {
 // Random legal moves from the position set up, with a move taken back now and then and a pass: after every
 // make and unmake the current record's accumulator is that of the board.
 void play_and_check(std::mt19937& rng) {
-    stack_height = 0;
+    BOARD.stack_height = 0;
     mobility();
     network_refresh();
     for (int ply = 0; ply < 120; ++ply) {

@@ -38,7 +38,8 @@ std::string random_fen(std::mt19937& rng) {
     board[white_king] = 'K';
     int black_king;
     do black_king = free_square(0, 63);
-    while (std::abs(file_of(black_king) - file_of(white_king)) <= 1 && std::abs(rank_of(black_king) - rank_of(white_king)) <= 1);
+    while (std::abs(file_of(black_king) - file_of(white_king)) <= 1 &&
+           std::abs(rank_of(black_king) - rank_of(white_king)) <= 1);
     board[black_king] = 'k';
 
     const int density = pick(0, 4);  // 0: kings and pawns only ... 4: a middlegame army
@@ -47,7 +48,8 @@ std::string random_fen(std::mt19937& rng) {
         for (int i = 0; i < pawns; ++i) board[free_square(8, 55)] = side[0];
         for (int i = 0; i < minors; ++i) board[free_square(0, 63)] = side[pick(1, 2)];
         for (int i = 0; i < (density >= 2 ? pick(0, 2) : 0); ++i) board[free_square(0, 63)] = side[3];
-        for (int i = 0; i < (density >= 3 ? pick(0, 1) + (pick(0, 19) == 0) : 0); ++i) board[free_square(0, 63)] = side[4];
+        for (int i = 0; i < (density >= 3 ? pick(0, 1) + (pick(0, 19) == 0) : 0); ++i)
+            board[free_square(0, 63)] = side[4];
     }
 
     std::string fen;
@@ -105,8 +107,9 @@ template <Color Us>
 bool random_move(std::mt19937& rng) {
     move_entry list[move_list_any_size];
     const bitboard checkers = Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check;
-    move_entry* end = checkers ? evasion_moves<Us>(list, ~bitboard{0})
-                               : ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
+    move_entry* end = checkers
+                          ? evasion_moves<Us>(list, ~bitboard{0})
+                          : ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
     std::shuffle(list, end, rng);
     for (move_entry* entry = list; entry != end; ++entry) {
         const uint16_t move = *entry & move_code_mask;
@@ -126,7 +129,7 @@ TEST(Symmetry, PositionsOfRandomGames) {
     char text[128];
     for (int game = 0; game < 12; ++game) {
         law_fen(position_original);
-        for (int ply = 0; ply < 160 && DYNAMIC - dynamic_initial < 250; ++ply) {
+        for (int ply = 0; ply < 160 && DYNAMIC - BOARD.dynamic_initial < 250; ++ply) {
             if (!(POSITION.white_to_move ? random_move<White>(rng) : random_move<Black>(rng))) break;
             seen.emplace_back(fen_text(text), DYNAMIC->valuation_score);
         }

@@ -68,7 +68,7 @@ const check_case check_cases[] = {
 
 TEST(QuietChecks, KnownCasesForBothColours) {
     for (const check_case& c : check_cases) {
-        const board_state white = parse_fen(c.fen);
+        const fen_state white = parse_fen(c.fen);
         load(white);
         EXPECT_EQ(count_of(quiet_checks(c.spared), parse_move(c.move)), c.times) << c.fen << " " << c.move;
         load(mirror(white));
@@ -78,7 +78,7 @@ TEST(QuietChecks, KnownCasesForBothColours) {
 }
 
 TEST(QuietChecks, ListsAreMirrorImages) {
-    for (const board_state& s : random_positions(400, 11)) {
+    for (const fen_state& s : random_positions(400, 11)) {
         load(s);
         if (in_check()) continue;
         std::vector<uint32_t> direct = quiet_checks();
@@ -95,7 +95,7 @@ TEST(QuietChecks, ListsAreMirrorImages) {
 // of theirs a target no listed move captures, and with only some a target it captures none of those.
 TEST(QuietChecks, EveryListedMoveChecksOnRandomPositions) {
     int listed = 0;
-    for (const board_state& s : random_positions(10000, 5)) {
+    for (const fen_state& s : random_positions(10000, 5)) {
         load(s);
         if (in_check()) continue;
         for (const bool all_targets : {true, false}) {
@@ -126,7 +126,7 @@ TEST(QuietChecks, EveryListedMoveChecksOnRandomPositions) {
 TEST(QuietChecks, PawnsOnTheEdgeRanksStayOnTheBoard) {
     for (const char* fen : {"R1P1k3/8/8/8/8/8/8/p3K3 w - -", "4k3/8/8/8/8/8/8/r1p1K3 b - -"}) {
         for (const bool mirrored : {false, true}) {
-            const board_state s = parse_fen(fen);
+            const fen_state s = parse_fen(fen);
             load(mirrored ? mirror(s) : s);
             for (uint32_t m : quiet_checks()) {
                 const int pawn = POSITION.white_to_move ? white_pawn : black_pawn;

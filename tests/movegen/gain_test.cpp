@@ -26,7 +26,7 @@ std::vector<move_entry> gain_list(int threshold) {
 TEST(GainMoves, ThresholdZeroListsEveryPlainQuietMove) {
     maximum_positional_gain_clear();
     int positions = 0;
-    for (const board_state& s : random_positions(400, 13)) {
+    for (const fen_state& s : random_positions(400, 13)) {
         load(s);
         if (in_check()) continue;
         ++positions;

@@ -18,7 +18,7 @@ namespace order_fixture {
 using namespace velkoro;
 
 // Board, side to move, castling rights and en passant square, taken as written.
-using board_state = velkoro::testing::fen_fields;
+using fen_state = velkoro::testing::fen_fields;
 
 inline void tables_once() { velkoro::testing::start_engine(); }
 
@@ -26,10 +26,10 @@ inline int bishop_code(int colour_offset, int square) {
     return colour_offset + (((dark_squares >> square) & 1) ? white_bishop_dark : white_bishop_light);
 }
 
-inline board_state parse_fen(const std::string& fen) { return velkoro::testing::fields_of(fen); }
+inline fen_state parse_fen(const std::string& fen) { return velkoro::testing::fields_of(fen); }
 
 // Placement and side to move, for failure messages.
-inline std::string to_fen(const board_state& s) {
+inline std::string to_fen(const fen_state& s) {
     static constexpr char letters[] = ".PNKBBRQ.pnkbbrq";
     std::string fen;
     for (int rank = 7; rank >= 0; --rank) {
@@ -50,8 +50,8 @@ inline std::string to_fen(const board_state& s) {
 }
 
 // Ranks reversed and colours exchanged.
-inline board_state mirror(const board_state& s) {
-    board_state m;
+inline fen_state mirror(const fen_state& s) {
+    fen_state m;
     for (int sq = 0; sq < 64; ++sq) {
         m.board[sq ^ 56] = static_cast<uint8_t>(velkoro::testing::mirror_code(s.board[sq]));
     }
@@ -63,20 +63,20 @@ inline board_state mirror(const board_state& s) {
 inline uint32_t mirror_move(uint32_t move) { return velkoro::testing::mirror_squares(move); }
 
 // Puts the state into POSITION and a clean current record after a zeroed one, then fills the attack maps.
-inline void load(const board_state& s) {
+inline void load(const fen_state& s) {
     velkoro::testing::place_fields(s);
     mobility();
 }
 
-inline board_state load_fen(const std::string& fen) {
-    const board_state s = parse_fen(fen);
+inline fen_state load_fen(const std::string& fen) {
+    const fen_state s = parse_fen(fen);
     load(s);
     return s;
 }
 
 // The state after a pseudo-legal move, worked out on the board array alone.
-inline board_state play(const board_state& s, uint32_t move) {
-    board_state n = s;
+inline fen_state play(const fen_state& s, uint32_t move) {
+    fen_state n = s;
     const int from = move_from(move), to = move_to(move), special = move_special_of(move);
     const int piece = s.board[from];
     const int colour = piece & 8;
@@ -140,7 +140,7 @@ inline std::vector<uint32_t> generated_moves() {
     return moves;
 }
 
-inline std::vector<uint32_t> legal_moves(const board_state& s) {
+inline std::vector<uint32_t> legal_moves(const fen_state& s) {
     load(s);
     std::vector<uint32_t> legal;
     for (uint32_t m : generated_moves()) {
@@ -152,11 +152,11 @@ inline std::vector<uint32_t> legal_moves(const board_state& s) {
 }
 
 // Positions met in random games from the start position, the start position included.
-inline std::vector<board_state> random_positions(int count, uint32_t seed) {
+inline std::vector<fen_state> random_positions(int count, uint32_t seed) {
     std::mt19937 random(seed);
-    const board_state start = parse_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-    std::vector<board_state> positions;
-    board_state s = start;
+    const fen_state start = parse_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    std::vector<fen_state> positions;
+    fen_state s = start;
     int ply = 0;
     while (static_cast<int>(positions.size()) < count) {
         positions.push_back(s);

@@ -71,7 +71,7 @@ void expect_descending(const std::vector<handed>& out, Pred in_part) {
 TEST(Picker, FullProgramHandsOutEveryMoveOnceInStageOrder) {
     std::mt19937 random(3);
     int positions = 0;
-    for (const board_state& s : random_positions(5000, 21)) {
+    for (const fen_state& s : random_positions(5000, 21)) {
         load(s);
         if (in_check()) continue;
         ++positions;
@@ -181,7 +181,7 @@ TEST(Picker, FullProgramHandsOutEveryMoveOnceInStageOrder) {
 // which the capture generator always offers), then moves that give check.
 TEST(Picker, ReducedProgramOffersTargetCapturesAndChecks) {
     int checks = 0;
-    for (const board_state& s : random_positions(1500, 33)) {
+    for (const fen_state& s : random_positions(1500, 33)) {
         load(s);
         if (in_check()) continue;
         const bitboard targets = their_pieces() & ~POSITION.bitboard[POSITION.white_to_move ? 9 : 1];
@@ -216,7 +216,7 @@ TEST(Picker, ReducedProgramOffersTargetCapturesAndChecks) {
 // takes a queen comes first, exchange test or not.
 TEST(Picker, LosingCaptureIsDeferredToTheEnd) {
     for (const bool mirrored : {false, true}) {
-        const board_state white = parse_fen("4k3/8/2p5/3p4/4q3/3P4/Q7/K7 w - -");
+        const fen_state white = parse_fen("4k3/8/2p5/3p4/4q3/3P4/Q7/K7 w - -");
         load(mirrored ? mirror(white) : white);
         next_record record;
         start(record, picker_full, 0);
@@ -233,7 +233,7 @@ TEST(Picker, LosingCaptureIsDeferredToTheEnd) {
 // Queens on every light square next to pawns on the dark ones, each pawn backed by two more: far more losing
 // captures than a node usually sees, and every one of them still comes back, after the quiet moves.
 TEST(Picker, EveryDeferredCaptureComesBackFromACrowdedBoard) {
-    board_state s;
+    fen_state s;
     for (int sq = 0; sq < 64; ++sq) {
         const bool dark = (dark_squares >> sq) & 1;
         if (!dark)
@@ -267,7 +267,7 @@ TEST(Picker, LowDepthProgramEndsWithGainMovesAtOrAboveThreshold) {
     for (int i = 0; i < positional_gain_size; ++i)
         maximum_positional_gain[i] = static_cast<int16_t>(int(random() % 81) - 40);
     int gained = 0;
-    for (const board_state& s : random_positions(600, 41)) {
+    for (const fen_state& s : random_positions(600, 41)) {
         load(s);
         if (in_check()) continue;
         const int threshold = int(random() % 41) - 20;

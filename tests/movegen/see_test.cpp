@@ -62,7 +62,7 @@ constexpr exchange_case exchange_cases[] = {
 
 TEST(Exchange, KnownCasesForBothColours) {
     for (const exchange_case& c : exchange_cases) {
-        const board_state white = parse_fen(c.fen);
+        const fen_state white = parse_fen(c.fen);
         load(white);
         EXPECT_EQ(see_white(parse_move(c.move)), c.keeps) << c.fen << " " << c.move;
         load(mirror(white));
@@ -117,7 +117,7 @@ int cheapest_attacker(const uint8_t* board, int to, int colour) {
     return best;
 }
 
-bool swap_list_keeps(const board_state& s, uint32_t move) {
+bool swap_list_keeps(const fen_state& s, uint32_t move) {
     uint8_t board[64];
     std::copy(std::begin(s.board), std::end(s.board), board);
     const int from = move_from(move), to = move_to(move);
@@ -143,7 +143,7 @@ bool swap_list_keeps(const board_state& s, uint32_t move) {
 }
 
 // Pieces that sit behind a pawn which attacks the square: the fast test does not look through pawns.
-bool slider_behind_pawn(const board_state& s, int to) {
+bool slider_behind_pawn(const fen_state& s, int to) {
     for (int df : {-1, 1}) {
         for (int dr : {-1, 1}) {
             const int f = file_of(to) + df, r = rank_of(to) + dr;
@@ -164,7 +164,7 @@ bool slider_behind_pawn(const board_state& s, int to) {
 
 TEST(Exchange, AgreesWithSwapListOnRandomPositions) {
     int compared = 0, behind_pawn = 0;
-    for (const board_state& s : random_positions(20000, 7)) {
+    for (const fen_state& s : random_positions(20000, 7)) {
         load(s);
         const bitboard pinned =
             (DYNAMIC->white_xray & POSITION.bitboard[8]) | (DYNAMIC->black_xray & POSITION.bitboard[0]);
@@ -190,7 +190,7 @@ TEST(Exchange, AgreesWithSwapListOnRandomPositions) {
 // The fast test looks through the mover and through bishops, rooks and queens, but not through a pawn that
 // takes on the square: the queen lined up behind the recapturing pawn goes unseen, and the push looks safe.
 TEST(Exchange, DoesNotLookThroughARecapturingPawn) {
-    const board_state s = load_fen("k7/5q2/4p3/8/3P4/2N5/8/K7 w - -");
+    const fen_state s = load_fen("k7/5q2/4p3/8/3P4/2N5/8/K7 w - -");
     const uint32_t push = parse_move("d4d5");
     EXPECT_TRUE(slider_behind_pawn(s, move_to(push)));
     EXPECT_FALSE(swap_list_keeps(s, push));

@@ -19,14 +19,14 @@ void run(const std::string& command) {
 }
 
 int square(const char* name) { return make_square(name[0] - 'a', name[1] - '1'); }
-int plies() { return static_cast<int>(DYNAMIC - dynamic_initial); }
+int plies() { return static_cast<int>(DYNAMIC - BOARD.dynamic_initial); }
 
 TEST(position_command, start_position_and_two_moves) {
     run("position startpos moves e2e4 e7e5");
     EXPECT_EQ(POSITION.white_to_move, 1);
     EXPECT_EQ(DYNAMIC->reversible, 0);
     EXPECT_EQ(DYNAMIC->en_passant, 0);  // no White pawn can take on e6
-    EXPECT_EQ(stack_height, 2);
+    EXPECT_EQ(BOARD.stack_height, 2);
     EXPECT_EQ(plies(), 2);
     EXPECT_EQ(POSITION.board[square("e5")], black_pawn);
     EXPECT_EQ(STACK[2], DYNAMIC->key);
@@ -62,7 +62,7 @@ TEST(position_command, fen_fields) {
         EXPECT_EQ(DYNAMIC->castle, entry.castle) << entry.fen;
         EXPECT_EQ(DYNAMIC->en_passant, entry.en_passant) << entry.fen;
         EXPECT_EQ(DYNAMIC->reversible, entry.reversible) << entry.fen;
-        EXPECT_EQ(stack_height, 0);
+        EXPECT_EQ(BOARD.stack_height, 0);
     }
     // An absent side field keeps the side to move.
     run("position fen r3k2r/8/8/8/8/8/8/R3K2R b");
@@ -80,48 +80,48 @@ TEST(position_command, bishops_are_typed_by_their_square) {
 
 TEST(position_command, move_tokens) {
     run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8");
-    EXPECT_EQ(stack_height, 2);
+    EXPECT_EQ(BOARD.stack_height, 2);
     EXPECT_EQ(POSITION.board[square("f1")], white_rook);
     EXPECT_EQ(POSITION.board[square("d8")], black_rook);
     EXPECT_EQ(DYNAMIC->move, code("e8c8c"));
 
     run("position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8Q");  // upper case is no promotion
-    EXPECT_EQ(stack_height, 0);
+    EXPECT_EQ(BOARD.stack_height, 0);
     run("position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8b");
     EXPECT_EQ(POSITION.board[square("e8")], white_bishop_light);
     run("position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8q");
     EXPECT_EQ(POSITION.board[square("e8")], white_queen);
 
     run("position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6");
-    EXPECT_EQ(stack_height, 5);
+    EXPECT_EQ(BOARD.stack_height, 5);
     EXPECT_EQ(DYNAMIC->move, code("e5d6e"));
     EXPECT_EQ(POSITION.board[square("d5")], empty_square);
 
     // Tokens that name no move, or no squares, are skipped and the side to move stays.
     run("position startpos moves e2e5 e2 i2i4 e7e5 e2e4 x");
-    EXPECT_EQ(stack_height, 1);
+    EXPECT_EQ(BOARD.stack_height, 1);
     EXPECT_EQ(POSITION.board[square("e4")], white_pawn);
 }
 
 TEST(position_command, a_move_that_leaves_the_king_attacked_is_skipped) {
     run("position fen 4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1 moves e2c3 e1d1");  // the knight is pinned
-    EXPECT_EQ(stack_height, 1);
+    EXPECT_EQ(BOARD.stack_height, 1);
     EXPECT_EQ(POSITION.board[square("e2")], white_knight);
     EXPECT_EQ(POSITION.board[square("d1")], white_king);
     // In check only evasions count: Kf7 stays on the queen's diagonal, g6 blocks it.
     run("position startpos moves e2e4 f7f6 d1h5 e8f7 g7g6");
-    EXPECT_EQ(stack_height, 4);
+    EXPECT_EQ(BOARD.stack_height, 4);
     EXPECT_EQ(POSITION.board[square("g6")], black_pawn);
     EXPECT_EQ(POSITION.board[square("e8")], black_king);
 }
 
 TEST(position_command, unusable_positions_play_no_moves) {
     run("position fen 4k3/8/8/8/8/8/4R3/4K3 w - - 0 1 moves e2e8");  // Black's king already attacked
-    EXPECT_EQ(border_legitimate, 0);
-    EXPECT_EQ(stack_height, 0);
+    EXPECT_EQ(BOARD.border_legitimate, 0);
+    EXPECT_EQ(BOARD.stack_height, 0);
     EXPECT_EQ(POSITION.board[square("e8")], black_king);
     run("position fen 8/8/8/8/8/8/4P3/8 w - - 0 1 moves e2e4");  // no kings
-    EXPECT_EQ(stack_height, 0);
+    EXPECT_EQ(BOARD.stack_height, 0);
 }
 
 TEST(position_command, placement_beyond_the_board_is_ignored) {
@@ -138,25 +138,25 @@ TEST(position_command, placement_beyond_the_board_is_ignored) {
 TEST(position_command, first_words_and_short_fens) {
     run("position startpos moves e2e4");
     run("position xyz");  // unknown: the position stays
-    EXPECT_EQ(stack_height, 1);
+    EXPECT_EQ(BOARD.stack_height, 1);
     run("position fen");
-    EXPECT_EQ(stack_height, 1);
+    EXPECT_EQ(BOARD.stack_height, 1);
     run("position moves e7e5");  // the move list then applies to the current position
-    EXPECT_EQ(stack_height, 2);
+    EXPECT_EQ(BOARD.stack_height, 2);
     EXPECT_EQ(POSITION.board[square("e5")], black_pawn);
     run("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - moves e2e4");  // four fields, then the moves
-    EXPECT_EQ(stack_height, 1);
+    EXPECT_EQ(BOARD.stack_height, 1);
     EXPECT_EQ(POSITION.board[square("e4")], white_pawn);
 }
 
 TEST(position_command, overlong_words_are_cut_without_harm) {
     run("position fen " + std::string(5000, 'K') + " w - - 0 1 moves " + std::string(300, 'e') + " e2e4");
-    EXPECT_EQ(stack_height, 0);
+    EXPECT_EQ(BOARD.stack_height, 0);
     run("position startpos moves e2e4" + std::string(3000, '4') + " e7e5");  // read by its first four characters
-    EXPECT_EQ(stack_height, 2);
+    EXPECT_EQ(BOARD.stack_height, 2);
     EXPECT_EQ(POSITION.board[square("e5")], black_pawn);
     run("position " + std::string(3000, 's') + " moves d2d4");
-    EXPECT_EQ(stack_height, 2);
+    EXPECT_EQ(BOARD.stack_height, 2);
 }
 
 // Longer games than the per-ply records hold keep their most recent part, with keys and records in step.
@@ -164,12 +164,12 @@ TEST(position_command, a_very_long_game_keeps_its_recent_history) {
     std::string command = "position startpos moves";
     for (int i = 0; i < 300; ++i) command += " g1f3 g8f6 f3g1 f6g8";
     run(command);
-    EXPECT_EQ(plies(), stack_height);
-    EXPECT_LE(stack_height, history_limit);
-    EXPECT_GE(stack_height, history_kept - 1);
-    EXPECT_EQ(STACK[stack_height], DYNAMIC->key);
-    EXPECT_EQ(STACK[stack_height - 4], DYNAMIC->key);  // the repetition is still visible
-    for (int i = 0; i <= stack_height; ++i) ASSERT_EQ(STACK[i], dynamic_initial[i].key) << i;
+    EXPECT_EQ(plies(), BOARD.stack_height);
+    EXPECT_LE(BOARD.stack_height, history_limit);
+    EXPECT_GE(BOARD.stack_height, history_kept - 1);
+    EXPECT_EQ(STACK[BOARD.stack_height], DYNAMIC->key);
+    EXPECT_EQ(STACK[BOARD.stack_height - 4], DYNAMIC->key);  // the repetition is still visible
+    for (int i = 0; i <= BOARD.stack_height; ++i) ASSERT_EQ(STACK[i], BOARD.dynamic_initial[i].key) << i;
     EXPECT_EQ(DYNAMIC->reversible, 1200 % 256);
     const uint64_t key = DYNAMIC->key;
     run("position startpos");

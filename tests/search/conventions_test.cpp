@@ -34,13 +34,13 @@ TEST(null_move, passes_the_turn_and_comes_back_unchanged) {
         const uint64_t passed_key = key_of_fen(c.passed);
         search_fen(c.fen);
         const dynamic_record before = *DYNAMIC;
-        const int height = stack_height, side = POSITION.white_to_move;
+        const int height = BOARD.stack_height, side = POSITION.white_to_move;
         const uint64_t nulls = move_null_number;
         make_null();
-        EXPECT_EQ(DYNAMIC, dynamic_initial + 2);
+        EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 2);
         EXPECT_EQ(DYNAMIC->key, passed_key) << c.fen;
-        EXPECT_EQ(STACK[stack_height], passed_key);
-        EXPECT_EQ(stack_height, height + 1);
+        EXPECT_EQ(STACK[BOARD.stack_height], passed_key);
+        EXPECT_EQ(BOARD.stack_height, height + 1);
         EXPECT_EQ(POSITION.white_to_move, side ^ 1);
         EXPECT_EQ(DYNAMIC->en_passant, 0);
         EXPECT_EQ(DYNAMIC->reversible, before.reversible + 1);
@@ -49,8 +49,8 @@ TEST(null_move, passes_the_turn_and_comes_back_unchanged) {
         EXPECT_EQ(DYNAMIC->move, 0);
         EXPECT_EQ(move_null_number, nulls + 1);
         cancel_null();
-        EXPECT_EQ(DYNAMIC, dynamic_initial + 1);
-        EXPECT_EQ(stack_height, height);
+        EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 1);
+        EXPECT_EQ(BOARD.stack_height, height);
         EXPECT_EQ(POSITION.white_to_move, side);
         EXPECT_EQ(DYNAMIC->material_flags, before.material_flags);
         EXPECT_EQ(DYNAMIC->key, before.key);

@@ -18,9 +18,9 @@ constexpr uint64_t probe_key = 0x123456789abcdefULL;
 // The current position's key planted at one stack index, with a given stack height and reversible count.
 bool repeats_with(int height, int reversible, int planted) {
     testing_support::start_search_tables();
-    DYNAMIC = dynamic_initial + 1;
+    DYNAMIC = BOARD.dynamic_initial + 1;
     for (int i = 0; i <= height; ++i) STACK[i] = 1000 + i;
-    stack_height = height;
+    BOARD.stack_height = height;
     STACK[height] = probe_key;
     if (planted >= 0) STACK[planted] = probe_key;
     DYNAMIC->key = probe_key;
@@ -61,7 +61,7 @@ TEST(repetition, knights_out_and_back_repeat_at_the_fourth_ply_of_the_search) {
     }
     EXPECT_TRUE(draw_tests());
     for (int i = 3; i >= 0; --i) (i % 2 ? cancel_black : cancel_white)(static_cast<uint16_t>(code(line[i])));
-    EXPECT_EQ(DYNAMIC, dynamic_initial + 1);
+    EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 1);
 }
 
 TEST(repetition, analysis_counts_a_game_position_only_once_it_occurred_twice) {

@@ -33,7 +33,7 @@ void fresh(const std::string& fen) {
     value_zobrist_clear();
     SEARCH.stack_clear();
     ANALYSIS = 0;
-    move_white_number = move_black_number = 0;
+    BOARD.move_white_number = BOARD.move_black_number = 0;
 }
 
 bool side_in_check() { return (POSITION.white_to_move ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0; }
@@ -181,11 +181,11 @@ TEST(null_window_nodes, fail_low_and_fail_high_bounds_and_flags) {
     EXPECT_TRUE(e->flags & flag_all);
     EXPECT_EQ(e->move, code("e3d5"));
     // The all node's lower bound does not end a cut node, which searches again; another all node takes it.
-    move_white_number = move_black_number = 0;
+    BOARD.move_white_number = BOARD.move_black_number = 0;
     EXPECT_EQ(node_total_white(200, 10), high);
-    EXPECT_EQ(move_white_number + move_black_number, 0u);
+    EXPECT_EQ(BOARD.move_white_number + BOARD.move_black_number, 0u);
     EXPECT_GE(node_cut_white(200, 10), 200);
-    EXPECT_GT(move_white_number + move_black_number, 0u);
+    EXPECT_GT(BOARD.move_white_number + BOARD.move_black_number, 0u);
 }
 
 TEST(null_window_nodes, quiet_fail_high_updates_killers_and_history_a_capture_does_not) {
@@ -233,7 +233,7 @@ TEST(exclude, the_only_legal_move_left_out) {
 namespace velkoro {
 namespace {
 
-uint64_t moves_made() { return move_white_number + move_black_number; }
+uint64_t moves_made() { return BOARD.move_white_number + BOARD.move_black_number; }
 
 TEST(search_half, razor_and_static_cut_off_come_before_the_table_and_the_search) {
     // The start position again after both knights went out and back: a repetition, a draw below the razor.
@@ -286,7 +286,7 @@ TEST(node_pv, exact_entries_end_the_node_unless_analysing) {
     const auto e = entry_of(DYNAMIC->key);
     ASSERT_TRUE(e.has_value());
     EXPECT_TRUE(e->flags & flag_exact);
-    move_white_number = move_black_number = 0;
+    BOARD.move_white_number = BOARD.move_black_number = 0;
     EXPECT_EQ(node_pv_white(-30000, 30000, 8, false), v);
     EXPECT_EQ(moves_made(), 0u);
     EXPECT_EQ(DYNAMIC[1].move, best) << "the stored move is handed back";
@@ -318,8 +318,8 @@ TEST(nodes, answer_statically_at_the_ply_limit) {
     // Deep in a line of checks and extensions nothing more is searched, and nothing runs past the records.
     fresh("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     dynamic_record* const root = DYNAMIC;
-    dynamic_initial[1 + ply_maximum] = *root;
-    DYNAMIC = dynamic_initial + 1 + ply_maximum;
+    BOARD.dynamic_initial[1 + ply_maximum] = *root;
+    DYNAMIC = BOARD.dynamic_initial + 1 + ply_maximum;
     const int s = DYNAMIC->valuation_score;
     for (kind k : {kind::half, kind::cut, kind::total, kind::exclude, kind::pv}) {
         EXPECT_EQ(run(k, s + 10, 12, code("e1e2")), s);
@@ -345,14 +345,14 @@ TEST(nodes, deep_searches_restore_the_position) {
             fresh(f);
             const dynamic_record before = *DYNAMIC;
             const position_record board = POSITION;
-            const int height = stack_height;
+            const int height = BOARD.stack_height;
             int alpha = -30000, beta = 30000;
             for (int depth = 2; depth <= 18; depth += 4) {
                 const int v = run_as_pv(alpha, beta, depth);
                 EXPECT_GE(v, -30000);
                 EXPECT_LE(v, 30000);
-                EXPECT_EQ(DYNAMIC, dynamic_initial + 1);
-                EXPECT_EQ(stack_height, height);
+                EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 1);
+                EXPECT_EQ(BOARD.stack_height, height);
                 EXPECT_EQ(DYNAMIC->key, before.key);
                 EXPECT_EQ(memcmp(&POSITION, &board, sizeof board), 0);
             }

@@ -59,16 +59,16 @@ TEST(RootSearch, AStopDeepInTheTreeLeavesTheRootAsItWas) {
         set_up("fen " + position + " moves a1b1");
         const position_record before = POSITION;
         const uint64_t key = DYNAMIC->key;
-        const int height = stack_height;
+        const int height = BOARD.stack_height;
         quiet_search("go depth 40", 40000);  // the hard limit stops it from a poll inside some node
-        EXPECT_EQ(DYNAMIC, dynamic_initial + 1) << position;
+        EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 1) << position;
         EXPECT_EQ(DYNAMIC->key, key) << position;
-        EXPECT_EQ(stack_height, height) << position;
-        EXPECT_EQ(STACK[stack_height], key) << position;
+        EXPECT_EQ(BOARD.stack_height, height) << position;
+        EXPECT_EQ(STACK[BOARD.stack_height], key) << position;
         EXPECT_EQ(memcmp(&before, &POSITION, sizeof before), 0) << position;
         // The search's own stack is left blank for the next one.
         for (const ply_state& s : SEARCH.stack) {
-            EXPECT_EQ(s.killer_1 | s.killer_2 | s.move | s.excluded, 0) << position;
+            EXPECT_EQ(s.killer_1 | s.killer_2 | s.move, 0) << position;
             EXPECT_EQ(s.static_eval, no_score) << position;
         }
         ASSERT_TRUE(legal_here(static_cast<uint32_t>(root_move))) << position;
@@ -167,7 +167,7 @@ TEST(RootReport, VariationFromThePvTableStopsAtARepetitionOrABadMove) {
     EXPECT_NE(exact.find(" pv g1f3 g8f6 f3g1 f6g8\n"), std::string::npos) << exact;
     EXPECT_EQ(exact.rfind("info depth 4 seldepth ", 0), 0u) << exact;
     EXPECT_EQ(static_cast<uint32_t>(ponder_move), code("g8f6"));
-    EXPECT_EQ(DYNAMIC, dynamic_initial + 1);
+    EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 1);
     EXPECT_EQ(DYNAMIC->key, root_key);
     // A stored reply that is no move of its position ends the variation there.
     store_pv_reply({"g1f3", "g8f6"}, "e2e5");

@@ -28,7 +28,7 @@ zobrist_entry at(const table_slot* bucket, int i) { return entry_read(bucket[i])
 struct table_test : ::testing::Test {
     void SetUp() override {
         start_search_tables();
-        DYNAMIC = dynamic_initial + 1;
+        DYNAMIC = BOARD.dynamic_initial + 1;
     }
     static table_slot* bucket(uint64_t key = key_of(1)) { return zobrist_bucket_of(key); }
     static uint32_t probe_move(uint64_t key) {

@@ -89,8 +89,8 @@ inline attack_view recorded_view(const dynamic_record& d) {
     view.checkers[White] = d.black_in_check, view.checkers[Black] = d.white_in_check;
     view.xray[White] = d.white_xray, view.xray[Black] = d.black_xray;
     for (int s = 0; s < 64; ++s) {
-        if (d.white_xray >> s & 1) view.slider[White][s] = xray_white_list[s];
-        if (d.black_xray >> s & 1) view.slider[Black][s] = xray_black_list[s];
+        if (d.white_xray >> s & 1) view.slider[White][s] = BOARD.xray_white_list[s];
+        if (d.black_xray >> s & 1) view.slider[Black][s] = BOARD.xray_black_list[s];
     }
     return view;
 }

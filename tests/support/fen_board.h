@@ -55,9 +55,9 @@ inline void read_fen(const std::string& fen) {
 // the record before the current one.
 inline void read_fen_after_zero_parent(const std::string& fen) {
     read_fen(fen);
-    dynamic_initial[1] = dynamic_initial[0];
-    memset(&dynamic_initial[0], 0, sizeof(dynamic_record));
-    DYNAMIC = dynamic_initial + 1;
+    BOARD.dynamic_initial[1] = BOARD.dynamic_initial[0];
+    memset(&BOARD.dynamic_initial[0], 0, sizeof(dynamic_record));
+    DYNAMIC = BOARD.dynamic_initial + 1;
 }
 
 // Piece code of a FEN letter on a square, bishops by the colour of their square; 0 for anything else.
@@ -65,12 +65,18 @@ inline uint8_t piece_of_letter(char letter, int square) {
     const int own = letter >= 'a' ? 8 : 0;
     const bool dark = (dark_squares >> square) & 1;
     switch (letter | 0x20) {
-        case 'p': return static_cast<uint8_t>(own + white_pawn);
-        case 'n': return static_cast<uint8_t>(own + white_knight);
-        case 'k': return static_cast<uint8_t>(own + white_king);
-        case 'b': return static_cast<uint8_t>(own + (dark ? white_bishop_dark : white_bishop_light));
-        case 'r': return static_cast<uint8_t>(own + white_rook);
-        case 'q': return static_cast<uint8_t>(own + white_queen);
+        case 'p':
+            return static_cast<uint8_t>(own + white_pawn);
+        case 'n':
+            return static_cast<uint8_t>(own + white_knight);
+        case 'k':
+            return static_cast<uint8_t>(own + white_king);
+        case 'b':
+            return static_cast<uint8_t>(own + (dark ? white_bishop_dark : white_bishop_light));
+        case 'r':
+            return static_cast<uint8_t>(own + white_rook);
+        case 'q':
+            return static_cast<uint8_t>(own + white_queen);
     }
     return 0;
 }
@@ -131,8 +137,8 @@ inline void place_fields(const fen_fields& f) {
     start_engine();
     memset(&POSITION, 0, sizeof POSITION);
     castling_geometry_standard();
-    memset(dynamic_initial, 0, 4 * sizeof(dynamic_record));
-    DYNAMIC = dynamic_initial + 1;
+    memset(BOARD.dynamic_initial, 0, 4 * sizeof(dynamic_record));
+    DYNAMIC = BOARD.dynamic_initial + 1;
     dynamic_record* d = DYNAMIC;
     d->castle = f.castle;
     d->en_passant = f.en_passant;
@@ -164,8 +170,8 @@ inline void place_fields(const fen_fields& f) {
     POSITION.black_king_square = static_cast<uint8_t>(std::countr_zero(b[black_king]) & 63);
     key ^= zobrist_oo[d->castle];
     if (d->en_passant) key ^= zobrist_ep[d->en_passant & 7];
-    d->pawn_key = pawn_key ^ zobrist_oo[d->castle] ^ pawn_key_constant ^ ZOBRIST[white_king][POSITION.white_king_square] ^
-                  ZOBRIST[black_king][POSITION.black_king_square];
+    d->pawn_key = pawn_key ^ zobrist_oo[d->castle] ^ pawn_key_constant ^
+                  ZOBRIST[white_king][POSITION.white_king_square] ^ ZOBRIST[black_king][POSITION.black_king_square];
     if (POSITION.white_to_move) key ^= zobrist_move_white;
     d->key = key;
 }

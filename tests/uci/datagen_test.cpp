@@ -22,9 +22,6 @@ using velkoro::training_position;
 using velkoro::testing::engine_process;
 using namespace std::chrono_literals;
 
-// A file of this process's own: other runs of the tests on the machine write theirs beside it.
-std::string scratch(const std::string& name) { return ::testing::TempDir() + std::to_string(getpid()) + "_" + name; }
-
 std::vector<char> read_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -48,6 +45,11 @@ std::vector<char> generate(const std::string& out, const std::string& threads, c
     return read_file(out);
 }
 
+// A file of this test process alone: builds and suites that run at the same time share the folder.
+std::string scratch(const std::string& name) {
+    return ::testing::TempDir() + "datagen_" + std::to_string(getpid()) + "_" + name + ".bin";
+}
+
 void remove_output(const std::string& out) {
     std::remove(out.c_str());
     std::remove((out + ".progress").c_str());
@@ -60,8 +62,8 @@ training_position record(const std::vector<char>& bytes, size_t index) {
 }
 
 TEST(Datagen, RecordsFollowTheFormatAndTheSeedAloneDecidesTheFile) {
-    const std::string one = scratch("datagen_one.bin");
-    const std::string three = scratch("datagen_three.bin");
+    const std::string one = scratch("one");
+    const std::string three = scratch("three");
     remove_output(one);
     remove_output(three);
     const std::vector<char> a = generate(one, "1");
@@ -99,8 +101,8 @@ TEST(Datagen, RecordsFollowTheFormatAndTheSeedAloneDecidesTheFile) {
 // A run stopped part way (here: done with fewer games, and with a torn record after them) continues to the
 // same file as one uninterrupted run; other settings are refused and leave the file alone.
 TEST(Datagen, AStoppedRunContinuesToTheSameFile) {
-    const std::string whole = scratch("datagen_whole.bin");
-    const std::string parts = scratch("datagen_parts.bin");
+    const std::string whole = scratch("whole");
+    const std::string parts = scratch("parts");
     remove_output(whole);
     remove_output(parts);
     const std::vector<char> expected = generate(whole, "2");
@@ -120,8 +122,8 @@ TEST(Datagen, AStoppedRunContinuesToTheSameFile) {
 // Chess960 starts at a fixed depth: the file still depends on the seed alone, and back ranks other than the
 // usual one turn up.
 TEST(Datagen, Chess960StartsAtAFixedDepthAreDeterministic) {
-    const std::string one = scratch("datagen_960_one.bin");
-    const std::string two = scratch("datagen_960_two.bin");
+    const std::string one = scratch("960_one");
+    const std::string two = scratch("960_two");
     remove_output(one);
     remove_output(two);
     const std::vector<std::string> more = {"--chess960", "100", "--depth", "4", "--plies", "0"};

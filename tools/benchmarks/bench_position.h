@@ -18,9 +18,9 @@ inline void set_fen(const char* fen) {
 // The current record moved to record 1 after a zeroed record 0, as at the root of a search, for code that
 // reads the record before the current one.
 inline dynamic_record* to_record_one() {
-    dynamic_initial[1] = *DYNAMIC;
-    dynamic_initial[0] = dynamic_record{};
-    DYNAMIC = dynamic_initial + 1;
+    BOARD.dynamic_initial[1] = *DYNAMIC;
+    BOARD.dynamic_initial[0] = dynamic_record{};
+    DYNAMIC = BOARD.dynamic_initial + 1;
     return DYNAMIC;
 }
 

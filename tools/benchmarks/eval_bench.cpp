@@ -52,9 +52,9 @@ std::vector<snapshot> middlegame_snapshots() {
 // Puts the snapshot into record 1 after a zero record 0, as at the root of a search.
 dynamic_record* restore(const snapshot& s) {
     POSITION = s.position;
-    dynamic_initial[0] = dynamic_record{};
-    dynamic_initial[1] = s.record;
-    DYNAMIC = dynamic_initial + 1;
+    BOARD.dynamic_initial[0] = dynamic_record{};
+    BOARD.dynamic_initial[1] = s.record;
+    DYNAMIC = BOARD.dynamic_initial + 1;
     return DYNAMIC;
 }
 
@@ -119,8 +119,9 @@ template <Color Us>
 bool random_move(std::mt19937& rng, long& lookups, long& hits) {
     move_entry list[move_list_any_size];
     const bitboard checkers = Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check;
-    move_entry* end = checkers ? evasion_moves<Us>(list, ~bitboard{0})
-                               : ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
+    move_entry* end = checkers
+                          ? evasion_moves<Us>(list, ~bitboard{0})
+                          : ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
     std::shuffle(list, end, rng);
     for (move_entry* entry = list; entry != end; ++entry) {
         const uint16_t move = *entry & move_code_mask;
@@ -141,8 +142,9 @@ void BM_pawn_hash_random_games(benchmark::State& state) {
     long lookups = 0, hits = 0;
     for (auto _ : state) {
         law_fen(position_original);
-        for (int ply = 0; ply < 200 && DYNAMIC - dynamic_initial < 250; ++ply)
-            if (!(POSITION.white_to_move ? random_move<White>(rng, lookups, hits) : random_move<Black>(rng, lookups, hits)))
+        for (int ply = 0; ply < 200 && DYNAMIC - BOARD.dynamic_initial < 250; ++ply)
+            if (!(POSITION.white_to_move ? random_move<White>(rng, lookups, hits)
+                                         : random_move<Black>(rng, lookups, hits)))
                 break;
     }
     state.counters["pawn_hash_hit_rate"] = lookups ? static_cast<double>(hits) / static_cast<double>(lookups) : 0;

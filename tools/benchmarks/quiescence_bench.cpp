@@ -37,10 +37,10 @@ void fresh_tree(benchmark::State& state, Search search) {
     for (auto _ : state) {
         state.PauseTiming();
         list_zobrist_clear();
-        const uint64_t before = move_white_number + move_black_number;
+        const uint64_t before = BOARD.move_white_number + BOARD.move_black_number;
         state.ResumeTiming();
         benchmark::DoNotOptimize(search());
-        moves += move_white_number + move_black_number - before;
+        moves += BOARD.move_white_number + BOARD.move_black_number - before;
     }
     state.counters["moves"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kAvgIterations);
     state.counters["moves/s"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kIsRate);

@@ -46,10 +46,10 @@ void over_positions(benchmark::State& state, Search search) {
         for (const char* p : positions) {
             state.PauseTiming();
             root(p);
-            move_white_number = move_black_number = 0;
+            BOARD.move_white_number = BOARD.move_black_number = 0;
             state.ResumeTiming();
             benchmark::DoNotOptimize(search());
-            nodes += move_white_number + move_black_number;
+            nodes += BOARD.move_white_number + BOARD.move_black_number;
         }
     }
     state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
