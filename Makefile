@@ -49,6 +49,9 @@ test:
 	@$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release $(TESTING) > /dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+	@# Where emscripten is installed, the web build too, and its UCI session under Node (the rest: make web-test).
+	@if command -v emcc > /dev/null && command -v node > /dev/null; then \
+		$(MAKE) --no-print-directory wasm && node --test --test-name-pattern=scripted web/test/engine_test.mjs; fi
 
 sanitize:
 	@$(CONFIGURE) -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_TESTS=ON -DVELKORO_SANITIZE=address,undefined > /dev/null

@@ -27,7 +27,7 @@ template <Color Us>
 int node_cut(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (const int v = node_entry(beta); v != probe_miss) return v;
+    if (const int v = node_entry_evaluated(beta); v != probe_miss) return v;
     const search_parameters& p = PARAMETERS;
     dynamic_record* const here = DYNAMIC;
     dynamic_record* const child = here + 1;
@@ -140,7 +140,7 @@ template <Color Us>
 int node_cut_check(int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (const int v = node_entry(beta); v != probe_miss) return v;
+    if (const int v = node_entry_in_check(beta); v != probe_miss) return v;
     dynamic_record* const here = DYNAMIC;
     dynamic_record* const child = here + 1;
 

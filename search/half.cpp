@@ -19,6 +19,7 @@ int search_half(int beta, int depth) {
     if (beta > score + p.half_razor) return unless_stalemate<Us>(beta - 1);
     if (draw_tests()) return score_draw;
     if (ply() >= ply_maximum) return score;
+    ply_evaluated(score);
 
     uint32_t hash_move = 0;
     uint32_t cut_move = 0;
@@ -156,6 +157,7 @@ int search_half_check(int beta, int depth) {
     if (beta > score_bound) return score_bound;
     dynamic_record* const here = DYNAMIC;
     if (ply() >= ply_maximum) return here->valuation_score;
+    ply_evaluated(no_score);
 
     uint32_t hash_move = 0;
     const int32_t stored = zobrist_probe<false>(here->key, hash_move, [&](const zobrist_entry& e) {

@@ -47,6 +47,19 @@ inline int node_entry(int beta) {
     return probe_miss;
 }
 
+// The opening tests of a node not in check, its evaluation put on the stack.
+inline int node_entry_evaluated(int beta) {
+    const int v = node_entry(beta);
+    if (v == probe_miss) ply_evaluated(DYNAMIC->valuation_score);
+    return v;
+}
+// The same for a node in check.
+inline int node_entry_in_check(int beta) {
+    const int v = node_entry(beta);
+    if (v == probe_miss) ply_evaluated(no_score);
+    return v;
+}
+
 // A static or null-move answer of a position not in check, unless the side to move has no legal move: a
 // stalemate scores the draw whatever the board looks like.
 template <Color Us>
@@ -84,12 +97,14 @@ inline int picker_by_margin(next_record& r, int beta, int score, int depth, int 
 
 // Late-move pruning: a quiet move this late in the list at this depth is not searched. Never while the
 // bound is a mate score (a quiet move may be the only defence, or the mate) and never in check (callers are not).
+// The count is cut to a share when the node's evaluation is no better than two plies before.
 inline bool late_move_pruned(int depth, int n, int beta) {
     const search_parameters& p = PARAMETERS;
     if (!p.late_pruning || depth > p.late_pruning_depth || beta <= -score_mate_zone || beta >= score_mate_zone)
         return false;
     const int plies = (depth + 1) / 2;
-    return n >= p.late_pruning_base + plies * plies;
+    const int count = p.late_pruning_base + plies * plies;
+    return n >= (ply_here()->improving ? count : count * p.late_pruning_worse / 100);
 }
 
 // An evasion's word re-keyed for the in-check order: a quiet one by the killers, else by its history (under

@@ -44,6 +44,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     const int score = here->valuation_score;
     child->move = 0;
     if (ply() >= ply_maximum) return score;
+    ply_evaluated(in_check ? no_score : score);
 
     uint32_t hash_move = 0;
     int deepest = 0;

@@ -20,7 +20,6 @@ struct ply_state {
     continuation_table* continuation;  // the histories of the replies to the move made here
     int32_t static_eval;               // the node's own evaluation; no_score when in check or not known
     uint16_t move;                     // the move made from here (0: a null move, or none yet)
-    uint16_t excluded;                 // the move a singular test leaves out here, 0 for none
     uint16_t killer_1;
     uint16_t killer_2;
     bool improving;  // the static evaluation beats the one two plies before
@@ -34,7 +33,6 @@ struct search_state {
     ply_state stack[ply_stack_size];
     int16_t butterfly[2][64][64];             // quiet moves by [side][origin][destination]
     continuation_table continuation[16][64];  // by [piece][destination] of the move before
-    int16_t capture[16][64][8];               // captures by [piece][destination][victim kind]
 
     // The stack as a new search starts it: every ply empty, the look-back plies pointing at a blank table.
     void stack_clear();
@@ -59,6 +57,14 @@ inline void ply_null_made() {
     ply_state* s = ply_here();
     s->move = 0;
     s->continuation = &SEARCH.continuation[0][0];
+}
+
+// A node's static evaluation on its stack entry (no_score in check), and whether it beats the one of the same
+// side two plies before.
+inline void ply_evaluated(int32_t static_eval) {
+    ply_state* const s = ply_here();
+    s->static_eval = static_eval;
+    s->improving = static_eval != no_score && s[-2].static_eval != no_score && static_eval > s[-2].static_eval;
 }
 
 inline void killer_update(uint32_t move) {

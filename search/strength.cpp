@@ -17,8 +17,10 @@ namespace velkoro {
 namespace {
 
 // Below this level the root weighs several lines; from it on it plays its best one.
-constexpr int32_t spread_zero_elo = 2600;
-// The spread at the lowest level, in centipawns; it shrinks linearly to nothing at spread_zero_elo.
+constexpr int32_t spread_zero_elo = 2400;
+// The spread at the lowest level, in centipawns; it shrinks with the square of the distance to spread_zero_elo.
+// Shrinking linearly, 2000 kept a spread of 58 and stayed 176 Elo below its mark at 240000 nodes: the choice,
+// not the depth, made the level.
 constexpr int32_t spread_lowest = 120;
 constexpr int weighed_lines = 4;
 // No line more than this many spreads below the best is played: a level drifts, it does not throw games away.
@@ -60,8 +62,9 @@ uint64_t table_nodes(int32_t elo) {
 
 strength_settings strength_for(int32_t elo) {
     elo = std::clamp(elo, strength_elo_minimum, strength_elo_maximum);
-    const int32_t spread =
-        elo >= spread_zero_elo ? 0 : spread_lowest * (spread_zero_elo - elo) / (spread_zero_elo - strength_elo_minimum);
+    const int64_t below = std::max(spread_zero_elo - elo, 0);
+    constexpr int64_t span = spread_zero_elo - strength_elo_minimum;
+    const auto spread = static_cast<int32_t>(spread_lowest * below * below / (span * span));
     return {table_nodes(elo), spread > 0 ? weighed_lines : 1, spread};
 }
 

@@ -10,9 +10,10 @@ struct strength_anchor {
     uint64_t nodes;
 };
 
+// Fitted from 4 matches, last on 2026-12-24.
 // Between two anchors the node count is interpolated geometrically.
 constexpr strength_anchor strength_table[] = {
-    {1350, 4000}, {1500, 8000}, {2000, 60000}, {2500, 200000}, {2850, 1000000},
+    {1350, 5169}, {1500, 10240}, {2000, 100000}, {2500, 1466720}, {2850, 9611480},
 };
 
 }  // namespace velkoro

@@ -33,7 +33,12 @@ void do_share(char* begin, char* end, bool zeroing, const std::atomic<bool>* giv
     }
     for (char* page = begin; page < end; page += small_page) {
         if ((page - begin) % huge_page == 0 && give_up->load(std::memory_order_relaxed)) return;
+#if defined(__cpp_lib_atomic_ref)
         std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(page)).fetch_add(0, std::memory_order_relaxed);
+#else
+        // Standard libraries without atomic_ref (the web build's): the compiler's atomic does the same.
+        __atomic_fetch_add(reinterpret_cast<uint64_t*>(page), 0, __ATOMIC_RELAXED);
+#endif
     }
 }
 

@@ -28,7 +28,7 @@ template <Color Us, bool Excluding>
 int total_search(int beta, int depth, uint32_t excluded) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (const int v = node_entry(beta); v != probe_miss) return v;
+    if (const int v = node_entry_evaluated(beta); v != probe_miss) return v;
     const search_parameters& p = PARAMETERS;
     dynamic_record* const here = DYNAMIC;
     const int score = here->valuation_score;
@@ -134,7 +134,7 @@ template <Color Us, bool Excluding>
 int total_search_check(int beta, int depth, uint32_t excluded) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (const int v = node_entry(beta); v != probe_miss) return v;
+    if (const int v = node_entry_in_check(beta); v != probe_miss) return v;
     dynamic_record* const here = DYNAMIC;
     const uint64_t key = Excluding ? exclusion_key<Us>(excluded) : here->key;
 

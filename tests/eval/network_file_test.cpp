@@ -1,5 +1,6 @@
 // Network files: a good image loads and writes back the same, every kind of bad file is refused and changes nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -132,7 +133,8 @@ TEST_F(NetworkFile, EveryPrefixAndRandomBytesAreRefused) {
 }
 
 TEST_F(NetworkFile, FromDisk) {
-    const std::string path = ::testing::TempDir() + "network_file_test.net";
+    // Of this process alone: other builds run the same test beside it.
+    const std::string path = ::testing::TempDir() + "network_file_test_" + std::to_string(getpid()) + ".net";
     auto write = [&](const bytes& b) {
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);

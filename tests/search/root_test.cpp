@@ -68,7 +68,7 @@ TEST(RootSearch, AStopDeepInTheTreeLeavesTheRootAsItWas) {
         EXPECT_EQ(memcmp(&before, &POSITION, sizeof before), 0) << position;
         // The search's own stack is left blank for the next one.
         for (const ply_state& s : SEARCH.stack) {
-            EXPECT_EQ(s.killer_1 | s.killer_2 | s.move | s.excluded, 0) << position;
+            EXPECT_EQ(s.killer_1 | s.killer_2 | s.move, 0) << position;
             EXPECT_EQ(s.static_eval, no_score) << position;
         }
         ASSERT_TRUE(legal_here(static_cast<uint32_t>(root_move))) << position;

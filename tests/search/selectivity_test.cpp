@@ -88,6 +88,7 @@ TEST(selectivity, both_sets_find_mates_stalemates_and_lone_defences_for_both_col
 TEST(late_move_pruning, only_late_quiet_moves_at_low_depth_with_ordinary_bounds) {
     parameter_scope scope(parameter_set::tuned);
     techniques_on();
+    search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");  // a root: the rule reads the node's stack entry
     const int limit = PARAMETERS.late_pruning_depth;
     const int late = PARAMETERS.late_pruning_base + 64;  // past the count at any depth within the limit
     struct case_t {

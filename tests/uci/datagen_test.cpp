@@ -3,6 +3,7 @@
 #include "datagen/datagen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdio>
@@ -44,6 +45,11 @@ std::vector<char> generate(const std::string& out, const std::string& threads, c
     return read_file(out);
 }
 
+// A file of this test process alone: builds and suites that run at the same time share the folder.
+std::string scratch(const std::string& name) {
+    return ::testing::TempDir() + "datagen_" + std::to_string(getpid()) + "_" + name + ".bin";
+}
+
 void remove_output(const std::string& out) {
     std::remove(out.c_str());
     std::remove((out + ".progress").c_str());
@@ -56,8 +62,8 @@ training_position record(const std::vector<char>& bytes, size_t index) {
 }
 
 TEST(Datagen, RecordsFollowTheFormatAndTheSeedAloneDecidesTheFile) {
-    const std::string one = ::testing::TempDir() + "datagen_one.bin";
-    const std::string three = ::testing::TempDir() + "datagen_three.bin";
+    const std::string one = scratch("one");
+    const std::string three = scratch("three");
     remove_output(one);
     remove_output(three);
     const std::vector<char> a = generate(one, "1");
@@ -95,8 +101,8 @@ TEST(Datagen, RecordsFollowTheFormatAndTheSeedAloneDecidesTheFile) {
 // A run stopped part way (here: done with fewer games, and with a torn record after them) continues to the
 // same file as one uninterrupted run; other settings are refused and leave the file alone.
 TEST(Datagen, AStoppedRunContinuesToTheSameFile) {
-    const std::string whole = ::testing::TempDir() + "datagen_whole.bin";
-    const std::string parts = ::testing::TempDir() + "datagen_parts.bin";
+    const std::string whole = scratch("whole");
+    const std::string parts = scratch("parts");
     remove_output(whole);
     remove_output(parts);
     const std::vector<char> expected = generate(whole, "2");
@@ -116,8 +122,8 @@ TEST(Datagen, AStoppedRunContinuesToTheSameFile) {
 // Chess960 starts at a fixed depth: the file still depends on the seed alone, and back ranks other than the
 // usual one turn up.
 TEST(Datagen, Chess960StartsAtAFixedDepthAreDeterministic) {
-    const std::string one = ::testing::TempDir() + "datagen_960_one.bin";
-    const std::string two = ::testing::TempDir() + "datagen_960_two.bin";
+    const std::string one = scratch("960_one");
+    const std::string two = scratch("960_two");
     remove_output(one);
     remove_output(two);
     const std::vector<std::string> more = {"--chess960", "100", "--depth", "4", "--plies", "0"};

@@ -96,7 +96,7 @@ def refit(state, anchors, levels, max_step, default_slope):
         target = min(max(target, last - max_step), last + max_step)
         fitted[level] = int(round(min(max(2**target, NODES_MINIMUM), NODES_MAXIMUM)))
     measured = sorted(level for level in fitted if any(r["level"] == level for r in state["matches"]))
-    if len(measured) >= 2:
+    if len(measured) >= 2 and all(level in measured for level in levels):
         # The ends of the range follow the nearest two measured levels.
         for end, (a, b) in ((ELO_MINIMUM, measured[:2]), (ELO_MAXIMUM, measured[-2:])):
             if end in measured:
@@ -104,8 +104,9 @@ def refit(state, anchors, levels, max_step, default_slope):
             per_elo = (math.log2(fitted[b]) - math.log2(fitted[a])) / (b - a)
             fitted[end] = int(round(2 ** (math.log2(fitted[a]) + per_elo * (end - a))))
             fitted[end] = min(max(fitted[end], NODES_MINIMUM), NODES_MAXIMUM)
+        # Anchors neither measured nor about to be are the guesses of an older table.
         for level in list(fitted):
-            if level not in measured and level not in (ELO_MINIMUM, ELO_MAXIMUM):
+            if level not in measured and level not in levels and level not in (ELO_MINIMUM, ELO_MAXIMUM):
                 del fitted[level]
     return fitted
 

@@ -99,6 +99,7 @@ const board = new Chessboard($('board'), {
 });
 
 board.enableMoveInput((event) => {
+  if (reviewing) return false;  // the review searches the line as it was
   const game = new Chess(current_fen());
   if (event.type == INPUT_EVENT_TYPE.moveInputStarted) return game.moves({ square: event.squareFrom }).length > 0;
   if (event.type != INPUT_EVENT_TYPE.validateMoveInput) return true;
