@@ -120,7 +120,7 @@ inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t h
     const uint32_t m = w & move_code_mask;
     if (m == k1) return w | 0x7FFF8000u;
     if (m == k2) return w | 0x7FFF0000u;
-    return w | (history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
+    return w | (MOVEGEN.history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
 }
 
 // The null move of a cut node (reply searched as an all node) or of an all node (reply as a cut node), the
