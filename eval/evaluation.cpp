@@ -20,8 +20,6 @@
 
 namespace velkoro {
 
-thread_local constinit uint64_t value_zobrist[value_zobrist_size]{};
-
 namespace {
 
 using namespace eval_detail;
@@ -145,7 +143,7 @@ void settle(dynamic_record* d, int v, const material_view& material, int32_t mov
     d->valuation_score = POSITION.white_to_move ? v : -v;
     d->lazy_count = 0;
     d->positional_score = v - material.value;
-    value_zobrist[d->key & (value_zobrist_size - 1)] =
+    EVAL.value_zobrist[d->key & (value_zobrist_size - 1)] =
         (d->key & cache_key_mask) | (static_cast<uint64_t>(d->valuation_score) & 0xFFFF);
     gain_update(d, move);
 }
@@ -188,10 +186,10 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
     mobility();
     dynamic_record* d = DYNAMIC;
     const dynamic_record* previous = previous_of(d);
-    pawn_zobrist_entry* e = &pawn_zobrist[d->pawn_key & pawn_zobrist_mask];
+    pawn_zobrist_entry* e = &EVAL.pawn_zobrist[d->pawn_key & pawn_zobrist_mask];
     const material_view material = material_lookup(d);
 
-    const uint64_t cached = value_zobrist[d->key & (value_zobrist_size - 1)];
+    const uint64_t cached = EVAL.value_zobrist[d->key & (value_zobrist_size - 1)];
     if (((cached ^ d->key) & cache_key_mask) == 0) {
         const int s = static_cast<int16_t>(cached & 0xFFFF);
         d->lazy_count = 0;
@@ -244,6 +242,6 @@ void valuation(int32_t lower, int32_t upper, int32_t move) {
     settle(d, final_value(total, material, e), material, move);
 }
 
-void value_zobrist_clear() { std::fill(std::begin(value_zobrist), std::end(value_zobrist), 0); }
+void value_zobrist_clear() { std::fill(std::begin(EVAL.value_zobrist), std::end(EVAL.value_zobrist), 0); }
 
 }  // namespace velkoro

@@ -5,16 +5,13 @@
 
 #include "board/positional_gain.h"
 #include "board/types.h"
+#include "eval/state.h"
 
 namespace velkoro {
 
 // Window bounds that no score reaches: a call with them is always a full evaluation.
 constexpr int32_t valuation_lowest = -2147418112;  // 0x80010000
 constexpr int32_t valuation_highest = 2147418112;  // 0x7FFF0000
-
-// Evaluation cache: upper 48 bits of the key, final score (side to move) in the low 16 bits.
-constexpr int value_zobrist_size = 32768;
-extern thread_local constinit uint64_t value_zobrist[value_zobrist_size];
 
 // Evaluates POSITION into the current record. lower and upper are the caller's window from the point of view
 // of the side that just moved; move is the move just made, 0 for none.

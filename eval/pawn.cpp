@@ -9,6 +9,7 @@
 #include "board/geometry.h"
 #include "board/position.h"
 #include "eval/colour_tables.h"
+#include "eval/state.h"
 
 namespace velkoro {
 
@@ -19,7 +20,7 @@ pawn_zobrist_entry pawn_zobrist_storage[pawn_zobrist_size];
 thread_local std::unique_ptr<pawn_zobrist_entry[]> thread_storage;
 }  // namespace
 
-thread_local constinit pawn_zobrist_entry* pawn_zobrist = pawn_zobrist_storage;
+thread_local constinit eval_state EVAL{{}, pawn_zobrist_storage};
 shelter_record RIF_URA[8];
 
 namespace {
@@ -227,16 +228,16 @@ template int king_periglio<White>(int);
 template int king_periglio<Black>(int);
 
 void pawn_zobrist_initialization() {
-    pawn_zobrist = pawn_zobrist_storage;
+    EVAL.pawn_zobrist = pawn_zobrist_storage;
     pawn_zobrist_clear();
 }
 
 void pawn_zobrist_thread_start() {
     thread_storage = std::make_unique<pawn_zobrist_entry[]>(pawn_zobrist_size);
-    pawn_zobrist = thread_storage.get();
+    EVAL.pawn_zobrist = thread_storage.get();
 }
 
-void pawn_zobrist_clear() { std::fill_n(pawn_zobrist, pawn_zobrist_size, pawn_zobrist_entry{}); }
+void pawn_zobrist_clear() { std::fill_n(EVAL.pawn_zobrist, pawn_zobrist_size, pawn_zobrist_entry{}); }
 
 void pawn_initialization() {
     static constexpr uint8_t own_table[3][8] = {

@@ -38,7 +38,6 @@ struct shelter_record {
     uint8_t replacement;
 };
 
-extern thread_local constinit pawn_zobrist_entry* pawn_zobrist;  // this thread's pawn hash
 extern shelter_record RIF_URA[8];
 
 // Zero-fills the first thread's pawn hash; start-up only.

@@ -30,8 +30,13 @@ constexpr int move_list_any_size = 1024;
 // Ordering keys of captures, [attacker piece code][victim piece code]; victim 0 is the evasion
 // generator's key for a move to an empty square. Filled by initialization_capture.
 extern uint32_t capture_value[16][16];
-// History of quiet moves, [piece code][destination]; 0x0800 after a reset, kept within 0..0xff00.
-extern thread_local constinit uint16_t history_value[16][64];
+// What move generation keeps per thread, in one object; each thread has its own, MOVEGEN, as it has its own
+// board (board_state in board/position.h).
+struct movegen_state {
+    // History of quiet moves, [piece code][destination]; 0x0800 after a reset, kept within 0..0xff00.
+    uint16_t history_value[16][64];
+};
+extern thread_local constinit movegen_state MOVEGEN;
 constexpr uint16_t history_initial = 0x0800;
 
 void initialization_capture();

@@ -8,17 +8,17 @@ namespace velkoro {
 
 using namespace movegen_bits;
 
-thread_local constinit uint16_t history_value[16][64]{};
+thread_local constinit movegen_state MOVEGEN{};
 
 void history_reset() {
-    for (auto& row : history_value)
+    for (auto& row : MOVEGEN.history_value)
         for (uint16_t& entry : row) entry = history_initial;
 }
 
 namespace {
 
 inline move_entry history_word(int piece, int from, int to, int special, bool checks) {
-    return static_cast<move_entry>(history_value[piece][to]) << 16 | (checks ? move_flag : 0) |
+    return static_cast<move_entry>(MOVEGEN.history_value[piece][to]) << 16 | (checks ? move_flag : 0) |
            make_move(from, to, special);
 }
 

@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "protocol/fen.h"
+#include "protocol/tablebase_options.h"
 
 namespace velkoro {
 
@@ -23,6 +24,7 @@ void display_board() {
     printf("Fen: %s\n", fen_text(fen));
     printf("Key: %016" PRIx64 "\n", DYNAMIC->key);
     fflush(stdout);
+    tablebase_verdict_print();
 }
 
 }  // namespace velkoro

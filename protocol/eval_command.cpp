@@ -20,7 +20,7 @@ void print_packed(const char* name, packed_score score) {
 
 // A full evaluation of the current position, not one the cache remembers (perhaps from the other evaluation).
 void evaluate_afresh() {
-    value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)] = 0;
+    EVAL.value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)] = 0;
     valuation(valuation_lowest, valuation_highest, 0);
 }
 
@@ -40,7 +40,7 @@ void eval_command() {
         printf("info string material %d sengo %d\n", m.value, m.sengo);
     }
     printf("info string phase %d material flags %d\n", phase, d->material_flags);
-    const pawn_zobrist_entry* e = &pawn_zobrist[d->pawn_key & pawn_zobrist_mask];
+    const pawn_zobrist_entry* e = &EVAL.pawn_zobrist[d->pawn_key & pawn_zobrist_mask];
     if (e->key == d->pawn_key) {
         print_packed("pawns", e->score);
         print_packed("white shelter", e->white_king_danger);

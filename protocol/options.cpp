@@ -15,12 +15,14 @@
 #include "eval/network_state.h"
 #include "protocol/limits.h"
 #include "protocol/number.h"
+#include "protocol/tablebase_options.h"
 #include "protocol/uci.h"
 #include "protocol/wdl.h"
 #include "search/control.h"
 #include "search/limits.h"
 #include "search/parameters.h"
 #include "search/strength.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -175,6 +177,27 @@ void set_search(const char* value) {
     if (same(value, "design")) parameters_select(parameter_set::design);
 }
 
+// The endgame tables' options exist only when the engine was built with the prober.
+void set_syzygy_path(const char* value) {
+    if (tablebase_built()) syzygy_path_set(value);
+}
+void set_syzygy_probe_depth(const char* value) {
+    long plies = 0;
+    if (!parse_spin(value, 1, 100, &plies)) return;
+    tablebase_options.probe_depth = static_cast<int>(plies);
+    tablebase_limits_update();
+}
+void set_syzygy_50_move_rule(const char* value) {
+    if (is_one_of(value, check_true)) tablebase_options.rule50 = true;
+    if (is_one_of(value, check_false)) tablebase_options.rule50 = false;
+}
+void set_syzygy_probe_limit(const char* value) {
+    long men = 0;
+    if (!parse_spin(value, 0, 7, &men)) return;
+    tablebase_options.probe_limit = static_cast<int>(men);
+    tablebase_limits_update();
+}
+
 void declare_hash() {
     printf("option name Hash type spin default %d min %d max %d\n", HASH, hash_minimum, hash_maximum);
 }
@@ -200,6 +223,18 @@ void declare_skill_level() {
 void declare_strength_seed() { printf("option name Strength Seed type spin default 0 min 0 max %ld\n", seed_maximum); }
 void declare_chess960() { printf("option name UCI_Chess960 type check default false\n"); }
 void declare_show_wdl() { printf("option name UCI_ShowWDL type check default false\n"); }
+void declare_syzygy_path() {
+    if (tablebase_built()) printf("option name SyzygyPath type string default <empty>\n");
+}
+void declare_syzygy_probe_depth() {
+    if (tablebase_built()) printf("option name SyzygyProbeDepth type spin default 1 min 1 max 100\n");
+}
+void declare_syzygy_50_move_rule() {
+    if (tablebase_built()) printf("option name Syzygy50MoveRule type check default true\n");
+}
+void declare_syzygy_probe_limit() {
+    if (tablebase_built()) printf("option name SyzygyProbeLimit type spin default 7 min 0 max 7\n");
+}
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
 }
@@ -227,6 +262,10 @@ constexpr uci_option registry[] = {
     {"Skill Level", declare_skill_level, set_skill_level},
     {"Strength Seed", declare_strength_seed, set_strength_seed},
     {"Search", declare_search, set_search},
+    {"SyzygyPath", declare_syzygy_path, set_syzygy_path},
+    {"SyzygyProbeDepth", declare_syzygy_probe_depth, set_syzygy_probe_depth},
+    {"Syzygy50MoveRule", declare_syzygy_50_move_rule, set_syzygy_50_move_rule},
+    {"SyzygyProbeLimit", declare_syzygy_probe_limit, set_syzygy_probe_limit},
 };
 
 // A tuning build offers every tuned parameter as a spin option of its own name.

@@ -17,6 +17,7 @@
 #include "search/conventions.h"
 #include "search/draw.h"
 #include "search/root.h"
+#include "search/tablebase.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -48,6 +49,14 @@ uint32_t pv_table_move(uint64_t key) {
     return 0;
 }
 
+// " tbhits N" while tables are loaded, else nothing.
+const char* tablebase_hits_text(char* text, size_t size) {
+    text[0] = '\0';
+    if (tablebase_largest() > 0)
+        snprintf(text, size, " tbhits %" PRIu64, tablebase_hits.load(std::memory_order_relaxed));
+    return text;
+}
+
 bool valid_here(uint32_t move) { return POSITION.white_to_move ? ensure_white(move) : ensure_black(move); }
 
 // Appends the moves of the principal variation after `first`, as far as the PV table knows them. The line
@@ -76,6 +85,12 @@ void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv
     const uint64_t nodes = nodes_searched();
     const int64_t ms = elapsed / 1000;
     const int64_t nps = nodes_per_second(nodes, ms);
+    // In the endgame tables the line's true result is shown, exact, unless the search proved a mate.
+    if (const int32_t known = tablebase_root_value(move, value); known != value) {
+        value = known;
+        alpha = -32767;
+        beta = 32767;
+    }
 
     char wdl[48] = "";
     if (show_wdl) {  // before the line is walked: the root's material
@@ -91,10 +106,11 @@ void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv
     char line_number[24] = "";
     if (multipv) snprintf(line_number, sizeof line_number, " multipv %d", multipv);
     const char* bound = value <= alpha ? " upperbound" : value >= beta ? " lowerbound" : "";
-    char score[64];
+    char score[64], hits[40];
     printf("info depth %d seldepth %d%s score %s%s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64
-           " hashfull %d%s\n",
-           depth / 2, seldepth, line_number, cp_mate(value, score), bound, wdl, ms, nodes, nps, hash_full(), pv);
+           " hashfull %d%s%s\n",
+           depth / 2, seldepth, line_number, cp_mate(value, score), bound, wdl, ms, nodes, nps, hash_full(),
+           tablebase_hits_text(hits, sizeof hits), pv);
     fflush(stdout);
 }
 
@@ -142,8 +158,9 @@ void notify(int64_t elapsed) {
                                        (static_cast<double>(numCPU) * static_cast<double>(span)) * 1000.0
                                  : 0.0;
     if (!report_silent) {
-        printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " hashfull %d cpuload %u\n", ms, nodes, nps,
-               hash_full(), static_cast<unsigned>(load > 1000 ? 1000 : load));
+        char hits[40];
+        printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " hashfull %d%s cpuload %u\n", ms, nodes, nps,
+               hash_full(), tablebase_hits_text(hits, sizeof hits), static_cast<unsigned>(load > 1000 ? 1000 : load));
         fflush(stdout);
     }
     SEND = elapsed;

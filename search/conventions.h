@@ -74,12 +74,12 @@ inline uint32_t history_weight(int32_t depth) {
 }
 inline void history_good(int piece, int to, int32_t depth) {
     const uint32_t d = history_weight(depth);
-    uint16_t& h = history_value[piece][to];
+    uint16_t& h = MOVEGEN.history_value[piece][to];
     h = static_cast<uint16_t>(h + (((0xFF00u - h) * d) >> 8));
 }
 inline void history_bad(int piece, int to, int32_t depth) {
     const uint32_t d = history_weight(depth);
-    uint16_t& h = history_value[piece][to];
+    uint16_t& h = MOVEGEN.history_value[piece][to];
     h = static_cast<uint16_t>(h - ((h * d) >> 8));
 }
 

@@ -43,6 +43,7 @@ int node_cut(int beta, int depth) {
     });
     child->move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
+    if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
 
     if (score >= beta && may_null)
         if (const int v = null_move_test<Us, true>(beta, depth); v != probe_miss) {
@@ -153,6 +154,7 @@ int node_cut_check(int beta, int depth) {
     });
     child->move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
+    if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
     if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
 
     int ext = 0;

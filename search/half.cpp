@@ -35,6 +35,7 @@ int search_half(int beta, int depth) {
         if (stored >= beta) (here + 1)->move = static_cast<uint16_t>(cut_move);
         return stored;
     }
+    if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
 
     if (beta <= score - p.half_static_scale * depth - p.half_static_base) return unless_stalemate<Us>(score);
     int best = std::min(score, beta - 1);
@@ -167,6 +168,7 @@ int search_half_check(int beta, int depth) {
         return probe_miss;
     });
     if (stored != probe_miss) return stored;
+    if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
     if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
 
     int pruned = 0;

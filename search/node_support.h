@@ -21,6 +21,7 @@
 #include "search/quiescence.h"
 #include "search/side.h"
 #include "search/state.h"
+#include "search/tablebase.h"
 #include "search/transposition.h"
 
 namespace velkoro::node_detail {
@@ -58,6 +59,11 @@ inline int node_entry_in_check(int beta) {
     const int v = node_entry(beta);
     if (v == probe_miss) ply_evaluated(no_score);
     return v;
+}
+
+// A null-window node's answer from the endgame tables, or probe_miss when they are not probed or do not decide it.
+inline int tablebase_cut(int beta, int depth) {
+    return tablebase_probe_due(depth) ? tablebase_node_value(beta - 1, beta, depth) : probe_miss;
 }
 
 // A static or null-move answer of a position not in check, unless the side to move has no legal move: a
@@ -114,7 +120,7 @@ inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t h
     const uint32_t m = w & move_code_mask;
     if (m == k1) return w | 0x7FFF8000u;
     if (m == k2) return w | 0x7FFF0000u;
-    return w | (history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
+    return w | (MOVEGEN.history_value[POSITION.board[move_from(m)]][move_to(m)] & history_mask) << 15;
 }
 
 // The null move of a cut node (reply searched as an all node) or of an all node (reply as a cut node), the

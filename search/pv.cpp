@@ -61,6 +61,8 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     });
     child->move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
+    if (tablebase_probe_due(depth))
+        if (const int v = tablebase_node_value(alpha, beta, depth); v != probe_miss) return v;
     // Without a legal move the score is known at once; iterative deepening there would grow with the depth.
     if (!hash_move && !any_legal_move<Us>(in_check)) return in_check ? mated_score() : score_draw;
 

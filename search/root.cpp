@@ -17,6 +17,7 @@
 #include "search/parameters.h"
 #include "search/side.h"
 #include "search/strength.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/transposition.h"
 
@@ -223,9 +224,11 @@ void search_lines(int32_t d, int count, int lines) {
         root_lines[line] = {ROOT_LIST_MOVE[line] & 0xffff, v, d, selective_depth()};
     }
     if (lines == 1) return;
-    // Best first; the best line gives the best move.
-    std::stable_sort(root_lines, root_lines + lines,
-                     [](const root_line& a, const root_line& b) { return a.value > b.value; });
+    // Best first, by the endgame tables' rank before the score; the best line gives the best move.
+    std::stable_sort(root_lines, root_lines + lines, [](const root_line& a, const root_line& b) {
+        const int32_t rank_a = tablebase_root_rank(a.move), rank_b = tablebase_root_rank(b.move);
+        return rank_a != rank_b ? rank_a > rank_b : a.value > b.value;
+    });
     if (root_lines[0].move != static_cast<uint32_t>(root_move)) ponder_move = 0;
     root_move = static_cast<int32_t>(root_lines[0].move);
     root_value = root_lines[0].value;
@@ -353,10 +356,11 @@ void search_high() {
         ordinary_moves<Us>(end);
     }
     const root_table_view table = probe_root();
-    if (thread_number == 0 && instant_move<Us>(table, in_check)) return;
+    // In the endgame tables only the moves that keep the result are played, and a search finds the best of them.
+    if (thread_number == 0 && !tablebase_root_active() && instant_move<Us>(table, in_check)) return;
     root_rapid = 1;
 
-    const int count = only_search_moves(keep_legal<Us>(generated));
+    const int count = tablebase_root_filter(ROOT_LIST_MOVE, only_search_moves(keep_legal<Us>(generated)), multi_pv > 1);
     order_initially(count, table.deepest);
     if (count == 0) {
         root_move = 0;
@@ -451,6 +455,7 @@ void search() {
     if (ANALYSIS)
         for (dynamic_record* r = BOARD.dynamic_initial + 1; r <= DYNAMIC; ++r) r->move = 0;
     root_records_set(ANALYSIS);
+    tablebase_rank_root();
     year_increase();
     helpers_start();
     bool released = false;

@@ -52,7 +52,7 @@ inline void make_evaluated(uint32_t move, int lower, int upper) {
     ply_move_made(move, POSITION.board[move_from(move)]);
     do_move<Us>(static_cast<uint16_t>(move));
     __builtin_prefetch(zobrist_bucket_of(DYNAMIC->key));
-    __builtin_prefetch(&pawn_zobrist[DYNAMIC->pawn_key & pawn_zobrist_mask]);
+    __builtin_prefetch(&EVAL.pawn_zobrist[DYNAMIC->pawn_key & pawn_zobrist_mask]);
     valuation(lower, upper, static_cast<int32_t>(move));
 }
 template <Color Us>

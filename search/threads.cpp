@@ -18,6 +18,7 @@
 #include "search/limits.h"
 #include "search/root.h"
 #include "search/state.h"
+#include "search/tablebase.h"
 #include "search/transposition.h"
 
 namespace velkoro {
@@ -37,6 +38,7 @@ struct root_copy {
     board_root board;
     table_view table;
     limits_copy limits;
+    tablebase_root_ranks tablebase;
 };
 root_copy shared_root;
 
@@ -63,6 +65,7 @@ void take_root() {
     SEARCH.stack_clear();
     table_use(shared_root.table);
     limits_load(shared_root.limits);
+    tablebase_root = shared_root.tablebase;
     node_limit = 0;  // the main thread counts the nodes of all
 }
 
@@ -162,6 +165,7 @@ void helpers_start() {
     shared_root.board = BOARD.root();
     shared_root.table = table_current();
     limits_save(shared_root.limits);
+    shared_root.tablebase = tablebase_root;
     stop_signal.store(false, std::memory_order_relaxed);
     main_nodes.store(0, std::memory_order_relaxed);
     for (auto& h : helpers) {

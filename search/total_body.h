@@ -45,6 +45,8 @@ int total_search(int beta, int depth, uint32_t excluded) {
     });
     here[1].move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
+    if constexpr (!Excluding)
+        if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
 
     // No null move while a move is excluded: passing is no answer to whether the other moves reach beta.
     if (!Excluding && score >= beta && may_null)
@@ -147,6 +149,8 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
     });
     here[1].move = static_cast<uint16_t>(hash_move);
     if (stored != probe_miss) return stored;
+    if constexpr (!Excluding)
+        if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
     if (hash_move && !ensure_move<Us>(hash_move)) hash_move = 0;
 
     move_entry list[move_list_any_size + 2];

@@ -55,14 +55,14 @@ TEST(Valuation, SetUpLeavesTheAttackMapsAndNoEvaluation) {
     value_zobrist_clear();
     testing::load_fen(std::string(e4_fen) + " 0 1");
     EXPECT_NE(DYNAMIC->white_attack, 0u);
-    EXPECT_EQ(value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)], 0u);
+    EXPECT_EQ(EVAL.value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)], 0u);
     EXPECT_EQ(full_evaluation(), -34);
     EXPECT_EQ(DYNAMIC->positional_score, 34);
 }
 
 TEST(Valuation, CacheHitReturnsTheStoredScoreAndFillsTheAttackMaps) {
     const int score = evaluate_fen(e4_fen);
-    uint64_t& slot = value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)];
+    uint64_t& slot = EVAL.value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)];
     EXPECT_EQ(slot, (DYNAMIC->key & ~uint64_t{0xFFFF}) | (static_cast<uint64_t>(score) & 0xFFFF));
 
     // A planted score proves that the second call reads the cache instead of evaluating.
@@ -88,7 +88,7 @@ TEST(Valuation, LazyExitAndItsGrowingMargin) {
     EXPECT_EQ(DYNAMIC->lazy_count, 1);
     EXPECT_EQ(DYNAMIC->positional_score, 0);
     EXPECT_NE(DYNAMIC->black_attack, 0u);
-    EXPECT_NE(value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)] & ~uint64_t{0xFFFF},
+    EXPECT_NE(EVAL.value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)] & ~uint64_t{0xFFFF},
               DYNAMIC->key & ~uint64_t{0xFFFF});  // a lazy score is not cached
 
     // After one lazy parent the margin is 16, the estimate falls inside it, and the evaluation is full.
@@ -199,7 +199,7 @@ TEST(Valuation, NewGameClearsCacheAndGains) {
     positional_gain_slot(white_knight, make_move(6, 21)) = 50;
     value_zobrist_clear();
     maximum_positional_gain_clear();
-    EXPECT_EQ(value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)], 0u);
+    EXPECT_EQ(EVAL.value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)], 0u);
     EXPECT_EQ(positional_gain_slot(white_knight, make_move(6, 21)), 0);
 }
 

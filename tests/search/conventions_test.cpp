@@ -117,12 +117,12 @@ TEST(history, updates_move_toward_the_limits_by_depth) {
         {0xFF00, 20, 0xFF00, 0xEB14},
     };
     for (const case_t& c : cases) {
-        history_value[white_knight][21] = c.before;
+        MOVEGEN.history_value[white_knight][21] = c.before;
         history_good(white_knight, 21, c.depth);
-        EXPECT_EQ(history_value[white_knight][21], c.good) << c.depth;
-        history_value[white_knight][21] = c.before;
+        EXPECT_EQ(MOVEGEN.history_value[white_knight][21], c.good) << c.depth;
+        MOVEGEN.history_value[white_knight][21] = c.before;
         history_bad(white_knight, 21, c.depth);
-        EXPECT_EQ(history_value[white_knight][21], c.bad) << c.depth;
+        EXPECT_EQ(MOVEGEN.history_value[white_knight][21], c.bad) << c.depth;
     }
     history_reset();
 }

@@ -191,10 +191,10 @@ TEST(null_window_nodes, fail_low_and_fail_high_bounds_and_flags) {
 TEST(null_window_nodes, quiet_fail_high_updates_killers_and_history_a_capture_does_not) {
     // The back-rank mate is quiet; the queen capture of the other position is not.
     fresh(solved[0].fen);
-    const uint16_t before = history_value[white_rook][56];
+    const uint16_t before = MOVEGEN.history_value[white_rook][56];
     EXPECT_GE(node_cut_white(2000, 8), 2000);
     EXPECT_EQ(ply_here()->killer_1, code("a1a8"));
-    EXPECT_GT(history_value[white_rook][56], before);
+    EXPECT_GT(MOVEGEN.history_value[white_rook][56], before);
 
     fresh("4k3/pp6/8/3q4/8/4N3/PP6/4K3 w - - 0 1");
     ply_here()->killer_1 = 77;

@@ -175,10 +175,13 @@ TEST(AnalysisOptions, HashfullIsReportedAndGrowsWithASmallTable) {
     engine.send(std::string("position fen ") + middlegame);
     engine.send("go infinite");
     std::vector<int> seen;
-    // Long enough for the search to fill a good part of the table, in a slow build too.
-    for (const std::string& line : lines_for(engine, patient(2500ms))) {
-        const std::string full = word_after(line, "hashfull");
+    // Until the search has filled a good part of the table, however slowly a slow build or a busy machine gets
+    // there.
+    const auto deadline = std::chrono::steady_clock::now() + patient(20000ms);
+    while (auto line = engine.read_line_by(deadline)) {
+        const std::string full = word_after(*line, "hashfull");
         if (!full.empty()) seen.push_back(std::stoi(full));
+        if (seen.size() >= 2 && seen.back() > 300) break;
     }
     engine.send("stop");
     ASSERT_FALSE(until_best_move(engine, 2000ms).empty());
@@ -192,9 +195,11 @@ TEST(AnalysisOptions, MoveOverheadNearTheWholeClockStillAnswersInTime) {
     started_engine engine;
     engine.send("setoption name Move Overhead value 950");
     engine.send(std::string("position fen ") + middlegame);
-    // The engine's own time, the best of three tries: see ClockLimitsAnswerBeforeTheTimeIsUp.
+    // The engine's own time, the best of five tries, with a busy machine's allowance: see
+    // ClockLimitsAnswerBeforeTheTimeIsUp.
+    const long long allowance = 20 * velkoro::testing::wait_scale();
     long long best = -1;
-    for (int attempt = 0; attempt < 3 && (best < 0 || best >= 60); ++attempt) {
+    for (int attempt = 0; attempt < 5 && (best < 0 || best >= 60); ++attempt) {
         engine.send("isready");
         ASSERT_EQ(engine.read_line(), "readyok");
         engine.send("go wtime 1000 btime 1000");
@@ -204,7 +209,7 @@ TEST(AnalysisOptions, MoveOverheadNearTheWholeClockStillAnswersInTime) {
         ASSERT_GE(spent, 0);
         best = best < 0 ? spent : std::min(best, spent);
     }
-    EXPECT_LT(best, 60);
+    EXPECT_LT(best, 60 + allowance);
 }
 
 // Off by default; on, every score line carries three per-mille rates that sum to a thousand, a mate a

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "search/tablebase.h"
 #include "uci/engine_process.h"
 #include "uci/uci_session.h"
 
@@ -13,26 +14,35 @@ using velkoro::testing::engine_process;
 using namespace std::chrono_literals;
 
 // The protocol knows two id lines, the name and the author; what else the engine says of itself is in its banner.
+// The endgame-table options come last, and only when the engine was built with the table prober.
 std::vector<std::string> uci_block(int hash) {
-    return {"id name Velkoro " VELKORO_VERSION " x86_64",
-            "id author the Velkoro developers",
-            "option name Hash type spin default " + std::to_string(hash) + " min 4 max 65536",
-            "option name Ponder type check default false",
-            "option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes",
-            "option name Move Overhead type spin default 10 min 0 max 5000",
-            "option name MultiPV type spin default 1 min 1 max 256",
-            "option name Clear Hash type button",
-            "option name Threads type spin default 1 min 1 max 256",
-            "option name Use Network type check default true",
-            "option name EvalFile type string default <empty>",
-            "option name UCI_Chess960 type check default false",
-            "option name UCI_ShowWDL type check default false",
-            "option name UCI_LimitStrength type check default false",
-            "option name UCI_Elo type spin default 2100 min 1350 max 2850",
-            "option name Skill Level type spin default 20 min 0 max 20",
-            "option name Strength Seed type spin default 0 min 0 max 2147483647",
-            "option name Search type combo default tuned var tuned var design",
-            "uciok"};
+    std::vector<std::string> block = {
+        "id name Velkoro " VELKORO_VERSION " x86_64",
+        "id author the Velkoro developers",
+        "option name Hash type spin default " + std::to_string(hash) + " min 4 max 65536",
+        "option name Ponder type check default false",
+        "option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes",
+        "option name Move Overhead type spin default 10 min 0 max 5000",
+        "option name MultiPV type spin default 1 min 1 max 256",
+        "option name Clear Hash type button",
+        "option name Threads type spin default 1 min 1 max 256",
+        "option name Use Network type check default true",
+        "option name EvalFile type string default <empty>",
+        "option name UCI_Chess960 type check default false",
+        "option name UCI_ShowWDL type check default false",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 2100 min 1350 max 2850",
+        "option name Skill Level type spin default 20 min 0 max 20",
+        "option name Strength Seed type spin default 0 min 0 max 2147483647",
+        "option name Search type combo default tuned var tuned var design"};
+    if (velkoro::tablebase_built())
+        for (const char* line : {"option name SyzygyPath type string default <empty>",
+                                 "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+                                 "option name Syzygy50MoveRule type check default true",
+                                 "option name SyzygyProbeLimit type spin default 7 min 0 max 7"})
+            block.push_back(line);
+    block.push_back("uciok");
+    return block;
 }
 
 // Sends "uci" and returns the block it answers with.

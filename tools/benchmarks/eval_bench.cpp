@@ -73,7 +73,7 @@ void evaluate_in_turn(benchmark::State& state, int32_t lower, int32_t upper, Pre
 }
 
 // No cache answer.
-void forget_value(dynamic_record* d) { value_zobrist[d->key & (value_zobrist_size - 1)] = 0; }
+void forget_value(dynamic_record* d) { EVAL.value_zobrist[d->key & (value_zobrist_size - 1)] = 0; }
 
 void BM_valuation_full(benchmark::State& state) {
     evaluate_in_turn(state, valuation_lowest, valuation_highest, forget_value);
@@ -84,7 +84,7 @@ BENCHMARK(BM_valuation_full);
 void BM_valuation_full_pawn_miss(benchmark::State& state) {
     evaluate_in_turn(state, valuation_lowest, valuation_highest, [](dynamic_record* d) {
         forget_value(d);
-        pawn_zobrist[d->pawn_key & pawn_zobrist_mask].key = 0;
+        EVAL.pawn_zobrist[d->pawn_key & pawn_zobrist_mask].key = 0;
     });
 }
 BENCHMARK(BM_valuation_full_pawn_miss);
@@ -128,7 +128,7 @@ bool random_move(std::mt19937& rng, long& lookups, long& hits) {
         do_move<Us>(move);
         const uint64_t key = DYNAMIC->pawn_key;
         ++lookups;
-        hits += pawn_zobrist[key & pawn_zobrist_mask].key == key;
+        hits += EVAL.pawn_zobrist[key & pawn_zobrist_mask].key == key;
         valuation(valuation_lowest, valuation_highest, move);
         if ((Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0) return true;
         cancel_move<Us>(move);

@@ -5,6 +5,7 @@
 #include "eval/king_pawn.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
+#include "eval/state.h"
 #include "tools/benchmarks/bench_position.h"
 
 namespace {
@@ -39,7 +40,7 @@ void king_pawn_evaluation(benchmark::State& state) {
     put(single ? "8/7k/8/8/8/8/4P3/4K3 w - - 0 1" : "8/6k1/8/2P5/8/8/5p2/1K6 w - - 0 1");
     const material_entry& m = MATERIAL[material_signature(DYNAMIC->material)];
     DYNAMIC->material_flags = m.flags;
-    pawn_zobrist_entry* entry = &pawn_zobrist[DYNAMIC->pawn_key & pawn_zobrist_mask];
+    pawn_zobrist_entry* entry = &EVAL.pawn_zobrist[DYNAMIC->pawn_key & pawn_zobrist_mask];
     for (auto _ : state) {
         king_pawn_white(m.value, m.sengo, entry);
         benchmark::DoNotOptimize(DYNAMIC->valuation_score);
