@@ -170,7 +170,15 @@ TEST_F(tablebase_options, AnalysisOnThreeThreadsWithThreeLinesThenThePathCleared
     // An option during the search is refused and the search goes on.
     engine.send("setoption name SyzygyPath value");
     EXPECT_EQ(line_starting(engine, "info string"), "info string setoption is not taken while a search runs");
-    EXPECT_TRUE(silent_for(engine, std::chrono::milliseconds(500)));
+    // The search goes on until its reports count table hits, however long a busy machine takes to get there.
+    bool probed = false;
+    const auto deadline =
+        std::chrono::steady_clock::now() + velkoro::testing::patient(std::chrono::milliseconds(20000));
+    while (auto line = engine.read_line_by(deadline)) {
+        ASSERT_FALSE(starts_with(*line, "bestmove")) << *line;
+        if ((probed = std::atoll(word_after(*line, "tbhits").c_str()) > 0)) break;
+    }
+    EXPECT_TRUE(probed);
     engine.send("stop");
     const std::vector<std::string> last = final_lines(until_best_move(engine), 3);
     for (const std::string& line : last) {
