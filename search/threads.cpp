@@ -37,7 +37,7 @@ enum class job { none, search, forget, quit };
 struct root_copy {
     board_root board;
     table_view table;
-    limits_copy limits;
+    search_limits limits;
     tablebase_root_ranks tablebase;
 };
 root_copy shared_root;
@@ -64,7 +64,7 @@ void take_root() {
     BOARD.start_from(shared_root.board);
     SEARCH.stack_clear();
     table_use(shared_root.table);
-    limits_load(shared_root.limits);
+    LIMITS = shared_root.limits;
     tablebase_root = shared_root.tablebase;
     node_limit = 0;  // the main thread counts the nodes of all
 }
@@ -164,7 +164,7 @@ void helpers_start() {
     if (!helpers_enabled || helpers.empty() || solo_thread) return;
     shared_root.board = BOARD.root();
     shared_root.table = table_current();
-    limits_save(shared_root.limits);
+    shared_root.limits = LIMITS;
     shared_root.tablebase = tablebase_root;
     stop_signal.store(false, std::memory_order_relaxed);
     main_nodes.store(0, std::memory_order_relaxed);
