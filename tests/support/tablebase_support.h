@@ -17,10 +17,10 @@ inline bool file_exists(const std::string& path) {
 }
 
 // The folder of the 3- and 4-man tables: $VELKORO_SYZYGY_PATH, else ../shared/syzygy beside the source tree (where a
-// clone next to the shared folder finds it), else the machine's shared copy; empty when none holds them.
+// clone next to the shared folder finds it); empty when neither holds them.
 inline std::string tables_folder() {
     std::string candidates[] = {std::getenv("VELKORO_SYZYGY_PATH") ? std::getenv("VELKORO_SYZYGY_PATH") : "",
-                                std::string(VELKORO_SOURCE_DIR) + "/../shared/syzygy", "/work/shared/syzygy"};
+                                std::string(VELKORO_SOURCE_DIR) + "/../shared/syzygy"};
     for (const std::string& folder : candidates)
         if (!folder.empty() && file_exists(folder + "/KRvK.rtbw") && file_exists(folder + "/KQvKR.rtbz")) return folder;
     return "";

@@ -8,8 +8,8 @@ seed) is a small JSON file written after every iteration, so a run can stop at a
 command. `--write` puts the values into the tuned column of search/parameters.h.
 
   make TUNE=1
-  tools/spsa/spsa.py --state /work/data/spsa/state.json --iterations 200 --games 20 --nodes 40000
-  tools/spsa/spsa.py --state /work/data/spsa/state.json --write
+  tools/spsa/spsa.py --state data/spsa/state.json --iterations 200 --games 20 --nodes 40000
+  tools/spsa/spsa.py --state data/spsa/state.json --write
 """
 
 import argparse
@@ -112,7 +112,8 @@ def write_back(state):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--engine", default=os.path.join(ROOT, "build", "tune", "velkoro"))
-    parser.add_argument("--runner", default="/work/match/match.sh")
+    parser.add_argument("--runner", default=os.path.join(ROOT, "..", "shared", "match", "match.sh"),
+                        help="the match runner (a copy where npm ci has run)")
     parser.add_argument("--state", required=True)
     parser.add_argument("--iterations", type=int, default=200, help="planned length of the run (sets the gains)")
     parser.add_argument("--stop-after", type=int, default=0, help="iterations to play now (0: to the end)")

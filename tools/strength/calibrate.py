@@ -151,7 +151,8 @@ def main():
     parser.add_argument("--passes", type=int, default=1)
     parser.add_argument("--option", action="append", default=[], help="UCI option for Velkoro, NAME=VALUE")
     parser.add_argument("--state", default=os.path.join(ROOT, "tools", "strength", "state.json"))
-    parser.add_argument("--match", default="/work/match/match.sh")
+    parser.add_argument("--match", default=os.path.join(ROOT, "..", "shared", "match", "match.sh"),
+                        help="the match runner (a copy where npm ci has run)")
     parser.add_argument("--reference", default="stockfish")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--max-step", type=float, default=2.0, help="most doublings of nodes one refit moves")
