@@ -45,6 +45,7 @@ int node_cut(int beta, int depth) {
     if (stored != probe_miss) return stored;
     if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
 
+    if (const int v = static_cut<Us>(beta, depth, score); v != probe_miss) return v;
     if (score >= beta && may_null)
         if (const int v = null_move_test<Us, true>(beta, depth); v != probe_miss) {
             if (!any_legal_move<Us>(false)) return score_draw;

@@ -113,6 +113,17 @@ inline bool late_move_pruned(int depth, int n, int beta) {
     return n >= (ply_here()->improving ? count : count * p.late_pruning_worse / 100);
 }
 
+// A node not in check whose evaluation stands far enough above beta at low depth answers with it. Never with a
+// mate bound, and a position without a legal move still gets its draw.
+template <Color Us>
+inline int static_cut(int beta, int depth, int score) {
+    const search_parameters& p = PARAMETERS;
+    if (depth > p.static_cut_depth || beta <= -score_mate_zone || beta >= score_mate_zone) return probe_miss;
+    const int plies = (depth + 1) / 2 - (ply_here()->improving ? 1 : 0);
+    if (score - p.static_cut_margin * plies < beta) return probe_miss;
+    return unless_stalemate<Us>(score);
+}
+
 // An evasion's word re-keyed for the in-check order: a quiet one by the killers, else by its history (under
 // `history_mask`), so that a descending sort puts it among the rest; the others keep their word.
 inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t history_mask) {

@@ -49,6 +49,8 @@ int total_search(int beta, int depth, uint32_t excluded) {
         if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
 
     // No null move while a move is excluded: passing is no answer to whether the other moves reach beta.
+    if (!Excluding)
+        if (const int v = static_cut<Us>(beta, depth, score); v != probe_miss) return v;
     if (!Excluding && score >= beta && may_null)
         if (const int v = null_move_test<Us, false>(beta, depth); v != probe_miss) {
             if (!any_legal_move<Us>(false)) return score_draw;

@@ -30,6 +30,7 @@ void techniques_on() {
     if (!tuned_parameters.late_pruning_base) tuned_parameters.late_pruning_base = 3;
     if (!tuned_parameters.null_depth_divisor) tuned_parameters.null_depth_divisor = 6;
     tuned_parameters.history_order = 1;
+    if (!tuned_parameters.static_cut_depth) tuned_parameters.static_cut_depth = 16;
     parameters_select(parameter_set::tuned);
 }
 
