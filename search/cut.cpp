@@ -94,6 +94,7 @@ int node_cut(int beta, int depth) {
             ++n;
             continue;
         }
+        const int history = p.reduction_history && r.stage == picker_quiet ? quiet_history(piece, m) : 0;
         make_evaluated<Us>(m, beta - p.node_lazy, beta + p.node_lazy);
         if (S::illegal(DYNAMIC)) {
             take_back<Us>(m);
@@ -114,10 +115,11 @@ int node_cut(int beta, int depth) {
         } else if (r.stage != picker_quiet || e > 0) {
             v = -null_window<Them, node_kind::all>(1 - beta, depth + e - 2);
         } else {
-            const int d =
+            const int reduced =
                 depth - 2 - p.cut_reduction_base - floor_log2(static_cast<unsigned>(n + p.cut_reduction_offset));
+            const int d = history_reduced(reduced, depth - 2, history);
             v = -null_window<Them, node_kind::all>(1 - beta, d);
-            if (v >= beta) v = -null_window<Them, node_kind::all>(1 - beta, depth - 2);
+            if (v >= beta && d < depth - 2) v = -null_window<Them, node_kind::all>(1 - beta, depth - 2);
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);

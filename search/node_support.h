@@ -124,6 +124,16 @@ inline int static_cut(int beta, int depth, int score) {
     return unless_stalemate<Us>(score);
 }
 
+// A late move's reduced depth moved by its history (`quiet_history`): a quiet move that has been cutting is
+// reduced less, one that keeps failing more. Never deeper than the unreduced `full`, and the history never
+// pushes the reply below one ply where the plain reduction left it above.
+inline int history_reduced(int reduced, int full, int history) {
+    const int per_half_ply = PARAMETERS.reduction_history;
+    if (!per_half_ply) return reduced;
+    const int d = reduced + history / per_half_ply;
+    return d > reduced ? std::min(d, full) : std::max(d, std::min(reduced, 2));
+}
+
 // An evasion's word re-keyed for the in-check order: a quiet one by the killers, else by its history (under
 // `history_mask`), so that a descending sort puts it among the rest; the others keep their word.
 inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t history_mask) {

@@ -90,6 +90,8 @@ namespace velkoro {
     /* static cut-off of the cut and all nodes: far enough above beta at low depth, the evaluation stands */ \
     X(static_cut_depth, 0, 0, 0, 24)     /* 0: none; 16 measured +9.3 +- 20.1 at 40000 nodes */              \
     X(static_cut_margin, 0, 70, 20, 200) /* per ply, less one ply when improving */                          \
+    /* late-move reductions moved by the quiet move's butterfly and continuation histories */                \
+    X(reduction_history, 0, 0, 0, 32768) /* 0: none; else the history sum worth one half-ply */              \
     /* singular extension of the hash move, in cut nodes and principal-variation nodes */                    \
     X(singular_depth, 16, 16, 8, 30)                                                                         \
     X(singular_reduction_cap, 12, 12, 4, 20)                                                                 \

@@ -93,6 +93,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
                 continue;
             }
         }
+        const int history = p.reduction_history && r.stage == picker_quiet ? quiet_history(piece, m) : 0;
         make_evaluated<Us>(m, beta - p.node_lazy, beta + p.node_lazy);
         if (S::illegal(DYNAMIC)) {
             take_back<Us>(m);
@@ -109,9 +110,11 @@ int total_search(int beta, int depth, uint32_t excluded) {
             ++n;
             continue;
         } else if (r.stage == picker_quiet && n >= p.all_reduction_count) {
+            const int full = depth + e - 2;
             const int reduction = floor_log2(static_cast<unsigned>(n + p.all_reduction_offset));
-            v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2 - reduction);
-            if (v >= beta) v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2);
+            const int d = history_reduced(full - reduction, full, history);
+            v = -null_window<Them, node_kind::cut>(1 - beta, d);
+            if (v >= beta && d < full) v = -null_window<Them, node_kind::cut>(1 - beta, full);
         } else {
             v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2);
         }

@@ -31,6 +31,7 @@ void techniques_on() {
     if (!tuned_parameters.null_depth_divisor) tuned_parameters.null_depth_divisor = 6;
     tuned_parameters.history_order = 1;
     if (!tuned_parameters.static_cut_depth) tuned_parameters.static_cut_depth = 16;
+    if (!tuned_parameters.reduction_history) tuned_parameters.reduction_history = 8192;
     parameters_select(parameter_set::tuned);
 }
 
@@ -109,6 +110,30 @@ TEST(late_move_pruning, only_late_quiet_moves_at_low_depth_with_ordinary_bounds)
         EXPECT_EQ(node_detail::late_move_pruned(c.depth, c.n, c.beta), c.pruned) << c.depth << " " << c.n;
     parameters_select(parameter_set::design);
     EXPECT_FALSE(node_detail::late_move_pruned(2, late, 0)) << "the design set has no late-move pruning";
+}
+
+// The history moves a late move's reduction both ways, but never past the unreduced depth and never below one
+// ply where the plain reduction stayed above it.
+TEST(history_reductions, stay_between_one_ply_and_the_full_depth) {
+    parameter_scope scope(parameter_set::tuned);
+    tuned_parameters.reduction_history = 1000;
+    parameters_select(parameter_set::tuned);
+    struct case_t {
+        int reduced, full, history, expected;
+    };
+    const case_t cases[] = {
+        {6, 12, 0, 6},       {6, 12, 3500, 9},    // a good history takes back part of the reduction
+        {6, 12, 40000, 12},                       // all of it, never more
+        {6, 12, -2500, 4},                        // a bad one adds to it
+        {6, 12, -40000, 2},                       // down to one ply
+        {3, 12, -40000, 2},  {1, 12, -40000, 1},  // a reduction already below one ply goes no further
+        {-3, 2, -40000, -3}, {-3, 2, 40000, 2},
+    };
+    for (const case_t& c : cases)
+        EXPECT_EQ(node_detail::history_reduced(c.reduced, c.full, c.history), c.expected)
+            << c.reduced << " " << c.full << " " << c.history;
+    parameters_select(parameter_set::design);
+    EXPECT_EQ(node_detail::history_reduced(6, 12, 40000), 6) << "the design set reduces by the count alone";
 }
 
 // The reply to a null move may reach the quiescence search, never a depth below it.
