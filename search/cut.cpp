@@ -21,6 +21,39 @@ int singular_extension(int beta, int depth, uint32_t hash_move) {
     return ext;
 }
 
+// ProbCut: a capture that keeps the exchange and holds beta plus a margin, first in the quiescence search and
+// then in a search this much shallower, is taken for the cut. Not near mate bounds, where the margin means nothing.
+template <Color Us>
+int probcut(int beta, int depth, uint32_t hash_move) {
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    const search_parameters& p = PARAMETERS;
+    const int bound = beta + p.probcut_margin;
+    if (!p.probcut_depth || depth < p.probcut_depth || beta <= -score_mate_zone || bound >= score_mate_zone)
+        return probe_miss;
+    next_record r;
+    picker_start<Us>(r, hash_move);
+    r.stage = picker_full;
+    // The full program hands out the table move, then the captures that keep the exchange; the killers come next.
+    constexpr int32_t past_captures = 3;
+    while (const move_entry w = next<Us>(r)) {
+        if (r.stage >= past_captures) break;
+        const uint32_t m = w & move_code_mask;
+        if (POSITION.board[move_to(m)] == empty_square || (m == hash_move && !see<Us>(w))) continue;
+        make_evaluated<Us>(m, bound - p.node_lazy, bound + p.node_lazy);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(m);
+            continue;
+        }
+        const bool checks = S::checks(DYNAMIC);
+        int v = checks ? bound : -search_fine<Them>(1 - bound, 0);
+        if (v >= bound) v = -null_window<Them, node_kind::all>(1 - bound, depth - p.probcut_reduction, checks);
+        take_back<Us>(m);
+        if (v >= bound) return v;
+    }
+    return probe_miss;
+}
+
 }  // namespace
 
 template <Color Us>
@@ -53,7 +86,12 @@ int node_cut(int beta, int depth) {
             return v;
         }
 
-    if (!hash_move && depth >= p.cut_iid_depth) {
+    if (const int v = probcut<Us>(beta, depth, hash_move); v != probe_miss) return v;
+
+    const int reduced = hash_move ? depth : iir_depth(depth, beta - 1, beta);
+    if (reduced < depth && depth >= p.cut_iid_depth) {
+        depth = reduced;
+    } else if (!hash_move && depth >= p.cut_iid_depth) {
         if (!any_legal_move<Us>(false)) return score_draw;
         const int d = depth - p.cut_iid_reduction;
         const int v = depth < p.cut_iid_half_below ? search_half<Us>(beta, d) : node_cut<Us>(beta, d);

@@ -134,6 +134,14 @@ inline int history_reduced(int reduced, int full, int history) {
     return d > reduced ? std::min(d, full) : std::max(d, std::min(reduced, 2));
 }
 
+// Internal iterative reduction: a node without a table move is searched this much shallower instead of deepened
+// first. Not while a bound is a mate score, where the lost plies would hide the mate; never below one ply.
+inline int iir_depth(int depth, int alpha, int beta) {
+    const int r = PARAMETERS.iir_reduction;
+    if (!r || alpha < -score_mate_zone || beta > score_mate_zone) return depth;
+    return std::max(depth - r, 2);
+}
+
 // An evasion's word re-keyed for the in-check order: a quiet one by the killers, else by its history (under
 // `history_mask`), so that a descending sort puts it among the rest; the others keep their word.
 inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t history_mask) {

@@ -92,6 +92,12 @@ namespace velkoro {
     X(static_cut_margin, 0, 70, 20, 200) /* per ply, less one ply when improving */                          \
     /* late-move reductions moved by the quiet move's butterfly and continuation histories */                \
     X(reduction_history, 0, 0, 0, 32768) /* 0: none; else the history sum worth one half-ply */              \
+    /* ProbCut of the cut nodes: a good capture that holds beta plus a margin in a shallower search */       \
+    X(probcut_depth, 0, 0, 0, 30) /* 0: none; else the least depth */                                        \
+    X(probcut_margin, 0, 150, 40, 400)                                                                       \
+    X(probcut_reduction, 0, 8, 4, 12)                                                                        \
+    /* internal iterative reduction: without a table move, the node searched shallower, not deepened */      \
+    X(iir_reduction, 0, 0, 0, 6) /* 0: the deepening */                                                      \
     /* singular extension of the hash move, in cut nodes and principal-variation nodes */                    \
     X(singular_depth, 16, 16, 8, 30)                                                                         \
     X(singular_reduction_cap, 12, 12, 4, 20)                                                                 \

@@ -32,6 +32,8 @@ void techniques_on() {
     tuned_parameters.history_order = 1;
     if (!tuned_parameters.static_cut_depth) tuned_parameters.static_cut_depth = 16;
     if (!tuned_parameters.reduction_history) tuned_parameters.reduction_history = 8192;
+    if (!tuned_parameters.probcut_depth) tuned_parameters.probcut_depth = 10;
+    if (!tuned_parameters.iir_reduction) tuned_parameters.iir_reduction = 2;
     parameters_select(parameter_set::tuned);
 }
 
@@ -60,11 +62,13 @@ struct known_case {
     int score;  // exact score from the side to move's view
 };
 constexpr known_case known[] = {
-    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, 29999},  // back-rank mate by a quiet rook move
-    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 29997},         // mate in two, led by a quiet king move
-    {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 8, 29997},        // mate in two among many quiet moves
-    {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 4, -30000},       // mated
-    {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 4, 0},             // stalemate
+    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, 29999},     // back-rank mate by a quiet rook move
+    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 29997},            // mate in two, led by a quiet king move
+    {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 8, 29997},           // mate in two among many quiet moves
+    {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 12, 29997},          // deep enough for ProbCut and the reductions
+    {"6k1/5ppp/8/8/8/8/1q3PPP/R5K1 w - - 0 1", 12, 29997},  // a capture on offer, a check and a mate
+    {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 4, -30000},          // mated
+    {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 4, 0},                // stalemate
 };
 
 TEST(selectivity, both_sets_find_mates_stalemates_and_lone_defences_for_both_colours) {
