@@ -8,14 +8,21 @@ using namespace node_detail;
 namespace {
 
 // Extra half-plies for a singular hash move: each of the two lowered bounds it alone reaches adds one, or two
-// while the node is shallow in plies against its depth.
+// while the node is shallow in plies against its depth. Out of check, when another move holds beta itself in
+// the exclusion search, the hash move may lose `singular_negative` half-plies instead (not with a mate bound).
 template <Color Us, bool InCheck>
 int singular_extension(int beta, int depth, uint32_t hash_move) {
     const search_parameters& p = PARAMETERS;
     const int here_ply = ply();
     const int reduced = depth - std::min(depth / 2, p.singular_reduction_cap);
     const auto excluded = [&](int bound) { return excluded_below<Us>(bound, reduced, hash_move, InCheck); };
-    if (!excluded(beta - depth)) return 0;
+    if (!InCheck && p.singular_negative && beta < score_mate_zone && beta > -score_mate_zone) {
+        const int v = exclude<Us>(beta - depth, reduced, hash_move);
+        if (v >= beta) return -p.singular_negative;
+        if (v >= beta - depth) return 0;
+    } else if (!excluded(beta - depth)) {
+        return 0;
+    }
     int ext = depth >= p.singular_double_plies * here_ply ? 2 : 1;
     if (excluded(beta - 2 * depth)) ext += depth >= p.singular_more_plies * here_ply ? 2 : 1;
     return ext;
@@ -141,7 +148,7 @@ int node_cut(int beta, int depth) {
         legal_seen = true;
         int e = S::passed_push(piece, to, is_hash ? p.passed_push_rank_hash : p.passed_push_rank) ? 1 : 0;
         if (is_hash && to == recapture_square) ++e;
-        e = std::max(e, ext);
+        e = ext < 0 && e == 0 ? ext : std::max(e, ext);
         int v;
         if (S::checks(DYNAMIC)) {
             v = -node_total_check<Them>(1 - beta, depth + std::max(e, 1) - 2);

@@ -98,6 +98,8 @@ namespace velkoro {
     X(probcut_reduction, 0, 8, 4, 12)                                                                        \
     /* internal iterative reduction: without a table move, the node searched shallower, not deepened */      \
     X(iir_reduction, 0, 0, 0, 6) /* 0: the deepening */                                                      \
+    /* negative extension of a cut node's hash move that another move matches in the exclusion search */     \
+    X(singular_negative, 0, 0, 0, 4) /* 0: none; else the half-plies it loses */                             \
     /* singular extension of the hash move, in cut nodes and principal-variation nodes */                    \
     X(singular_depth, 16, 16, 8, 30)                                                                         \
     X(singular_reduction_cap, 12, 12, 4, 20)                                                                 \

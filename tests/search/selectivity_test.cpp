@@ -34,6 +34,7 @@ void techniques_on() {
     if (!tuned_parameters.reduction_history) tuned_parameters.reduction_history = 8192;
     if (!tuned_parameters.probcut_depth) tuned_parameters.probcut_depth = 10;
     if (!tuned_parameters.iir_reduction) tuned_parameters.iir_reduction = 2;
+    if (!tuned_parameters.singular_negative) tuned_parameters.singular_negative = 2;
     parameters_select(parameter_set::tuned);
 }
 
