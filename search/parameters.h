@@ -88,7 +88,7 @@ namespace velkoro {
     X(null_margin_divisor, 32, 32, 8, 200)                                                                   \
     X(null_depth_divisor, 0, 0, 0, 16) /* 0: no reduction by depth */                                        \
     /* static cut-off of the cut and all nodes: far enough above beta at low depth, the evaluation stands */ \
-    X(static_cut_depth, 0, 0, 0, 24)     /* 0: none; 16 measured +9.3 +- 20.1 at 40000 nodes */              \
+    X(static_cut_depth, 0, 0, 0, 24)     /* 0: none; 16: +0.3 +- 15.5, 1000 games at 60000 nodes */          \
     X(static_cut_margin, 0, 70, 20, 200) /* per ply, less one ply when improving */                          \
     /* late-move reductions moved by the quiet move's butterfly and continuation histories */                \
     X(reduction_history, 0, 0, 0, 32768) /* 0: none; else the history sum worth one half-ply */              \
