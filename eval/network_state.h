@@ -1,6 +1,7 @@
 // The network's view of the positions a thread searches: the accumulator of each per-ply record.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "board/position.h"
@@ -31,7 +32,8 @@ inline void network_follow_null() {
 
 // The network's score of the current position from White's side.
 inline int network_score_white() {
-    const int v = network_evaluate(accumulator_here(), POSITION.white_to_move ? White : Black);
+    const int v =
+        network_evaluate(accumulator_here(), POSITION.white_to_move ? White : Black, std::popcount(POSITION.occupied));
     return POSITION.white_to_move ? v : -v;
 }
 

@@ -1,7 +1,9 @@
 // The accumulator: updates by the pieces each move changes agree with a refresh from scratch along random games.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -36,7 +38,7 @@ const char* kind_of(uint16_t move, uint8_t captured) {
     return captured ? "capturing promotion" : "promotion";
 }
 
-bool same(const network_accumulator& a, const network_accumulator& b) { return memcmp(&a, &b, sizeof a) == 0; }
+bool same(const network_accumulator& a, const network_accumulator& b) { return accumulator_equal(a, b); }
 
 class NetworkAccumulator : public ::testing::TestWithParam<int> {
   protected:
@@ -44,12 +46,16 @@ class NetworkAccumulator : public ::testing::TestWithParam<int> {
 };
 
 // Each step updates the previous accumulator (both paths, and in place now and then) and compares it with a
-// refresh of the new board; every kind of move must have turned up.
+// refresh of the new board; every kind of move must have turned up. The embedded network, then random ones
+// of every hidden size.
 TEST_P(NetworkAccumulator, UpdatesMatchRefreshAlongRandomGames) {
-    if (GetParam() == 0)
+    if (GetParam() == 0) {
         ASSERT_TRUE(testing::use_embedded_network());
-    else
-        ASSERT_TRUE(testing::use_network(*testing::random_network(GetParam(), network_feature_limit, 100)));
+    } else {
+        const testing::network_shape shape = testing::network_shapes[GetParam() - 1];
+        ASSERT_TRUE(testing::use_network(*testing::random_network(GetParam(), network_feature_limit, 100, 50000,
+                                                                  shape.hidden, shape.output_buckets)));
+    }
     std::mt19937 rng(40 + GetParam());
     std::map<std::string, int> seen;
     for (const char* fen : testing::game_starts) {
@@ -85,7 +91,8 @@ TEST_P(NetworkAccumulator, UpdatesMatchRefreshAlongRandomGames) {
         EXPECT_GT(seen[kind], 0) << "no " << kind << " among the random moves";
 }
 
-INSTANTIATE_TEST_SUITE_P(EmbeddedAndRandomNetworks, NetworkAccumulator, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(EmbeddedAndRandomNetworks, NetworkAccumulator,
+                         ::testing::Range(0, 1 + static_cast<int>(std::size(testing::network_shapes))));
 
 // The two bishop codes are one kind, on any square; an empty board is the bias alone.
 TEST(NetworkFeatures, BishopCodesAreOneKindAndEmptyIsBias) {
@@ -93,7 +100,8 @@ TEST(NetworkFeatures, BishopCodesAreOneKindAndEmptyIsBias) {
     uint8_t board[64] = {};
     network_accumulator empty, light, dark;
     accumulator_refresh(empty, board);
-    for (int p : {0, 1}) EXPECT_EQ(memcmp(empty.values[p], NETWORK.feature_bias, sizeof NETWORK.feature_bias), 0);
+    for (int p : {0, 1})
+        EXPECT_TRUE(std::equal(NETWORK.feature_bias.begin(), NETWORK.feature_bias.end(), empty.values[p]));
     for (int square : {0, 9, 36, 63}) {
         for (int own : {0, 8}) {
             board[square] = static_cast<uint8_t>(own + white_bishop_light);

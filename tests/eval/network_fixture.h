@@ -21,20 +21,28 @@
 namespace velkoro::testing {
 
 // Weights drawn uniformly up to the given magnitudes: small ones keep most sums inside the clip, large ones
-// push them far past both of its ends.
+// push them far past both of its ends. The output magnitude is capped at the bound of the hidden size.
 inline std::unique_ptr<network_parameters> random_network(uint32_t seed, int feature_magnitude, int output_magnitude,
-                                                          int32_t bias_magnitude = 50000) {
+                                                          int32_t bias_magnitude = 50000, int hidden = 256,
+                                                          int output_buckets = 1) {
     std::mt19937 rng(seed);
     auto draw = [&](int magnitude) { return std::uniform_int_distribution<int>(-magnitude, magnitude)(rng); };
-    auto p = std::make_unique<network_parameters>();
-    for (auto& row : p->feature_weights)
-        for (int16_t& w : row) w = static_cast<int16_t>(draw(feature_magnitude));
+    auto p = std::make_unique<network_parameters>(network_parameters::zero(hidden, 1, output_buckets));
+    output_magnitude = std::min(output_magnitude, network_output_limit(hidden));
+    for (int16_t& w : p->feature_weights) w = static_cast<int16_t>(draw(feature_magnitude));
     for (int16_t& b : p->feature_bias) b = static_cast<int16_t>(draw(feature_magnitude));
     for (int16_t& w : p->output_weights) w = static_cast<int16_t>(draw(output_magnitude));
-    p->output_bias = draw(bias_magnitude);
+    for (int32_t& b : p->output_bias) b = draw(bias_magnitude);
     p->scale = std::uniform_int_distribution<int>(50, 400)(rng);
     return p;
 }
+
+// The architectures the engine runs: every hidden size, with one output layer and with eight.
+struct network_shape {
+    int hidden;
+    int output_buckets;
+};
+inline const network_shape network_shapes[] = {{256, 1}, {512, 1}, {768, 1}, {1024, 1}, {256, 8}, {1024, 8}};
 
 // Makes the parameters the network in use, through the file and its checks.
 inline ::testing::AssertionResult use_network(const network_parameters& p) {
@@ -56,6 +64,10 @@ inline board_squares current_board() {
     board_squares b;
     std::copy(POSITION.board, POSITION.board + 64, b.begin());
     return b;
+}
+
+inline int piece_count(const board_squares& b) {
+    return static_cast<int>(std::count_if(b.begin(), b.end(), [](uint8_t code) { return piece_kind(code) != 0; }));
 }
 
 // Ranks reversed and colours exchanged (a bishop's code follows the colour of its new square).

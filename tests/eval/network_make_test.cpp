@@ -15,7 +15,7 @@ namespace {
 bool matches_board() {
     network_accumulator fresh;
     accumulator_refresh(fresh, POSITION.board);
-    return memcmp(&fresh, &accumulator_here(), sizeof fresh) == 0;
+    return accumulator_equal(fresh, accumulator_here());
 }
 
 // Random legal moves from the position set up, with a move taken back now and then and a pass: after every

@@ -90,7 +90,7 @@ void network_inference(benchmark::State& state) {
     size_t i = 0;
     for (auto _ : state) {
         const network_accumulator& a = set.accumulators[i];
-        benchmark::DoNotOptimize(Plain ? network_evaluate_plain(a, White) : network_evaluate(a, White));
+        benchmark::DoNotOptimize(Plain ? network_evaluate_plain(a, White, 32) : network_evaluate(a, White, 32));
         i = (i + 1) % set.accumulators.size();
     }
 }
