@@ -7,7 +7,8 @@
 
 namespace velkoro {
 
-constinit network_parameters NETWORK{};
+// Not constinit: not every standard library makes an empty vector a constant.
+network_parameters NETWORK{};
 
 network_parameters network_parameters::zero(int hidden, int king_buckets, int output_buckets) {
     network_parameters p;
