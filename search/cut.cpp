@@ -21,6 +21,39 @@ int singular_extension(int beta, int depth, uint32_t hash_move) {
     return ext;
 }
 
+// ProbCut: a capture that keeps the exchange and holds beta plus a margin, first in the quiescence search and
+// then in a search this much shallower, is taken for the cut. Not near mate bounds, where the margin means nothing.
+template <Color Us>
+int probcut(int beta, int depth, uint32_t hash_move) {
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    const search_parameters& p = PARAMETERS;
+    const int bound = beta + p.probcut_margin;
+    if (!p.probcut_depth || depth < p.probcut_depth || beta <= -score_mate_zone || bound >= score_mate_zone)
+        return probe_miss;
+    next_record r;
+    picker_start<Us>(r, hash_move);
+    r.stage = picker_full;
+    // The full program hands out the table move, then the captures that keep the exchange; the killers come next.
+    constexpr int32_t past_captures = 3;
+    while (const move_entry w = next<Us>(r)) {
+        if (r.stage >= past_captures) break;
+        const uint32_t m = w & move_code_mask;
+        if (POSITION.board[move_to(m)] == empty_square || (m == hash_move && !see<Us>(w))) continue;
+        make_evaluated<Us>(m, bound - p.node_lazy, bound + p.node_lazy);
+        if (S::illegal(DYNAMIC)) {
+            take_back<Us>(m);
+            continue;
+        }
+        const bool checks = S::checks(DYNAMIC);
+        int v = checks ? bound : -search_fine<Them>(1 - bound, 0);
+        if (v >= bound) v = -null_window<Them, node_kind::all>(1 - bound, depth - p.probcut_reduction, checks);
+        take_back<Us>(m);
+        if (v >= bound) return v;
+    }
+    return probe_miss;
+}
+
 }  // namespace
 
 template <Color Us>
@@ -45,6 +78,7 @@ int node_cut(int beta, int depth) {
     if (stored != probe_miss) return stored;
     if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
 
+    if (const int v = static_cut<Us>(beta, depth, score); v != probe_miss) return v;
     if (score >= beta && may_null)
         if (const int v = null_move_test<Us, true>(beta, depth); v != probe_miss) {
             if (!any_legal_move<Us>(false)) return score_draw;
@@ -52,7 +86,12 @@ int node_cut(int beta, int depth) {
             return v;
         }
 
-    if (!hash_move && depth >= p.cut_iid_depth) {
+    if (const int v = probcut<Us>(beta, depth, hash_move); v != probe_miss) return v;
+
+    const int reduced = hash_move ? depth : iir_depth(depth, beta - 1, beta);
+    if (reduced < depth && depth >= p.cut_iid_depth) {
+        depth = reduced;
+    } else if (!hash_move && depth >= p.cut_iid_depth) {
         if (!any_legal_move<Us>(false)) return score_draw;
         const int d = depth - p.cut_iid_reduction;
         const int v = depth < p.cut_iid_half_below ? search_half<Us>(beta, d) : node_cut<Us>(beta, d);
@@ -93,6 +132,7 @@ int node_cut(int beta, int depth) {
             ++n;
             continue;
         }
+        const int history = p.reduction_history && r.stage == picker_quiet ? quiet_history(piece, m) : 0;
         make_evaluated<Us>(m, beta - p.node_lazy, beta + p.node_lazy);
         if (S::illegal(DYNAMIC)) {
             take_back<Us>(m);
@@ -113,10 +153,11 @@ int node_cut(int beta, int depth) {
         } else if (r.stage != picker_quiet || e > 0) {
             v = -null_window<Them, node_kind::all>(1 - beta, depth + e - 2);
         } else {
-            const int d =
+            const int reduced =
                 depth - 2 - p.cut_reduction_base - floor_log2(static_cast<unsigned>(n + p.cut_reduction_offset));
+            const int d = history_reduced(reduced, depth - 2, history);
             v = -null_window<Them, node_kind::all>(1 - beta, d);
-            if (v >= beta) v = -null_window<Them, node_kind::all>(1 - beta, depth - 2);
+            if (v >= beta && d < depth - 2) v = -null_window<Them, node_kind::all>(1 - beta, depth - 2);
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);

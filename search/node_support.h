@@ -113,6 +113,35 @@ inline bool late_move_pruned(int depth, int n, int beta) {
     return n >= (ply_here()->improving ? count : count * p.late_pruning_worse / 100);
 }
 
+// A node not in check whose evaluation stands far enough above beta at low depth answers with it. Never with a
+// mate bound, and a position without a legal move still gets its draw.
+template <Color Us>
+inline int static_cut(int beta, int depth, int score) {
+    const search_parameters& p = PARAMETERS;
+    if (depth > p.static_cut_depth || beta <= -score_mate_zone || beta >= score_mate_zone) return probe_miss;
+    const int plies = (depth + 1) / 2 - (ply_here()->improving ? 1 : 0);
+    if (score - p.static_cut_margin * plies < beta) return probe_miss;
+    return unless_stalemate<Us>(score);
+}
+
+// A late move's reduced depth moved by its history (`quiet_history`): a quiet move that has been cutting is
+// reduced less, one that keeps failing more. Never deeper than the unreduced `full`, and the history never
+// pushes the reply below one ply where the plain reduction left it above.
+inline int history_reduced(int reduced, int full, int history) {
+    const int per_half_ply = PARAMETERS.reduction_history;
+    if (!per_half_ply) return reduced;
+    const int d = reduced + history / per_half_ply;
+    return d > reduced ? std::min(d, full) : std::max(d, std::min(reduced, 2));
+}
+
+// Internal iterative reduction: a node without a table move is searched this much shallower instead of deepened
+// first. Not while a bound is a mate score, where the lost plies would hide the mate; never below one ply.
+inline int iir_depth(int depth, int alpha, int beta) {
+    const int r = PARAMETERS.iir_reduction;
+    if (!r || alpha < -score_mate_zone || beta > score_mate_zone) return depth;
+    return std::max(depth - r, 2);
+}
+
 // An evasion's word re-keyed for the in-check order: a quiet one by the killers, else by its history (under
 // `history_mask`), so that a descending sort puts it among the rest; the others keep their word.
 inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t history_mask) {

@@ -66,7 +66,10 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     // Without a legal move the score is known at once; iterative deepening there would grow with the depth.
     if (!hash_move && !any_legal_move<Us>(in_check)) return in_check ? mated_score() : score_draw;
 
-    if (!hash_move && depth >= p.pv_iid_depth)
+    const int reduced = hash_move ? depth : iir_depth(depth, alpha, beta);
+    if (reduced < depth && depth >= p.pv_iid_depth)
+        depth = reduced;
+    else if (!hash_move && depth >= p.pv_iid_depth)
         hash_move = iterate<Us>(alpha, beta, depth, in_check, 0);
     else if (hash_move && depth >= p.pv_iid_deep && deepest + p.pv_iid_far < depth)
         hash_move = iterate<Us>(alpha, beta, depth, in_check, hash_move);

@@ -104,10 +104,19 @@ inline void quiet_history_add(int side, uint32_t move, int bonus) {
     history_gravity((*s[-2].continuation)[piece][to], bonus);
 }
 
+// What the histories say of a quiet move about to be made at this ply: the butterfly and both continuation
+// entries summed (each within +-16384).
+inline int quiet_history(int piece, uint32_t move) {
+    const int from = move_from(move), to = move_to(move);
+    const ply_state* const s = ply_here();
+    return SEARCH.butterfly[POSITION.white_to_move ? 0 : 1][from][to] + (*s[-1].continuation)[piece][to] +
+           (*s[-2].continuation)[piece][to];
+}
+
 // Histories after a quiet cut-off: the move that cut gains, the quiet moves tried before it lose as much.
 inline void quiet_histories_reward(uint32_t move, const quiet_moves_tried& tried, int32_t depth) {
     const search_parameters& p = PARAMETERS;
-    if (!p.history_order) return;
+    if (!p.history_order && !p.reduction_history) return;
     const int side = POSITION.white_to_move ? 0 : 1;
     const int plies = depth / 2;
     const int bonus = std::clamp(p.history_bonus_scale * plies - p.history_bonus_base, 0, p.history_bonus_max);

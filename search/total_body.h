@@ -49,6 +49,8 @@ int total_search(int beta, int depth, uint32_t excluded) {
         if (const int v = tablebase_cut(beta, depth); v != probe_miss) return v;
 
     // No null move while a move is excluded: passing is no answer to whether the other moves reach beta.
+    if (!Excluding)
+        if (const int v = static_cut<Us>(beta, depth, score); v != probe_miss) return v;
     if (!Excluding && score >= beta && may_null)
         if (const int v = null_move_test<Us, false>(beta, depth); v != probe_miss) {
             if (!any_legal_move<Us>(false)) return score_draw;
@@ -91,6 +93,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
                 continue;
             }
         }
+        const int history = p.reduction_history && r.stage == picker_quiet ? quiet_history(piece, m) : 0;
         make_evaluated<Us>(m, beta - p.node_lazy, beta + p.node_lazy);
         if (S::illegal(DYNAMIC)) {
             take_back<Us>(m);
@@ -107,9 +110,11 @@ int total_search(int beta, int depth, uint32_t excluded) {
             ++n;
             continue;
         } else if (r.stage == picker_quiet && n >= p.all_reduction_count) {
+            const int full = depth + e - 2;
             const int reduction = floor_log2(static_cast<unsigned>(n + p.all_reduction_offset));
-            v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2 - reduction);
-            if (v >= beta) v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2);
+            const int d = history_reduced(full - reduction, full, history);
+            v = -null_window<Them, node_kind::cut>(1 - beta, d);
+            if (v >= beta && d < full) v = -null_window<Them, node_kind::cut>(1 - beta, full);
         } else {
             v = -null_window<Them, node_kind::cut>(1 - beta, depth + e - 2);
         }

@@ -30,6 +30,10 @@ void techniques_on() {
     if (!tuned_parameters.late_pruning_base) tuned_parameters.late_pruning_base = 3;
     if (!tuned_parameters.null_depth_divisor) tuned_parameters.null_depth_divisor = 6;
     tuned_parameters.history_order = 1;
+    if (!tuned_parameters.static_cut_depth) tuned_parameters.static_cut_depth = 16;
+    if (!tuned_parameters.reduction_history) tuned_parameters.reduction_history = 8192;
+    if (!tuned_parameters.probcut_depth) tuned_parameters.probcut_depth = 10;
+    if (!tuned_parameters.iir_reduction) tuned_parameters.iir_reduction = 2;
     parameters_select(parameter_set::tuned);
 }
 
@@ -58,11 +62,13 @@ struct known_case {
     int score;  // exact score from the side to move's view
 };
 constexpr known_case known[] = {
-    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, 29999},  // back-rank mate by a quiet rook move
-    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 29997},         // mate in two, led by a quiet king move
-    {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 8, 29997},        // mate in two among many quiet moves
-    {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 4, -30000},       // mated
-    {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 4, 0},             // stalemate
+    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, 29999},     // back-rank mate by a quiet rook move
+    {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 29997},            // mate in two, led by a quiet king move
+    {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 8, 29997},           // mate in two among many quiet moves
+    {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 12, 29997},          // deep enough for ProbCut and the reductions
+    {"6k1/5ppp/8/8/8/8/1q3PPP/R5K1 w - - 0 1", 12, 29997},  // a capture on offer, a check and a mate
+    {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 4, -30000},          // mated
+    {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 4, 0},                // stalemate
 };
 
 TEST(selectivity, both_sets_find_mates_stalemates_and_lone_defences_for_both_colours) {
@@ -108,6 +114,30 @@ TEST(late_move_pruning, only_late_quiet_moves_at_low_depth_with_ordinary_bounds)
         EXPECT_EQ(node_detail::late_move_pruned(c.depth, c.n, c.beta), c.pruned) << c.depth << " " << c.n;
     parameters_select(parameter_set::design);
     EXPECT_FALSE(node_detail::late_move_pruned(2, late, 0)) << "the design set has no late-move pruning";
+}
+
+// The history moves a late move's reduction both ways, but never past the unreduced depth and never below one
+// ply where the plain reduction stayed above it.
+TEST(history_reductions, stay_between_one_ply_and_the_full_depth) {
+    parameter_scope scope(parameter_set::tuned);
+    tuned_parameters.reduction_history = 1000;
+    parameters_select(parameter_set::tuned);
+    struct case_t {
+        int reduced, full, history, expected;
+    };
+    const case_t cases[] = {
+        {6, 12, 0, 6},       {6, 12, 3500, 9},    // a good history takes back part of the reduction
+        {6, 12, 40000, 12},                       // all of it, never more
+        {6, 12, -2500, 4},                        // a bad one adds to it
+        {6, 12, -40000, 2},                       // down to one ply
+        {3, 12, -40000, 2},  {1, 12, -40000, 1},  // a reduction already below one ply goes no further
+        {-3, 2, -40000, -3}, {-3, 2, 40000, 2},
+    };
+    for (const case_t& c : cases)
+        EXPECT_EQ(node_detail::history_reduced(c.reduced, c.full, c.history), c.expected)
+            << c.reduced << " " << c.full << " " << c.history;
+    parameters_select(parameter_set::design);
+    EXPECT_EQ(node_detail::history_reduced(6, 12, 40000), 6) << "the design set reduces by the count alone";
 }
 
 // The reply to a null move may reach the quiescence search, never a depth below it.
