@@ -66,12 +66,16 @@ struct network_parameters {
     const int16_t* feature_row(int bucket, int feature) const {
         return feature_weights.data() + (size_t{static_cast<unsigned>(bucket)} * network_inputs + feature) * hidden;
     }
+    // The king's square decides which inputs a side sees.
+    bool king_views() const { return king_buckets > 1 || mirror; }
     bool operator==(const network_parameters&) const = default;
 };
 
 // The network in use, read by every search thread, so loaded only while no search runs. Hidden size 0 (every
-// score 0, nothing read) until a load succeeds.
+// score 0, nothing read) until a load succeeds. The generation counts the loads: what a thread derived from
+// one network (its accumulator cache) knows when it is stale.
 extern network_parameters NETWORK;
+extern uint64_t network_generation;
 
 // The files. Version 1: a 24-byte header (magic "VKNW", version, hidden size 256, scale, FNV-1a 64 of the
 // parameter bytes), then feature weights, feature biases, output weights and the output bias. Version 2: magic,
@@ -114,6 +118,18 @@ static_assert(network_feature(White, white_pawn, 8) == 8 && network_feature(Blac
 static_assert(network_feature(White, white_bishop_light, 2) == network_feature(White, white_bishop_dark, 2));
 static_assert(network_feature(Black, white_king, 4) == network_inputs - 4);
 
+// The inputs a side sees with its king on a square: those of the king's bucket, and with the files reversed
+// when the network mirrors and the king (as the side sees the board) is on files e-h.
+struct network_view {
+    int bucket;
+    int flip;  // 7 to reverse the files of a square, else 0
+    bool operator==(const network_view&) const = default;
+};
+inline network_view network_view_of(Color perspective, int king_square) {
+    const int seen = perspective == White ? king_square : king_square ^ 56;
+    return {NETWORK.king_bucket[seen], NETWORK.mirror && (seen & 7) >= 4 ? 7 : 0};
+}
+
 // The output layer of a position with this many pieces: (pieces - 1) * buckets / 32, so with 8 buckets
 // (pieces - 1) / 4, from 0 for bare kings to buckets - 1 for a full board.
 inline int network_output_bucket(int pieces) {
@@ -140,10 +156,13 @@ struct network_delta {
     }
 };
 
-// From scratch: a board of piece codes by square (0 and 8 are empty).
+// From scratch: a board of piece codes by square (0 and 8 are empty); a missing king counts as on a1.
 void accumulator_refresh(network_accumulator& accumulator, const uint8_t board[64]);
-// next = previous with the delta applied, both perspectives; next may be previous itself.
-void accumulator_update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta);
+// next = previous with the delta applied, both perspectives; next may be previous itself. `board` is the board
+// after the move: a side whose king moved into another bucket (or across the mirror line) has its sums made
+// again, by the difference from the last board this thread saw in that bucket (a per-thread cache).
+void accumulator_update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta,
+                        const uint8_t board[64]);
 // Score in centipawns from the side to move's view, through the output layer of the number of pieces.
 int network_evaluate(const network_accumulator& accumulator, Color side_to_move, int pieces);
 
@@ -156,10 +175,10 @@ constexpr bool network_vectorised =
 #endif
 void accumulator_refresh_plain(network_accumulator& accumulator, const uint8_t board[64]);
 void accumulator_update_plain(const network_accumulator& previous, network_accumulator& next,
-                              const network_delta& delta);
+                              const network_delta& delta, const uint8_t board[64]);
 int network_evaluate_plain(const network_accumulator& accumulator, Color side_to_move, int pieces);
 
-// The sums in use of two accumulators are equal (the rest of the storage is never read).
+// The sums in use of two accumulators and their kings are equal (the rest of the storage is never read).
 bool accumulator_equal(const network_accumulator& a, const network_accumulator& b);
 
 }  // namespace velkoro

@@ -9,6 +9,7 @@ namespace velkoro {
 
 // Not constinit: not every standard library makes an empty vector a constant.
 network_parameters NETWORK{};
+uint64_t network_generation = 0;
 
 network_parameters network_parameters::zero(int hidden, int king_buckets, int output_buckets) {
     network_parameters p;
@@ -109,8 +110,6 @@ bool check_frame_v2(const uint8_t* data, size_t size, frame& f, std::string& err
             return fail(error, "network file: mirrored king buckets differ on squares " + std::to_string(square) +
                                    " and " + std::to_string(square ^ 7));
     }
-    if (king_buckets > 1 || mirror)
-        return fail(error, "network file: king buckets and mirroring are not supported by this engine");
     const size_t expected =
         network_file_size(static_cast<int>(hidden), static_cast<int>(king_buckets), static_cast<int>(output_buckets));
     if (size != expected)
@@ -166,6 +165,7 @@ bool network_load(const uint8_t* data, size_t size, std::string& error) {
             return fail(error, "network file: output bias beyond +-" + std::to_string(network_bias_limit));
     }
     NETWORK = std::move(loaded);
+    ++network_generation;
     error.clear();
     return true;
 }

@@ -21,7 +21,7 @@ inline network_accumulator& accumulator_here() { return DYNAMIC->accumulator; }
 // After a make: the current record's accumulator from the previous one and the pieces the move changed.
 inline void network_follow(const network_delta& delta) {
     if (!network_active) return;
-    accumulator_update(DYNAMIC[-1].accumulator, DYNAMIC->accumulator, delta);
+    accumulator_update(DYNAMIC[-1].accumulator, DYNAMIC->accumulator, delta, POSITION.board);
 }
 
 // After a null move: the same pieces as before.

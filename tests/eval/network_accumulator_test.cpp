@@ -45,16 +45,22 @@ class NetworkAccumulator : public ::testing::TestWithParam<int> {
     void TearDown() override { EXPECT_TRUE(testing::use_embedded_network()); }
 };
 
+int king_on(const testing::board_squares& board, Color colour) {
+    return static_cast<int>(std::find(board.begin(), board.end(), colour == White ? white_king : black_king) -
+                            board.begin());
+}
+
 // Each step updates the previous accumulator (both paths, and in place now and then) and compares it with a
-// refresh of the new board; every kind of move must have turned up. The embedded network, then random ones
-// of every hidden size.
+// refresh of the new board; every kind of move must have turned up, and with king buckets, kings moving into
+// other buckets and across the mirror line (sums remade through the cache). The embedded network, then
+// random ones of every shape.
 TEST_P(NetworkAccumulator, UpdatesMatchRefreshAlongRandomGames) {
+    testing::network_shape shape{256, 1};
     if (GetParam() == 0) {
         ASSERT_TRUE(testing::use_embedded_network());
     } else {
-        const testing::network_shape shape = testing::network_shapes[GetParam() - 1];
-        ASSERT_TRUE(testing::use_network(*testing::random_network(GetParam(), network_feature_limit, 100, 50000,
-                                                                  shape.hidden, shape.output_buckets)));
+        shape = testing::network_shapes[GetParam() - 1];
+        ASSERT_TRUE(testing::use_network(*testing::random_network(GetParam(), network_feature_limit, 100, shape)));
     }
     std::mt19937 rng(40 + GetParam());
     std::map<std::string, int> seen;
@@ -69,14 +75,20 @@ TEST_P(NetworkAccumulator, UpdatesMatchRefreshAlongRandomGames) {
                 const network_delta delta = difference(steps[i - 1].board, steps[i].board);
                 const char* kind = kind_of(steps[i].move, steps[i].captured);
                 ++seen[kind];
+                for (Color c : {White, Black}) {
+                    const int from = king_on(steps[i - 1].board, c), to = king_on(steps[i].board, c);
+                    if (!(network_view_of(c, from) == network_view_of(c, to))) ++seen["king into another view"];
+                    if (NETWORK.mirror && (from & 4) != (to & 4)) ++seen["king across the mirror line"];
+                }
+                const uint8_t* board = steps[i].board.data();
                 if (i % 3 == 0) {
-                    accumulator_update(vector_path, vector_path, delta);
-                    accumulator_update_plain(plain_path, plain_path, delta);
+                    accumulator_update(vector_path, vector_path, delta, board);
+                    accumulator_update_plain(plain_path, plain_path, delta, board);
                 } else {
                     network_accumulator next;
-                    accumulator_update(vector_path, next, delta);
+                    accumulator_update(vector_path, next, delta, board);
                     vector_path = next;
-                    accumulator_update_plain(plain_path, next, delta);
+                    accumulator_update_plain(plain_path, next, delta, board);
                     plain_path = next;
                 }
                 accumulator_refresh_plain(fresh, steps[i].board.data());
@@ -89,6 +101,12 @@ TEST_P(NetworkAccumulator, UpdatesMatchRefreshAlongRandomGames) {
     }
     for (const char* kind : {"quiet", "capture", "castling", "en passant", "promotion", "capturing promotion"})
         EXPECT_GT(seen[kind], 0) << "no " << kind << " among the random moves";
+    if (shape.kings != testing::king_layout::none) {
+        EXPECT_GT(seen["king into another view"], 10);
+    }
+    if (NETWORK.mirror) {
+        EXPECT_GT(seen["king across the mirror line"], 10);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EmbeddedAndRandomNetworks, NetworkAccumulator,

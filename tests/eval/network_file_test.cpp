@@ -48,9 +48,9 @@ class NetworkFile : public ::testing::Test {
 TEST_F(NetworkFile, GoodImagesLoadAndWriteBackTheSame) {
     for (const testing::network_shape& shape : testing::network_shapes) {
         SCOPED_TRACE(shape.hidden);
-        const auto p = testing::random_network(7, 300, 2000, 50000, shape.hidden, shape.output_buckets);
+        const auto p = testing::random_network(7, 300, 2000, shape);
         const bytes file = network_image(*p);
-        ASSERT_EQ(file.size(), network_file_size(shape.hidden, 1, shape.output_buckets));
+        ASSERT_EQ(file.size(), network_file_size(shape.hidden, p->king_buckets, shape.output_buckets));
         ASSERT_TRUE(testing::use_network(*p));
         EXPECT_TRUE(*p == NETWORK);
         EXPECT_EQ(network_image(NETWORK), file);
@@ -83,7 +83,7 @@ TEST_F(NetworkFile, BadFilesAreRefused) {
         {"hidden size 512 in a file of 256", [](bytes& b) { put32(b, 16, 512); }, "size"},
         {"no king bucket", [](bytes& b) { put32(b, 24, 0); }, "king buckets 0, expected 1 to 64"},
         {"65 king buckets", [](bytes& b) { put32(b, 24, 65); }, "king buckets 65"},
-        {"king buckets", [](bytes& b) { put32(b, 24, 2); }, "not supported"},
+        {"two king buckets in a file of one", [](bytes& b) { put32(b, 24, 2); }, "size"},
         {"a king bucket past the count", [](bytes& b) { b[36 + 9] = 1; }, "king bucket 1 of square 9"},
         {"mirror 2", [](bytes& b) { put32(b, 28, 2); }, "mirror 2, expected 0 or 1"},
         {"mirrored buckets that differ",

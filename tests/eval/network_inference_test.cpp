@@ -19,7 +19,8 @@ namespace {
 using testing::board_squares;
 
 // The network's forward pass in floating point, written from the layer description: inputs by (own or
-// enemy piece, kind, square as the perspective sees it), clipped hidden layer, side to move's half first.
+// enemy piece, kind, square as the perspective sees it) in the set of the own king's bucket, with the files
+// reversed when mirrored and that king stands on files e-h; clipped hidden layer, side to move's half first.
 double float_score(const network_parameters& n, const board_squares& board, Color side_to_move) {
     constexpr int kind_order[8] = {-1, 0, 1, 5, 2, 2, 3, 4};  // pawn knight bishop rook queen king
     const int hidden = n.hidden;
@@ -27,14 +28,20 @@ double float_score(const network_parameters& n, const board_squares& board, Colo
     int pieces = 0;
     for (int perspective = 0; perspective < 2; ++perspective) {
         sums[perspective].assign(n.feature_bias.begin(), n.feature_bias.end());
+        const int own_king = perspective == 0 ? white_king : black_king;
+        const int king = static_cast<int>(std::find(board.begin(), board.end(), own_king) - board.begin());
+        const int seen_king = perspective == 0 ? king : (7 - rank_of(king)) * 8 + file_of(king);
+        const bool reversed = n.mirror && file_of(seen_king) >= 4;
+        const int bucket = n.king_bucket[seen_king];
         for (int square = 0; square < 64; ++square) {
             const int piece = board[square];
             if (piece == 0) continue;
             pieces += perspective == 0;
             const bool enemy = (piece >= 8) != (perspective == 1);
             const int seen_rank = perspective == 0 ? rank_of(square) : 7 - rank_of(square);
-            const int input = ((enemy ? 6 : 0) + kind_order[piece & 7]) * 64 + seen_rank * 8 + file_of(square);
-            for (int i = 0; i < hidden; ++i) sums[perspective][i] += n.feature_row(0, input)[i];
+            const int seen_file = reversed ? 7 - file_of(square) : file_of(square);
+            const int input = ((enemy ? 6 : 0) + kind_order[piece & 7]) * 64 + seen_rank * 8 + seen_file;
+            for (int i = 0; i < hidden; ++i) sums[perspective][i] += n.feature_row(bucket, input)[i];
         }
     }
     // Output layers by the number of pieces: 2-4 men the first, 29-32 the last of eight.
@@ -114,12 +121,12 @@ TEST_F(NetworkInference, MatchesFloatForwardPass) {
     std::vector<network_case> cases;
     cases.push_back({"embedded", nullptr});
     for (const testing::network_shape& shape : testing::network_shapes) {
-        const std::string name = std::to_string(shape.hidden) + " x " + std::to_string(shape.output_buckets);
-        cases.push_back({name + ", small weights",
-                         testing::random_network(21, 40, 300, 50000, shape.hidden, shape.output_buckets)});
-        cases.push_back({name + ", weights past the clip",
-                         testing::random_network(22, network_feature_limit, network_output_limit(shape.hidden), 50000,
-                                                 shape.hidden, shape.output_buckets)});
+        const std::string name = std::to_string(shape.hidden) + " x " + std::to_string(shape.output_buckets) +
+                                 ", kings " + std::to_string(static_cast<int>(shape.kings));
+        cases.push_back({name + ", small weights", testing::random_network(21, 40, 300, shape)});
+        cases.push_back(
+            {name + ", weights past the clip",
+             testing::random_network(22, network_feature_limit, network_output_limit(shape.hidden), shape)});
     }
     for (const network_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +151,7 @@ TEST_F(NetworkInference, VectorAndPlainPathsAgree) {
         const testing::network_shape shape = testing::network_shapes[net / 2];
         ASSERT_TRUE(testing::use_network(*testing::random_network(
             100 + net, network_feature_limit, net % 2 ? network_output_limit(shape.hidden) : 200, network_bias_limit,
-            shape.hidden, shape.output_buckets)));
+            shape.hidden, shape.output_buckets, shape.kings)));
         for (int trial = 0; trial < 200; ++trial) {
             network_accumulator a;
             const int spread = trial % 4 == 0 ? 32767 : 600;
@@ -165,13 +172,15 @@ TEST_F(NetworkInference, VectorAndPlainPathsAgree) {
 }
 
 // A position and its mirror (ranks reversed, colours exchanged, the other side to move) score alike, because
-// each perspective of one is the other perspective of the mirror.
+// each perspective of one is the other perspective of the mirror; with king buckets too.
 TEST_F(NetworkInference, MirroredPositionsScoreAlike) {
     const auto positions = testing::random_positions(23, 2);
-    for (int net = 0; net < 3; ++net) {
+    const testing::network_shape shapes[] = {
+        {256, 1}, {768, 8}, {512, 8, testing::king_layout::four}, {256, 1, testing::king_layout::halves}};
+    for (int net = 0; net <= static_cast<int>(std::size(shapes)); ++net) {
         ASSERT_TRUE(net == 0 ? testing::use_embedded_network()
-                             : testing::use_network(*testing::random_network(31, network_feature_limit, 3000, 50000,
-                                                                             net == 1 ? 256 : 768, net == 1 ? 1 : 8)));
+                             : testing::use_network(
+                                   *testing::random_network(31, network_feature_limit, 3000, shapes[net - 1])));
         const size_t bytes = sizeof(int16_t) * static_cast<size_t>(NETWORK.hidden);
         for (const auto& step : positions) {
             network_accumulator original, mirror;

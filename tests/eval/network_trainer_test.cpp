@@ -88,9 +88,9 @@ std::vector<int> engine_scores(const std::string& network, const std::vector<uin
     return scores;
 }
 
-// Trains twice with one command (the same bytes), widens the result to 512 hidden units and 8 output layers
-// (the same scores), trains the wide one on, and checks that the Python integer evaluator gives the engine's
-// score of every record for both shapes.
+// Trains twice with one command (the same bytes), widens the result to 512 hidden units, 8 output layers and
+// two king buckets (the same scores), trains a wide one with four mirrored king buckets on, and checks that
+// the Python integer evaluator gives the engine's score of every record for both shapes.
 TEST(NetworkTrainer, TrainsReproduciblyWidensAndExportsWhatTheEngineComputes) {
     if (!run(python + " -c 'import torch, numpy'", "/dev/null"))
         GTEST_SKIP() << python << " lacks torch or numpy (apt-get install python3-torch python3-numpy)";
@@ -109,13 +109,21 @@ TEST(NetworkTrainer, TrainsReproduciblyWidensAndExportsWhatTheEngineComputes) {
     EXPECT_EQ(file_bytes(dir + "/a.net"), file_bytes(dir + "/b.net")) << "one command, two different files";
 
     const std::string widen = train + "--init " + dir + "/a.net --hidden 512 --output-buckets 8 ";
-    ASSERT_TRUE(run(widen + "--epochs 0 --out " + dir + "/wide0.net", log)) << file_text(log);
-    ASSERT_TRUE(run(widen + "--epochs 1 --lr 0.01 --out " + dir + "/wide1.net", log)) << file_text(log);
+    std::string halves = "0";  // ranks 1-4 and 5-8 of the king, not mirrored
+    for (int square = 1; square < 64; ++square) halves += square < 32 ? ",0" : ",1";
+    ASSERT_TRUE(run(widen + "--king-buckets " + halves + " --epochs 0 --out " + dir + "/wide0.net", log))
+        << file_text(log);
+    ASSERT_TRUE(run(widen + "--king-buckets 4 --epochs 1 --lr 0.01 --out " + dir + "/wide1.net", log))
+        << file_text(log);
     const std::vector<int> narrow = engine_scores(dir + "/a.net", records);
     EXPECT_EQ(NETWORK.hidden, 256);
     EXPECT_EQ(engine_scores(dir + "/wide0.net", records), narrow) << "the widened start scores differently";
     EXPECT_EQ(NETWORK.hidden, 512);
     EXPECT_EQ(NETWORK.output_buckets, 8);
+    EXPECT_EQ(NETWORK.king_buckets, 2);
+    engine_scores(dir + "/wide1.net", records);
+    EXPECT_EQ(NETWORK.king_buckets, 4);
+    EXPECT_TRUE(NETWORK.mirror);
 
     for (const char* name : {"a.net", "wide1.net"}) {
         SCOPED_TRACE(name);

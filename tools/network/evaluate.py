@@ -40,7 +40,7 @@ def evaluate(network, records, chunk=2048):
     hidden = network.hidden
     scores = []
     for start in range(0, len(records), chunk):
-        us, them, offsets = data.features(records[start:start + chunk])
+        us, them, offsets = data.features(records[start:start + chunk], network.king_bucket, network.mirror)
         bucket = output_bucket(np.diff(offsets), network.output_buckets)
         output = (np.sum(np.clip(accumulate(network, us, offsets), 0, QA) * weights[bucket, :hidden], axis=1) +
                   np.sum(np.clip(accumulate(network, them, offsets), 0, QA) * weights[bucket, hidden:], axis=1) +

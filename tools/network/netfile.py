@@ -41,6 +41,36 @@ def file_size(hidden: int, king_buckets: int = 1, output_buckets: int = 1) -> in
     return HEADER.size + 2 * (king_buckets * INPUTS + 1) * hidden + output_buckets * (4 * hidden + 4)
 
 
+def king_layout(spec: str):
+    """The king bucket table (64 entries, by own king square as the side sees it, a1 = 0) and the mirror of a
+    layout: "none"; "mirror" (one bucket, files reversed for a king on e-h); "4", "8", "16" or "32" (mirrored,
+    by rank and file: see the trainer's README); or a list of bucket numbers, 32 for files a-d (a1 b1 c1 d1
+    a2 ... d8, mirrored) or 64 for every square (not mirrored), each number from 0 up used."""
+    presets = {
+        "none": ([0] * 32, False),
+        "mirror": ([0] * 32, True),
+        "4": ([0, 0, 1, 1] + [2] * 4 + [3] * 24, True),
+        "8": ([0, 0, 1, 1, 2, 2, 3, 3] + [4, 4, 5, 5] * 2 + [6, 6, 7, 7] * 4, True),
+        "16": (list(range(8)) + [8, 8, 9, 9, 10, 10, 11, 11] + [12, 12, 13, 13] * 2 + [14, 14, 15, 15] * 2, True),
+        "32": (list(range(32)), True),
+    }
+    if spec in presets:
+        half, mirror = presets[spec]
+    else:
+        try:
+            half = [int(v) for v in spec.split(",")]
+        except ValueError:
+            raise ValueError(f"king buckets: {spec!r} is no layout name and no list of numbers") from None
+        if len(half) not in (32, 64):
+            raise ValueError(f"king buckets: {len(half)} numbers, expected 32 (files a-d, mirrored) or 64")
+        mirror = len(half) == 32
+    # 32 numbers name files a-d, and e-h take their mirror's.
+    table = [half[(s // 8) * 4 + min(s % 8, 7 - s % 8)] for s in range(64)] if len(half) == 32 else half
+    if min(table) < 0 or sorted(set(table)) != list(range(max(table) + 1)) or max(table) >= KING_BUCKETS_MAX:
+        raise ValueError(f"king buckets: the numbers must run over 0 to N - 1 with N at most {KING_BUCKETS_MAX}")
+    return np.array(table, dtype=np.uint8), mirror
+
+
 def output_bucket(pieces, buckets: int):
     """The output layer of a position with this many pieces: (pieces - 1) * buckets / 32, clipped."""
     return np.clip((np.asarray(pieces, dtype=np.int64) - 1) * buckets // 32, 0, buckets - 1)

@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import data  # noqa: E402
 import evaluate  # noqa: E402
 from netfile import (BIAS_LIMIT, FEATURE_LIMIT, HIDDEN_SIZES, INPUTS, OUTPUT_BUCKETS_MAX, QA, QB,  # noqa: E402
-                     SCALE_LIMIT, Network, output_bucket, output_limit)
+                     SCALE_LIMIT, Network, king_layout, output_bucket, output_limit)
 
 # Float clips whose quantized values stay within the engine's bounds (the output weights' by the hidden size).
 FEATURE_CLIP = FEATURE_LIMIT / QA
@@ -50,13 +50,15 @@ def fit_scale(records, rng, sample=2_000_000):
 
 class Model(torch.nn.Module):
     """Float twin of the engine's network: a hidden activation of 1.0 is QA there, an output weight of 1.0 is
-    QB, and the output is the score divided by the scale (a logit of the expected result). One output layer
-    for each bucket of piece counts."""
+    QB, and the output is the score divided by the scale (a logit of the expected result). 768 inputs for each
+    king bucket of the layout, one output layer for each bucket of piece counts."""
 
-    def __init__(self, hidden, output_buckets=1):
+    def __init__(self, hidden, output_buckets=1, layout=(np.zeros(64, dtype=np.uint8), False)):
         super().__init__()
+        self.king_bucket, self.mirror = layout
+        king_buckets = int(self.king_bucket.max()) + 1
         bound = 1 / math.sqrt(INPUTS)
-        self.feature_weights = torch.nn.Parameter(torch.empty(INPUTS, hidden).uniform_(-bound, bound))
+        self.feature_weights = torch.nn.Parameter(torch.empty(king_buckets * INPUTS, hidden).uniform_(-bound, bound))
         self.feature_bias = torch.nn.Parameter(torch.empty(hidden).uniform_(-bound, bound))
         bound = 1 / math.sqrt(2 * hidden)
         self.output_weights = torch.nn.Parameter(torch.empty(output_buckets, 2 * hidden).uniform_(-bound, bound))
@@ -76,17 +78,23 @@ class Model(torch.nn.Module):
     @torch.no_grad()
     def load_quantized(self, network):
         """Starts from a network file's parameters, as floats. A narrower network fills the first hidden units;
-        the others keep their small random input weights and get zero output weights, and one output layer is
-        copied to every bucket: the start scores exactly as the file does."""
+        the others keep their small random input weights and get zero output weights; one output layer is
+        copied to every output bucket, one input set to every king bucket. The start scores exactly as the file
+        does, unless the new layout mirrors and the file's does not."""
         hidden, buckets = self.feature_bias.shape[0], self.output_weights.shape[0]
+        king_buckets = self.feature_weights.shape[0] // INPUTS
         old = network.hidden
         if old > hidden:
             raise ValueError(f"the network's hidden size is {old}, more than {hidden}")
         if network.output_buckets not in (1, buckets):
             raise ValueError(f"the network has {network.output_buckets} output buckets, not 1 or {buckets}")
-        if network.king_buckets != 1:
-            raise ValueError("the network has king buckets")
-        self.feature_weights[:, :old] = torch.from_numpy(network.feature_weights[0].astype(np.float32) / QA)
+        same_layout = np.array_equal(network.king_bucket, self.king_bucket) and network.mirror == self.mirror
+        if network.king_buckets != 1 and not same_layout:
+            raise ValueError("the network's king buckets are laid out otherwise")
+        if network.mirror and not self.mirror:
+            raise ValueError("the network mirrors, the layout asked for does not")
+        features = np.tile(network.feature_weights.reshape(-1, old), (king_buckets // network.king_buckets, 1))
+        self.feature_weights[:, :old] = torch.from_numpy(features.astype(np.float32) / QA)
         self.feature_bias[:old] = torch.from_numpy(network.feature_bias.astype(np.float32) / QA)
         output = torch.from_numpy(network.output_weights.astype(np.float32) / QB)
         self.output_weights.zero_()
@@ -110,11 +118,12 @@ class Model(torch.nn.Module):
         return Network(rounded(self.feature_weights, QA, FEATURE_LIMIT, np.int16),
                        rounded(self.feature_bias, QA, FEATURE_LIMIT, np.int16),
                        rounded(self.output_weights, QB, output_limit(hidden), np.int16),
-                       rounded(self.output_bias, QA * QB, BIAS_LIMIT, np.int64), scale)
+                       rounded(self.output_bias, QA * QB, BIAS_LIMIT, np.int64), scale, self.king_bucket, self.mirror)
 
 
-def batch_tensors(records, scale, blend, buckets):
-    us, them, offsets = data.features(records)
+def batch_tensors(records, scale, blend, model):
+    us, them, offsets = data.features(records, model.king_bucket, model.mirror)
+    buckets = model.output_weights.shape[0]
     score, result = data.side_to_move_view(records)
     target = blend * data.sigmoid(score / scale) + (1 - blend) * result
     bucket = output_bucket(np.diff(offsets), buckets)
@@ -125,10 +134,9 @@ def batch_tensors(records, scale, blend, buckets):
 def mean_loss(model, records, scale, blend, batch):
     """Mean squared error of the predicted result against the blended target, without learning."""
     total = 0.0
-    buckets = model.output_weights.shape[0]
     with torch.no_grad():
         for start in range(0, len(records), batch):
-            *inputs, target = batch_tensors(records[start:start + batch], scale, blend, buckets)
+            *inputs, target = batch_tensors(records[start:start + batch], scale, blend, model)
             total += float(torch.sum((torch.sigmoid(model(*inputs)) - target) ** 2))
     return total / max(1, len(records))
 
@@ -170,6 +178,9 @@ def arguments():
     parser.add_argument("--hidden", type=int, default=256, choices=HIDDEN_SIZES, help="hidden size")
     parser.add_argument("--output-buckets", type=int, default=1,
                         help=f"output layers by the number of pieces, (pieces - 1) * N / 32 (1 to {OUTPUT_BUCKETS_MAX})")
+    parser.add_argument("--king-buckets", default="none", metavar="LAYOUT",
+                        help="input sets by the own king's square: none, mirror, 4, 8, 16, 32 (mirrored), or a list "
+                        "of 32 (files a-d, mirrored) or 64 bucket numbers")
     parser.add_argument("--lambda", dest="blend", type=float, default=0.5,
                         help="weight of the search score in the target, the rest the game result")
     parser.add_argument("--seed", type=int, default=1, help="initial weights, validation split and data order")
@@ -181,6 +192,10 @@ def arguments():
                      "from 0 to 1")
     if not 1 <= args.output_buckets <= OUTPUT_BUCKETS_MAX:
         parser.error(f"output buckets take 1 to {OUTPUT_BUCKETS_MAX}")
+    try:
+        args.layout = king_layout(args.king_buckets)
+    except ValueError as error:
+        parser.error(str(error))
     if not 0 <= args.validation < 1 or args.threads < 1 or args.lr <= 0:
         parser.error("validation takes a share below 1, threads and lr a positive number")
     return args
@@ -214,7 +229,7 @@ def main():
     print(f"positions {len(records)}: training {len(training)}, validation {len(validation)}; scale K = {scale}",
           flush=True)
 
-    model = Model(args.hidden, args.output_buckets)
+    model = Model(args.hidden, args.output_buckets, args.layout)
     if initial:
         try:
             model.load_quantized(initial)
@@ -238,8 +253,7 @@ def main():
         total = 0.0
         shuffled = rng.permutation(len(training))
         for start in range(0, len(training), args.batch):
-            *inputs, target = batch_tensors(training[shuffled[start:start + args.batch]], scale, args.blend,
-                                            args.output_buckets)
+            *inputs, target = batch_tensors(training[shuffled[start:start + args.batch]], scale, args.blend, model)
             loss = torch.mean((torch.sigmoid(model(*inputs)) - target) ** 2)
             optimiser.zero_grad()
             loss.backward()
@@ -260,7 +274,7 @@ def main():
         f.write(network.to_bytes())
     # How far the engine's integer scores are from the float model's, in centipawns.
     sample = (validation if len(validation) else training)[:20000]
-    *inputs, _ = batch_tensors(sample, scale, args.blend, args.output_buckets)
+    *inputs, _ = batch_tensors(sample, scale, args.blend, model)
     with torch.no_grad():
         floating = model(*inputs).double().numpy() * scale
     gap = np.abs(evaluate.evaluate(network, sample) - floating)
