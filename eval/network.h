@@ -1,6 +1,7 @@
 // The learned evaluation: network parameters and file loading, the per-perspective accumulator, inference.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -178,7 +179,15 @@ void accumulator_update_plain(const network_accumulator& previous, network_accum
                               const network_delta& delta, const uint8_t board[64]);
 int network_evaluate_plain(const network_accumulator& accumulator, Color side_to_move, int pieces);
 
-// The sums in use of two accumulators and their kings are equal (the rest of the storage is never read).
+// The sums in use of two accumulators are equal, and with king buckets their kings (the rest of the storage is
+// never read, and without king buckets the kings are not kept up to date).
 bool accumulator_equal(const network_accumulator& a, const network_accumulator& b);
+// to = from, the part in use only.
+inline void accumulator_copy(const network_accumulator& from, network_accumulator& to) {
+    const size_t count = static_cast<size_t>(NETWORK.hidden);
+    std::copy_n(from.values[0], count, to.values[0]);
+    std::copy_n(from.values[1], count, to.values[1]);
+    to.king[0] = from.king[0], to.king[1] = from.king[1];
+}
 
 }  // namespace velkoro

@@ -177,6 +177,14 @@ void refresh(network_accumulator& accumulator, const uint8_t board[64]) {
 template <bool Plain>
 void update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta,
             const uint8_t board[64]) {
+    // Without king buckets every square has the one view, and the kings need no watching.
+    if (!NETWORK.king_views()) [[likely]] {
+        for (Color p : perspectives) {
+            const rows r = rows_of(delta, p, network_view{0, 0});
+            sum_rows<Plain>(previous.values[p], r.added, r.added_count, r.removed, r.removed_count, next.values[p]);
+        }
+        return;
+    }
     for (Color p : perspectives) {
         const int before = previous.king[p];
         int king = before;
@@ -216,7 +224,7 @@ void accumulator_update(const network_accumulator& previous, network_accumulator
 bool accumulator_equal(const network_accumulator& a, const network_accumulator& b) {
     const size_t bytes = sizeof(int16_t) * static_cast<size_t>(NETWORK.hidden);
     return memcmp(a.values[0], b.values[0], bytes) == 0 && memcmp(a.values[1], b.values[1], bytes) == 0 &&
-           a.king[0] == b.king[0] && a.king[1] == b.king[1];
+           (!NETWORK.king_views() || (a.king[0] == b.king[0] && a.king[1] == b.king[1]));
 }
 
 }  // namespace velkoro

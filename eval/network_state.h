@@ -27,7 +27,7 @@ inline void network_follow(const network_delta& delta) {
 // After a null move: the same pieces as before.
 inline void network_follow_null() {
     if (!network_active) return;
-    DYNAMIC->accumulator = DYNAMIC[-1].accumulator;
+    accumulator_copy(DYNAMIC[-1].accumulator, DYNAMIC->accumulator);
 }
 
 // The network's score of the current position from White's side.
