@@ -86,8 +86,10 @@ inline std::unique_ptr<network_parameters> random_network(uint32_t seed, int fea
                           shape.kings);
 }
 
-// Makes the parameters the network in use, through the file and its checks.
+// Makes the parameters the network in use, through the file and its checks. The engine is started first: its
+// start-up loads the embedded network, which must not replace this one at a test's first set-up.
 inline ::testing::AssertionResult use_network(const network_parameters& p) {
+    start_engine();
     const std::vector<uint8_t> image = network_image(p);
     std::string error;
     if (network_load(image.data(), image.size(), error)) return ::testing::AssertionSuccess();
