@@ -15,6 +15,7 @@
 #include "protocol/options.h"
 #include "protocol/report.h"
 #include "search/control.h"
+#include "search/parameters.h"
 #include "search/root.h"
 #include "search/strength.h"
 #include "search/threads.h"
@@ -73,7 +74,11 @@ void ponderhit() {
     if (MPH == 3) search_halt(halt_ponderhit);
     if (MPH == 2 && EASY) search_halt(halt_ponderhit_easy);
     // "Never": the thinking time counts from now, as if the search had started with the ponderhit.
-    if (MPH == 1) CLOCK = clock_() - 10000;
+    const int64_t now = clock_();
+    if (MPH == 1) CLOCK = now - 10000;
+    // Otherwise a share of the time pondered counts as thought already.
+    else
+        CLOCK = now - (now - CLOCK) * PARAMETERS.ponderhit_keep / 100;
 }
 
 }  // namespace velkoro

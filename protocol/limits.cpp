@@ -11,6 +11,7 @@
 #include "protocol/options.h"
 #include "protocol/position_command.h"
 #include "protocol/uci.h"
+#include "search/parameters.h"
 #include "search/root.h"
 
 namespace velkoro {
@@ -116,6 +117,13 @@ void read_go_line(const char* line, clock_situation& clocks) {
 // runs, so a margin stays behind, half of a clock of under 100 ms.
 int64_t hard_ceiling(int64_t time_left) { return time_left - std::min<int64_t>(time_left / 2, 50000); }
 
+int64_t percent_of(int64_t time, int percent) { return time * percent / 100; }
+
+// A share of the time left, and of the increment that comes back with the move.
+int64_t clock_share(int64_t time_left, int64_t inc, int percent) {
+    return percent_of(time_left, percent) + percent_of(inc, PARAMETERS.time_increment_share);
+}
+
 // Time that may be spent out of a remaining time: keeps a safety margin.
 int64_t usable(int64_t time, int numerator, int denominator) {
     return std::max(time * numerator / denominator, time - 500000);
@@ -150,11 +158,13 @@ int64_t allocate_period(int64_t usable_time, int64_t inc, int64_t n, int64_t per
 
 // Sudden death: a share of the remaining time, less when the clock is low.
 int64_t allocate_sudden_death(int64_t m, int64_t inc, int64_t reserve) {
+    const search_parameters& p = PARAMETERS;
     const int64_t h = m / 20;
     int64_t desired, battle;
     if (inc < h) {
-        desired = m / std::max<int64_t>(((40 - reserve) * m / 20 - 12 * inc) / h, 1) + inc;
-        battle = m / std::max<int64_t>((5 * m / 20 - 3 * inc) / h, 1);
+        desired =
+            m / std::max<int64_t>(((p.time_moves - reserve) * m / 20 - p.time_increment_weight * inc) / h, 1) + inc;
+        battle = m / std::max<int64_t>((p.time_max_moves * m / 20 - p.time_max_increment * inc) / h, 1);
     } else {
         desired = m / (28 - reserve) + inc;
         battle = m / 2;
@@ -215,12 +225,18 @@ void search_initialization(const char* line) {
     int64_t desired = clocks.moves_to_go > 0
                           ? allocate_period(m, inc, clocks.moves_to_go, us == 0 ? total_time_white : total_time_black)
                           : allocate_sudden_death(m, inc, reserve);
+    const search_parameters& p = PARAMETERS;
+    // Whatever the allocation grants, one move takes no more than a share of the clock and of the increment.
+    if (p.time_max_share) TIME_MAX = std::min(TIME_MAX, clock_share(time_left, inc, p.time_max_share));
     TIME_MAX = std::min({TIME_MAX, std::max<int64_t>(hard_ceiling(time_left), 0), clocks.move_time});
     desired = std::max<int64_t>(desired, 5000);
     TIME_DESIRED = desired;
-    TIME_EASY = desired / 4;
-    TIME_BATTLE = desired;
-    TIME_ORDINARY = 3 * desired / 4;
+    TIME_EASY = percent_of(desired, p.time_easy);
+    TIME_BATTLE = percent_of(desired, p.time_battle);
+    TIME_ORDINARY = percent_of(desired, p.time_ordinary);
+    if (p.time_drop)
+        TIME_DROP = std::min(percent_of(desired, p.time_drop), clock_share(time_left, inc, p.time_drop_share));
+    if (p.time_stable_iterations) TIME_STABLE = percent_of(desired, p.time_stable);
     ANALYSIS = 0;
 }
 

@@ -4,6 +4,7 @@
 #include "board/make.h"
 #include "search/conventions.h"
 #include "search/limits.h"
+#include "search/parameters.h"
 #include "search/root.h"
 #include "search/threads.h"
 
@@ -102,6 +103,10 @@ void iteration_poll(int depth) {
         if (!MOVE_BAD && t.thinking >= TIME_BATTLE) search_halt(halt_battle);
         if (EASY && t.thinking >= TIME_EASY) search_halt(halt_easy);
         if (!MOVE_BATTLE && !MOVE_BAD && t.thinking >= TIME_ORDINARY) search_halt(halt_ordinary);
+        // A falling score buys time, but not the whole way to the hard limit.
+        if (MOVE_BAD && t.thinking >= TIME_DROP) search_halt(halt_drop);
+        const int stable = PARAMETERS.time_stable_iterations;
+        if (stable && root_stable >= stable && !MOVE_BAD && t.thinking >= TIME_STABLE) search_halt(halt_stable);
     }
     LISTENER->poll_input();
 }

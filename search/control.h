@@ -35,7 +35,8 @@ extern thread_local constinit search_listener* LISTENER;
 search_listener& silent_listener();
 
 // Why a search ends: the interface releases it (stop, ponderhit, a new game, the end of input), or a limit is
-// reached (depth and hard time share a number, then the three soft time rules, nodes, a mate found).
+// reached (depth and hard time share a number, then the three soft time rules, nodes, a mate found, the soft
+// stops of a falling score and of a stable best move).
 enum halt_reason : int {
     halt_stop = 0,
     halt_limit = 1,
@@ -46,6 +47,8 @@ enum halt_reason : int {
     halt_ponderhit_easy = 6,
     halt_nodes = 7,
     halt_mate = 8,
+    halt_drop = 9,
+    halt_stable = 10,
 };
 constexpr bool released_by_interface(int reason) {
     return reason == halt_stop || reason == halt_ponderhit || reason == halt_ponderhit_easy;

@@ -27,6 +27,10 @@ struct search_limits {
     int64_t time_easy = time_unbounded;
     int64_t time_ordinary = time_unbounded;
     int64_t time_battle = time_unbounded;
+    // The soft stop of a falling score (unbounded: it thinks on to the hard limit), and the early stop of a best
+    // move that has stood for several iterations.
+    int64_t time_drop = time_unbounded;
+    int64_t time_stable = time_unbounded;
     // Time per move now against the period's start.
     float factor = 1.0f;
     // 1 while pondering: no time limit applies, the best move waits for ponderhit.
@@ -55,6 +59,8 @@ extern thread_local constinit search_limits LIMITS;
 #define TIME_EASY (LIMITS.time_easy)
 #define TIME_ORDINARY (LIMITS.time_ordinary)
 #define TIME_BATTLE (LIMITS.time_battle)
+#define TIME_DROP (LIMITS.time_drop)
+#define TIME_STABLE (LIMITS.time_stable)
 #define time_factor (LIMITS.factor)
 #define PONDERING (LIMITS.pondering)
 #define ANALYSIS (LIMITS.analysis)

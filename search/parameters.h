@@ -127,7 +127,32 @@ namespace velkoro {
     X(evasion_futility, 25, 25, 0, 150)                                                                      \
     /* root */                                                                                               \
     X(aspiration_depth, 14, 14, 4, 30)                                                                       \
-    X(aspiration_window, 8, 8, 2, 50)
+    X(aspiration_window, 8, 8, 2, 50)                                                                        \
+    /* time use, read by the go command's allocation and the polls; shares in percent */                     \
+    /* sudden death: the moves the target and the hard limit spread the usable time over, */                 \
+    /* and how many fewer each increment's worth of the clock makes them */                                  \
+    X(time_moves, 40, 40, 20, 80)                                                                            \
+    X(time_increment_weight, 12, 12, 0, 30)                                                                  \
+    X(time_max_moves, 5, 5, 2, 12)                                                                           \
+    X(time_max_increment, 3, 3, 0, 10)                                                                       \
+    /* the hard limit: at most this share of the clock plus a share of the increment; 0: */                  \
+    /* none beyond the allocation's own */                                                                   \
+    X(time_max_share, 0, 20, 0, 60)                                                                          \
+    X(time_increment_share, 0, 75, 0, 100)                                                                   \
+    /* the soft stops after an iteration, in percent of the target */                                        \
+    X(time_easy, 25, 25, 5, 100)                                                                             \
+    X(time_ordinary, 75, 75, 20, 150)                                                                        \
+    X(time_battle, 100, 100, 30, 300)                                                                        \
+    /* a falling score: the target times this percent, capped at a share of the clock plus */                \
+    /* the increment's share; 0: a falling score thinks on to the hard limit */                              \
+    X(time_drop, 0, 300, 0, 800)                                                                             \
+    X(time_drop_share, 0, 15, 0, 60)                                                                         \
+    /* a best move unchanged over this many iterations stops at this percent of the target */                \
+    X(time_stable_iterations, 0, 6, 0, 20) /* 0: no such stop */                                             \
+    X(time_stable, 0, 50, 0, 100)                                                                            \
+    /* after a ponderhit that goes on thinking, this percent of the pondering counts as */                   \
+    /* thought already */                                                                                    \
+    X(ponderhit_keep, 100, 100, 0, 100)
 
 struct search_parameters {
 #define VELKORO_FIELD(name, design, tuned, low, high) int name;

@@ -31,6 +31,7 @@ thread_local constinit int32_t root_previous = -30000;
 thread_local constinit uint8_t EASY = 0;
 thread_local constinit uint8_t MOVE_BAD = 0;
 thread_local constinit uint8_t MOVE_BATTLE = 0;
+thread_local constinit int32_t root_stable = 0;
 thread_local constinit int32_t ponder_move = 0;
 thread_local constinit uint8_t GAME_NEW = 1;
 thread_local constinit int32_t hole_previous = 1000;
@@ -251,7 +252,9 @@ void iterate(int count) {
         if (iteration_skipped(d)) continue;
         MOVE_BAD = 0;
         MOVE_BATTLE = 0;
+        const int32_t best_before = root_move;
         search_lines<Us>(d, count, root_line_count);
+        root_stable = root_completed && root_move == best_before ? root_stable + 1 : 0;
         root_previous = root_value;
         root_completed = d;
         strength_iteration_end();
@@ -417,6 +420,7 @@ void root_search() {
     move_null_number = BOARD.move_black_number = BOARD.move_white_number = 0;
     ROOT_LIST_MOVE[0] = 0;
     root_previous = -30000;
+    root_stable = 0;
     EASY = 0;
     polls_start();
     jump_ok = 1;

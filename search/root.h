@@ -19,6 +19,8 @@ extern thread_local constinit int32_t root_previous;  // root_value at the end o
 extern thread_local constinit uint8_t EASY;         // the best move looks obvious
 extern thread_local constinit uint8_t MOVE_BAD;     // the best score is falling, or the first move failed low
 extern thread_local constinit uint8_t MOVE_BATTLE;  // a later root move beat the first one in a null-window test
+// Iterations in a row, after the first, that ended with the best move of the one before.
+extern thread_local constinit int32_t root_stable;
 extern thread_local constinit int32_t ponder_move;  // the reply expected to the best move; 0 = none
 
 // Kept from one search to the next.

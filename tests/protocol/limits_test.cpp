@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"
+#include "search/parameters.h"
 #include "search/root.h"
 
 namespace {
@@ -26,9 +27,11 @@ struct allocation_case {
     int64_t desired, maximum, easy, ordinary;
 };
 
+// The original set's allocation, exactly.
 TEST(Limits, SuddenDeathAndPeriodAllocations) {
     options_initialization();
     MOVE_OVERHEAD = 0;
+    parameters_select(parameter_set::design);
     const allocation_case cases[] = {
         // M = 59 500 000, h = 2 975 000: a fortieth of M, the hard limit a fifth.
         {"go wtime 60000", 1487500, 11900000, 371875, 1115625},
@@ -38,6 +41,9 @@ TEST(Limits, SuddenDeathAndPeriodAllocations) {
         {"go wtime 12", 5000, 5400, 1250, 3750},
         // M = 900 000 below a second: an eightieth, the hard limit h.
         {"go wtime 1000 btime 1000", 11250, 45000, 2812, 8437},
+        // A minute and a second, 26 s left: M = 25 510 000, M / 30 + inc, and the hard limit half of M.
+        {"go wtime 26010 btime 38000 winc 1000 binc 1000", 25510000 / 30 + 1000000, 25510000 / 2,
+         (25510000 / 30 + 1000000) / 4, 3 * (25510000 / 30 + 1000000) / 4},
         // An increment as large as h: M / 28 + inc and half of M.
         {"go wtime 10000 winc 1000", 9500000 / 28 + 1000000, 9500000 / 2, (9500000 / 28 + 1000000) / 4,
          3 * (9500000 / 28 + 1000000) / 4},
@@ -52,8 +58,11 @@ TEST(Limits, SuddenDeathAndPeriodAllocations) {
         EXPECT_EQ(TIME_EASY, c.easy) << c.line;
         EXPECT_EQ(TIME_ORDINARY, c.ordinary) << c.line;
         EXPECT_EQ(TIME_BATTLE, c.desired) << c.line;
+        EXPECT_EQ(TIME_DROP, time_unbounded) << c.line;  // a falling score thinks on to the hard limit
+        EXPECT_EQ(TIME_STABLE, time_unbounded) << c.line;
         EXPECT_EQ(ANALYSIS, 0) << c.line;
     }
+    parameters_select(parameter_set::tuned);
 }
 
 TEST(Limits, NoClockForTheSideToMoveIsAnalysis) {
@@ -144,19 +153,26 @@ namespace {
 // The most a move may take of a clock: a margin stays for the answer to arrive, half of a clock under 100 ms.
 int64_t ceiling_of(int64_t clock_ms) { return clock_ms * 1000 - std::min<int64_t>(clock_ms * 1000 / 2, 50000); }
 
+// Both sets, with and without a Move Overhead: the overhead comes off the clock before the ceiling.
 TEST(Limits, EveryBranchKeepsTheHardLimitInsideTheClock) {
     options_initialization();
-    MOVE_OVERHEAD = 0;
-    for (const int64_t clock : {20, 35, 60, 100, 300, 600, 999, 1500, 2500, 10000, 60000, 600000})
-        for (const int64_t inc : {0, 10, 100, 1000, 5000, 100000})
-            for (const int64_t moves : {0, 1, 2, 3, 10, 40}) {
-                std::string line = "go wtime " + std::to_string(clock) + " btime " + std::to_string(clock) + " winc " +
-                                   std::to_string(inc) + " binc " + std::to_string(inc);
-                if (moves) line += " movestogo " + std::to_string(moves);
-                go(line.c_str());
-                EXPECT_LE(TIME_MAX, ceiling_of(clock)) << line;
-                EXPECT_GE(TIME_MAX, 0) << line;
-            }
+    for (const parameter_set set : {parameter_set::design, parameter_set::tuned})
+        for (const int64_t overhead : {0, 100})
+            for (const int64_t clock : {20, 35, 60, 100, 300, 600, 999, 1500, 2500, 10000, 60000, 600000})
+                for (const int64_t inc : {0, 10, 100, 1000, 5000, 100000})
+                    for (const int64_t moves : {0, 1, 2, 3, 10, 40}) {
+                        parameters_select(set);
+                        MOVE_OVERHEAD = static_cast<int32_t>(overhead);
+                        std::string line = "go wtime " + std::to_string(clock) + " btime " + std::to_string(clock) +
+                                           " winc " + std::to_string(inc) + " binc " + std::to_string(inc);
+                        if (moves) line += " movestogo " + std::to_string(moves);
+                        go(line.c_str());
+                        const int64_t left = std::max<int64_t>(clock - overhead, 0);
+                        EXPECT_LE(TIME_MAX, std::max<int64_t>(ceiling_of(left), 0)) << line << " overhead " << overhead;
+                        EXPECT_GE(TIME_MAX, 0) << line;
+                    }
+    parameters_select(parameter_set::tuned);
+    options_initialization();
 }
 
 TEST(Limits, AClockAheadOfItsPeriodDoesNotGiveOneMoveHalfOfIt) {
