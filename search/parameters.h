@@ -91,7 +91,7 @@ namespace velkoro {
     X(static_cut_depth, 0, 0, 0, 24)     /* 0: none; 16: +0.3 +- 15.5, 1000 games at 60000 nodes */          \
     X(static_cut_margin, 0, 70, 20, 200) /* per ply, less one ply when improving */                          \
     /* late-move reductions moved by the quiet move's butterfly and continuation histories */                \
-    X(reduction_history, 0, 0, 0, 32768) /* 0: none; else the history sum worth one half-ply */              \
+    X(reduction_history, 0, 0, 0, 32768) /* history worth a half-ply; 8192: -3.4 +- 20.4, 615 games */       \
     /* ProbCut of the cut nodes: a good capture that holds beta plus a margin in a shallower search */       \
     X(probcut_depth, 0, 0, 0, 30) /* 0: none; else the least depth */                                        \
     X(probcut_margin, 0, 150, 40, 400)                                                                       \
