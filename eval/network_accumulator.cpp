@@ -1,5 +1,9 @@
-// The accumulator: hidden-layer sums of both perspectives, from scratch or by the pieces a move changes.
+// The accumulator: hidden-layer sums of both perspectives, from scratch or by the pieces a move changes, and
+// the per-thread cache that makes a king's move into another bucket cost only the board's difference.
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
 
 #include "eval/network.h"
 
@@ -13,48 +17,69 @@ namespace {
 
 constexpr Color perspectives[2] = {White, Black};
 
+const int16_t* row_of(Color perspective, network_view view, int piece, int square) {
+    return NETWORK.feature_row(view.bucket, network_feature(perspective, piece, square) ^ view.flip);
+}
+
 // The rows a delta adds and subtracts for one perspective.
 struct rows {
     const int16_t* added[2];
     const int16_t* removed[2];
     int added_count, removed_count;
 };
-rows rows_of(const network_delta& delta, Color perspective) {
+rows rows_of(const network_delta& delta, Color perspective, network_view view) {
     rows r{};
     r.added_count = delta.added_count;
     r.removed_count = delta.removed_count;
     for (int i = 0; i < r.added_count; ++i)
-        r.added[i] = NETWORK.feature_weights[network_feature(perspective, delta.added[i].piece, delta.added[i].square)];
+        r.added[i] = row_of(perspective, view, delta.added[i].piece, delta.added[i].square);
     for (int i = 0; i < r.removed_count; ++i)
-        r.removed[i] =
-            NETWORK.feature_weights[network_feature(perspective, delta.removed[i].piece, delta.removed[i].square)];
+        r.removed[i] = row_of(perspective, view, delta.removed[i].piece, delta.removed[i].square);
     return r;
 }
 
 // The feature rows of the pieces on the board for one perspective; returns how many.
-int board_rows(const uint8_t board[64], Color perspective, const int16_t* out[64]) {
+int board_rows(const uint8_t board[64], Color perspective, network_view view, const int16_t* out[64]) {
     int count = 0;
     for (int square = 0; square < 64; ++square)
-        if (piece_kind(board[square]) != 0)
-            out[count++] = NETWORK.feature_weights[network_feature(perspective, board[square], square)];
+        if (piece_kind(board[square]) != 0) out[count++] = row_of(perspective, view, board[square], square);
     return count;
+}
+
+int king_square(const uint8_t board[64], Color colour) {
+    const uint8_t* at = std::find(board, board + 64, colour == White ? white_king : black_king);
+    return at == board + 64 ? 0 : static_cast<int>(at - board);
 }
 
 // Sums wrap as int16 would: the loader's bounds keep real boards away from it, and both paths agree anyway.
 int16_t wrap(int value) { return static_cast<int16_t>(value); }
 
+// out = start + the added rows - the removed rows, in plain C++: one pass per row, loops the compiler
+// vectorises for whatever the target has.
+void sum_rows_plain(const int16_t* start, const int16_t* const* added, int added_count, const int16_t* const* removed,
+                    int removed_count, int16_t* out) {
+    const int hidden = NETWORK.hidden;
+    if (out != start) std::copy_n(start, hidden, out);
+    for (int a = 0; a < added_count; ++a)
+        for (int i = 0; i < hidden; ++i) out[i] = wrap(out[i] + added[a][i]);
+    for (int s = 0; s < removed_count; ++s)
+        for (int i = 0; i < hidden; ++i) out[i] = wrap(out[i] - removed[s][i]);
+}
+
 #if defined(__AVX2__)
 constexpr int lanes = 16;  // int16 per register
-constexpr int held = 8;    // registers summed at once: half the hidden layer
-static_assert(network_hidden % (lanes * held) == 0);
+constexpr int held = 8;    // registers summed at once
+static_assert(std::all_of(std::begin(network_hidden_sizes), std::end(network_hidden_sizes),
+                          [](int h) { return h % (lanes * held) == 0; }));
 
 __m256i load(const int16_t* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); }
 void store(int16_t* at, __m256i value) { _mm256_store_si256(reinterpret_cast<__m256i*>(at), value); }
 
-// out = start + the added rows - the removed rows, a block of registers at a time.
-void sum_rows(const int16_t* start, const int16_t* const* added, int added_count, const int16_t* const* removed,
-              int removed_count, int16_t* out) {
-    for (int base = 0; base < network_hidden; base += lanes * held) {
+// The same with the hidden size known to the compiler, a block of registers at a time.
+template <int Hidden>
+void sum_rows_vector(const int16_t* start, const int16_t* const* added, int added_count, const int16_t* const* removed,
+                     int removed_count, int16_t* out) {
+    for (int base = 0; base < Hidden; base += lanes * held) {
         __m256i sum[held];
         for (int r = 0; r < held; ++r) sum[r] = load(start + base + r * lanes);
         for (int i = 0; i < added_count; ++i)
@@ -64,56 +89,142 @@ void sum_rows(const int16_t* start, const int16_t* const* added, int added_count
         for (int r = 0; r < held; ++r) store(out + base + r * lanes, sum[r]);
     }
 }
+
+void sum_rows_fast(const int16_t* start, const int16_t* const* added, int added_count, const int16_t* const* removed,
+                   int removed_count, int16_t* out) {
+    switch (NETWORK.hidden) {
+        case 256:
+            return sum_rows_vector<256>(start, added, added_count, removed, removed_count, out);
+        case 512:
+            return sum_rows_vector<512>(start, added, added_count, removed, removed_count, out);
+        case 768:
+            return sum_rows_vector<768>(start, added, added_count, removed, removed_count, out);
+        case 1024:
+            return sum_rows_vector<1024>(start, added, added_count, removed, removed_count, out);
+    }
+}
+#else
+void sum_rows_fast(const int16_t* start, const int16_t* const* added, int added_count, const int16_t* const* removed,
+                   int removed_count, int16_t* out) {
+    sum_rows_plain(start, added, added_count, removed, removed_count, out);
+}
 #endif
+
+template <bool Plain>
+void sum_rows(const int16_t* start, const int16_t* const* added, int added_count, const int16_t* const* removed,
+              int removed_count, int16_t* out) {
+    (Plain ? sum_rows_plain : sum_rows_fast)(start, added, added_count, removed, removed_count, out);
+}
+
+// This thread's last sums of each perspective and view, with the board they were made from: a king's move
+// into a view seen before changes those sums by the pieces that differ since, usually a handful.
+struct view_cache {
+    uint64_t generation = 0;      // of the network the entries belong to; 0 before the first use
+    int views = 0;                // per perspective: two for each king bucket (files as they are, and reversed)
+    network_array<int16_t> sums;  // [perspective][view][hidden]
+    std::vector<std::array<uint8_t, 64>> seen;  // [perspective][view]: the board, empty squares 0
+    std::vector<uint8_t> valid;                 // [perspective][view]
+
+    void fit() {
+        if (generation == network_generation) return;
+        generation = network_generation;
+        views = 2 * NETWORK.king_buckets;
+        sums.assign(size_t{2} * static_cast<size_t>(views) * static_cast<size_t>(NETWORK.hidden), 0);
+        seen.assign(size_t{2} * static_cast<size_t>(views), {});
+        valid.assign(size_t{2} * static_cast<size_t>(views), 0);
+    }
+};
+thread_local view_cache CACHE;
+
+// One perspective's sums for the board through the cache.
+template <bool Plain>
+void refresh_by_difference(int16_t* out, Color perspective, network_view view, const uint8_t board[64]) {
+    CACHE.fit();
+    const int hidden = NETWORK.hidden;
+    const size_t slot = static_cast<size_t>(perspective * CACHE.views + 2 * view.bucket + (view.flip ? 1 : 0));
+    int16_t* sums = CACHE.sums.data() + slot * static_cast<size_t>(hidden);
+    uint8_t* seen = CACHE.seen[slot].data();
+    if (!CACHE.valid[slot]) {
+        std::copy_n(NETWORK.feature_bias.data(), hidden, sums);
+        std::fill_n(seen, 64, 0);
+        CACHE.valid[slot] = 1;
+    }
+    const int16_t* added[64];
+    const int16_t* removed[64];
+    int added_count = 0, removed_count = 0;
+    for (int square = 0; square < 64; ++square) {
+        const uint8_t now = piece_kind(board[square]) ? board[square] : 0;
+        if (seen[square] == now) continue;
+        if (seen[square]) removed[removed_count++] = row_of(perspective, view, seen[square], square);
+        if (now) added[added_count++] = row_of(perspective, view, now, square);
+        seen[square] = now;
+    }
+    sum_rows<Plain>(sums, added, added_count, removed, removed_count, sums);
+    std::copy_n(sums, hidden, out);
+}
+
+template <bool Plain>
+void refresh(network_accumulator& accumulator, const uint8_t board[64]) {
+    for (Color p : perspectives) {
+        const int king = king_square(board, p);
+        const int16_t* features[64];
+        const int count = board_rows(board, p, network_view_of(p, king), features);
+        sum_rows<Plain>(NETWORK.feature_bias.data(), features, count, nullptr, 0, accumulator.values[p]);
+        accumulator.king[p] = static_cast<uint8_t>(king);
+    }
+}
+
+template <bool Plain>
+void update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta,
+            const uint8_t board[64]) {
+    // Without king buckets every square has the one view, and the kings need no watching.
+    if (!NETWORK.king_views()) [[likely]] {
+        for (Color p : perspectives) {
+            const rows r = rows_of(delta, p, network_view{0, 0});
+            sum_rows<Plain>(previous.values[p], r.added, r.added_count, r.removed, r.removed_count, next.values[p]);
+        }
+        return;
+    }
+    for (Color p : perspectives) {
+        const int before = previous.king[p];
+        int king = before;
+        for (int i = 0; i < delta.added_count; ++i)
+            if (delta.added[i].piece == (p == White ? white_king : black_king)) king = delta.added[i].square;
+        const network_view view = network_view_of(p, king);
+        if (NETWORK.king_views() && !(view == network_view_of(p, before))) {
+            refresh_by_difference<Plain>(next.values[p], p, view, board);
+        } else {
+            const rows r = rows_of(delta, p, view);
+            sum_rows<Plain>(previous.values[p], r.added, r.added_count, r.removed, r.removed_count, next.values[p]);
+        }
+        next.king[p] = static_cast<uint8_t>(king);
+    }
+}
 
 }  // namespace
 
 void accumulator_refresh_plain(network_accumulator& accumulator, const uint8_t board[64]) {
-    for (Color p : perspectives) {
-        const int16_t* features[64];
-        const int count = board_rows(board, p, features);
-        int16_t* out = accumulator.values[p];
-        for (int i = 0; i < network_hidden; ++i) out[i] = NETWORK.feature_bias[i];
-        for (int f = 0; f < count; ++f)
-            for (int i = 0; i < network_hidden; ++i) out[i] = wrap(out[i] + features[f][i]);
-    }
+    refresh<true>(accumulator, board);
 }
 
 void accumulator_update_plain(const network_accumulator& previous, network_accumulator& next,
-                              const network_delta& delta) {
-    for (Color p : perspectives) {
-        const rows r = rows_of(delta, p);
-        int16_t* out = next.values[p];
-        if (out != previous.values[p]) std::copy_n(previous.values[p], network_hidden, out);
-        // One pass per row: loops the compiler vectorises for whatever the target has.
-        for (int a = 0; a < r.added_count; ++a)
-            for (int i = 0; i < network_hidden; ++i) out[i] = wrap(out[i] + r.added[a][i]);
-        for (int s = 0; s < r.removed_count; ++s)
-            for (int i = 0; i < network_hidden; ++i) out[i] = wrap(out[i] - r.removed[s][i]);
-    }
+                              const network_delta& delta, const uint8_t board[64]) {
+    update<true>(previous, next, delta, board);
 }
 
 void accumulator_refresh(network_accumulator& accumulator, const uint8_t board[64]) {
-#if defined(__AVX2__)
-    for (Color p : perspectives) {
-        const int16_t* features[64];
-        const int count = board_rows(board, p, features);
-        sum_rows(NETWORK.feature_bias, features, count, nullptr, 0, accumulator.values[p]);
-    }
-#else
-    accumulator_refresh_plain(accumulator, board);
-#endif
+    refresh<false>(accumulator, board);
 }
 
-void accumulator_update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta) {
-#if defined(__AVX2__)
-    for (Color p : perspectives) {
-        const rows r = rows_of(delta, p);
-        sum_rows(previous.values[p], r.added, r.added_count, r.removed, r.removed_count, next.values[p]);
-    }
-#else
-    accumulator_update_plain(previous, next, delta);
-#endif
+void accumulator_update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta,
+                        const uint8_t board[64]) {
+    update<false>(previous, next, delta, board);
+}
+
+bool accumulator_equal(const network_accumulator& a, const network_accumulator& b) {
+    const size_t bytes = sizeof(int16_t) * static_cast<size_t>(NETWORK.hidden);
+    return memcmp(a.values[0], b.values[0], bytes) == 0 && memcmp(a.values[1], b.values[1], bytes) == 0 &&
+           (!NETWORK.king_views() || (a.king[0] == b.king[0] && a.king[1] == b.king[1]));
 }
 
 }  // namespace velkoro

@@ -21,23 +21,75 @@
 namespace velkoro::testing {
 
 // Weights drawn uniformly up to the given magnitudes: small ones keep most sums inside the clip, large ones
-// push them far past both of its ends.
+// push them far past both of its ends. The output magnitude is capped at the bound of the hidden size.
+// King bucket layouts by the own king's square as the side sees it: none; one bucket, mirrored; four
+// mirrored (a-b and c-d on the first rank, the second rank, the rest); every square of files a-d its own,
+// mirrored; the two halves of the board by rank, not mirrored.
+enum class king_layout { none, mirror, four, every_square, halves };
+inline void lay_out_kings(network_parameters& p, king_layout layout) {
+    p.mirror = layout == king_layout::mirror || layout == king_layout::four || layout == king_layout::every_square;
+    for (int s = 0; s < 64; ++s) {
+        const int rank = s / 8, file = s % 8 < 4 ? s % 8 : 7 - s % 8;
+        int bucket = 0;
+        if (layout == king_layout::four) bucket = rank == 0 ? file / 2 : rank == 1 ? 2 : 3;
+        if (layout == king_layout::every_square) bucket = rank * 4 + file;
+        if (layout == king_layout::halves) bucket = rank / 4;
+        p.king_bucket[s] = static_cast<uint8_t>(bucket);
+    }
+}
+constexpr int king_layout_buckets(king_layout layout) {
+    return layout == king_layout::four           ? 4
+           : layout == king_layout::every_square ? 32
+           : layout == king_layout::halves       ? 2
+                                                 : 1;
+}
+
 inline std::unique_ptr<network_parameters> random_network(uint32_t seed, int feature_magnitude, int output_magnitude,
-                                                          int32_t bias_magnitude = 50000) {
+                                                          int32_t bias_magnitude = 50000, int hidden = 256,
+                                                          int output_buckets = 1,
+                                                          king_layout kings = king_layout::none) {
     std::mt19937 rng(seed);
     auto draw = [&](int magnitude) { return std::uniform_int_distribution<int>(-magnitude, magnitude)(rng); };
-    auto p = std::make_unique<network_parameters>();
-    for (auto& row : p->feature_weights)
-        for (int16_t& w : row) w = static_cast<int16_t>(draw(feature_magnitude));
+    auto p = std::make_unique<network_parameters>(
+        network_parameters::zero(hidden, king_layout_buckets(kings), output_buckets));
+    lay_out_kings(*p, kings);
+    output_magnitude = std::min(output_magnitude, network_output_limit(hidden));
+    for (int16_t& w : p->feature_weights) w = static_cast<int16_t>(draw(feature_magnitude));
     for (int16_t& b : p->feature_bias) b = static_cast<int16_t>(draw(feature_magnitude));
     for (int16_t& w : p->output_weights) w = static_cast<int16_t>(draw(output_magnitude));
-    p->output_bias = draw(bias_magnitude);
+    for (int32_t& b : p->output_bias) b = draw(bias_magnitude);
     p->scale = std::uniform_int_distribution<int>(50, 400)(rng);
     return p;
 }
 
-// Makes the parameters the network in use, through the file and its checks.
+// The architectures the engine runs: every hidden size, with one output layer and with eight, and king buckets.
+struct network_shape {
+    int hidden;
+    int output_buckets;
+    king_layout kings = king_layout::none;
+};
+inline const network_shape network_shapes[] = {
+    {256, 1},
+    {512, 1},
+    {768, 1},
+    {1024, 1},
+    {256, 8},
+    {1024, 8},
+    {256, 1, king_layout::mirror},
+    {512, 8, king_layout::four},
+    {256, 1, king_layout::every_square},
+    {768, 1, king_layout::halves},
+};
+inline std::unique_ptr<network_parameters> random_network(uint32_t seed, int feature_magnitude, int output_magnitude,
+                                                          const network_shape& shape) {
+    return random_network(seed, feature_magnitude, output_magnitude, 50000, shape.hidden, shape.output_buckets,
+                          shape.kings);
+}
+
+// Makes the parameters the network in use, through the file and its checks. The engine is started first: its
+// start-up loads the embedded network, which must not replace this one at a test's first set-up.
 inline ::testing::AssertionResult use_network(const network_parameters& p) {
+    start_engine();
     const std::vector<uint8_t> image = network_image(p);
     std::string error;
     if (network_load(image.data(), image.size(), error)) return ::testing::AssertionSuccess();
@@ -56,6 +108,10 @@ inline board_squares current_board() {
     board_squares b;
     std::copy(POSITION.board, POSITION.board + 64, b.begin());
     return b;
+}
+
+inline int piece_count(const board_squares& b) {
+    return static_cast<int>(std::count_if(b.begin(), b.end(), [](uint8_t code) { return piece_kind(code) != 0; }));
 }
 
 // Ranks reversed and colours exchanged (a bishop's code follows the colour of its new square).

@@ -15,7 +15,7 @@ namespace {
 bool matches_board() {
     network_accumulator fresh;
     accumulator_refresh(fresh, POSITION.board);
-    return memcmp(&fresh, &accumulator_here(), sizeof fresh) == 0;
+    return accumulator_equal(fresh, accumulator_here());
 }
 
 // Random legal moves from the position set up, with a move taken back now and then and a pass: after every
@@ -50,24 +50,41 @@ void play_and_check(std::mt19937& rng) {
     }
 }
 
-TEST(NetworkMake, EveryRecordKeepsTheAccumulatorOfItsBoard) {
+// The embedded network, and king-bucket networks whose every king move (or most) changes the view: a king
+// bucket for each square of files a-d, mirrored; four buckets, mirrored, with eight output layers.
+::testing::AssertionResult use_case(int network) {
+    if (network == 0) return testing::use_embedded_network();
+    const testing::network_shape shape = network == 1
+                                             ? testing::network_shape{256, 1, testing::king_layout::every_square}
+                                             : testing::network_shape{512, 8, testing::king_layout::four};
+    return testing::use_network(*testing::random_network(70 + network, network_feature_limit, 100, shape));
+}
+
+class NetworkMake : public ::testing::TestWithParam<int> {
+  protected:
+    void TearDown() override {
+        network_active = false;
+        EXPECT_TRUE(testing::use_embedded_network());
+    }
+};
+
+TEST_P(NetworkMake, EveryRecordKeepsTheAccumulatorOfItsBoard) {
     std::mt19937 rng(11);
     for (const char* fen : testing::game_starts)
         for (int game = 0; game < 4; ++game) {
             SCOPED_TRACE(fen);
             testing::place_fen(fen);  // starts the engine, the network off, on its first call
-            ASSERT_TRUE(testing::use_embedded_network());
+            ASSERT_TRUE(use_case(GetParam()));
             network_active = true;
             play_and_check(rng);
         }
-    network_active = false;
 }
 
 // Chess960 castlings: the king or the rook may stay where it is, or take the other's square.
-TEST(NetworkMake, Chess960CastlingsKeepTheAccumulator) {
+TEST_P(NetworkMake, Chess960CastlingsKeepTheAccumulator) {
     std::mt19937 rng(5);
     const testing::chess960_mode mode;
-    ASSERT_TRUE(testing::use_embedded_network());
+    ASSERT_TRUE(use_case(GetParam()));
     network_active = true;
     for (const char* fen : {"nrbkqrnb/pppppppp/8/8/8/8/PPPPPPPP/NRBKQRNB w KQkq - 0 1",
                             "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w KQkq - 0 1",
@@ -77,8 +94,9 @@ TEST(NetworkMake, Chess960CastlingsKeepTheAccumulator) {
             testing::read_fen(fen);
             play_and_check(rng);
         }
-    network_active = false;
 }
+
+INSTANTIATE_TEST_SUITE_P(EmbeddedAndKingBucketNetworks, NetworkMake, ::testing::Values(0, 1, 2));
 
 }  // namespace
 }  // namespace velkoro

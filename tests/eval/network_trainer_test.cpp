@@ -1,5 +1,5 @@
-// The trainer end to end on a tiny data set: two identical training runs, and the Python integer evaluator
-// agreeing with the engine's inference on every position.
+// The trainer end to end on a tiny data set: two identical training runs, a widened network that scores as
+// the narrow one, and the Python integer evaluator agreeing with the engine's inference on every position.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "eval/network.h"
 #include "datagen/datagen.h"
+#include "eval/network.h"
 #include "tests/eval/network_fixture.h"
 
 namespace velkoro {
@@ -72,7 +72,26 @@ void write_records(const std::string& path) {
     fclose(file);
 }
 
-TEST(NetworkTrainer, TrainsReproduciblyAndExportsWhatTheEngineComputes) {
+// The engine's scores of every record with the network of a file.
+std::vector<int> engine_scores(const std::string& network, const std::vector<uint8_t>& records) {
+    std::string error;
+    EXPECT_TRUE(network_load_file(network, error)) << error;
+    std::vector<int> scores;
+    for (size_t i = 0; i < records.size() / sizeof(training_position); ++i) {
+        training_position p;
+        memcpy(&p, records.data() + i * sizeof p, sizeof p);
+        network_accumulator a;
+        const testing::board_squares board = record_board(p);
+        accumulator_refresh(a, board.data());
+        scores.push_back(network_evaluate(a, p.side_to_move ? Black : White, testing::piece_count(board)));
+    }
+    return scores;
+}
+
+// Trains twice with one command (the same bytes), widens the result to 512 hidden units, 8 output layers and
+// two king buckets (the same scores), trains a wide one with four mirrored king buckets on, and checks that
+// the Python integer evaluator gives the engine's score of every record for both shapes.
+TEST(NetworkTrainer, TrainsReproduciblyWidensAndExportsWhatTheEngineComputes) {
     if (!run(python + " -c 'import torch, numpy'", "/dev/null"))
         GTEST_SKIP() << python << " lacks torch or numpy (apt-get install python3-torch python3-numpy)";
     const std::string dir = ::testing::TempDir() + "network_trainer_test_" + std::to_string(getpid());
@@ -83,33 +102,46 @@ TEST(NetworkTrainer, TrainsReproduciblyAndExportsWhatTheEngineComputes) {
     const std::vector<uint8_t> records = file_bytes(data);
     ASSERT_GT(records.size(), 1000 * sizeof(training_position));
 
-    const std::string train =
-        python + " " + tools + "train.py --data " + data + " --epochs 2 --batch 128 --seed 11 --threads 1 --out ";
-    ASSERT_TRUE(run(train + dir + "/a.net", log)) << file_text(log);
+    const std::string train = python + " " + tools + "train.py --data " + data + " --batch 128 --seed 11 --threads 1 ";
+    ASSERT_TRUE(run(train + "--epochs 2 --out " + dir + "/a.net", log)) << file_text(log);
     EXPECT_NE(file_text(log).find("epoch 2/2"), std::string::npos) << file_text(log);
-    ASSERT_TRUE(run(train + dir + "/b.net", log)) << file_text(log);
+    ASSERT_TRUE(run(train + "--epochs 2 --out " + dir + "/b.net", log)) << file_text(log);
     EXPECT_EQ(file_bytes(dir + "/a.net"), file_bytes(dir + "/b.net")) << "one command, two different files";
 
-    std::string error;
-    ASSERT_TRUE(network_load_file(dir + "/a.net", error)) << error;
-    const std::string scores = dir + "/scores";
-    ASSERT_TRUE(run(python + " " + tools + "evaluate.py " + dir + "/a.net " + data, scores)) << file_text(scores);
+    const std::string widen = train + "--init " + dir + "/a.net --hidden 512 --output-buckets 8 ";
+    std::string halves = "0";  // ranks 1-4 and 5-8 of the king, not mirrored
+    for (int square = 1; square < 64; ++square) halves += square < 32 ? ",0" : ",1";
+    ASSERT_TRUE(run(widen + "--king-buckets " + halves + " --epochs 0 --out " + dir + "/wide0.net", log))
+        << file_text(log);
+    ASSERT_TRUE(run(widen + "--king-buckets 4 --epochs 1 --lr 0.01 --out " + dir + "/wide1.net", log))
+        << file_text(log);
+    const std::vector<int> narrow = engine_scores(dir + "/a.net", records);
+    EXPECT_EQ(NETWORK.hidden, 256);
+    EXPECT_EQ(engine_scores(dir + "/wide0.net", records), narrow) << "the widened start scores differently";
+    EXPECT_EQ(NETWORK.hidden, 512);
+    EXPECT_EQ(NETWORK.output_buckets, 8);
+    EXPECT_EQ(NETWORK.king_buckets, 2);
+    engine_scores(dir + "/wide1.net", records);
+    EXPECT_EQ(NETWORK.king_buckets, 4);
+    EXPECT_TRUE(NETWORK.mirror);
 
-    std::ifstream python_scores(scores);
-    const size_t count = records.size() / sizeof(training_position);
-    int nonzero = 0;
-    for (size_t i = 0; i < count; ++i) {
-        long expected = 0;
-        ASSERT_TRUE(python_scores >> expected) << "evaluate.py gave " << i << " scores for " << count;
-        training_position p;
-        memcpy(&p, records.data() + i * sizeof p, sizeof p);
-        network_accumulator a;
-        accumulator_refresh(a, record_board(p).data());
-        const int got = network_evaluate(a, p.side_to_move ? Black : White);
-        ASSERT_EQ(got, expected) << "record " << i;
-        nonzero += got != 0;
+    for (const char* name : {"a.net", "wide1.net"}) {
+        SCOPED_TRACE(name);
+        const std::vector<int> engine = engine_scores(dir + "/" + name, records);
+        const std::string scores = dir + "/scores";
+        ASSERT_TRUE(run(python + " " + tools + "evaluate.py " + dir + "/" + name + " " + data, scores))
+            << file_text(scores);
+        std::ifstream python_scores(scores);
+        int nonzero = 0;
+        for (size_t i = 0; i < engine.size(); ++i) {
+            long expected = 0;
+            ASSERT_TRUE(python_scores >> expected) << "evaluate.py gave " << i << " scores for " << engine.size();
+            ASSERT_EQ(engine[i], expected) << "record " << i;
+            nonzero += engine[i] != 0;
+        }
+        EXPECT_GT(nonzero, static_cast<int>(engine.size() / 2)) << "a trained network should rarely score exactly 0";
     }
-    EXPECT_GT(nonzero, static_cast<int>(count / 2)) << "a trained network should rarely score exactly 0";
+    EXPECT_NE(engine_scores(dir + "/wide1.net", records), narrow) << "training on changed nothing";
     EXPECT_TRUE(testing::use_embedded_network());
     run("rm -rf " + dir, "/dev/null");
 }

@@ -1,6 +1,8 @@
-// The network's kernels with the embedded network, AVX2 (where built) and plain: refresh, updates, inference.
+// The network's kernels with the embedded network, AVX2 (where built) and plain: refresh, updates, inference;
+// and a king stepping back and forth across the mirror line of a king-bucket network.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,10 +75,12 @@ template <bool Plain>
 void network_update(benchmark::State& state) {
     const network_accumulator previous = boards().accumulators[1];
     const network_delta delta = delta_of(static_cast<int>(state.range(0)));
+    const uint8_t* board = boards().boards[1].data();  // read only when a king changes bucket: never here
     network_accumulator next;
     for (auto _ : state) {
         benchmark::DoNotOptimize(previous);
-        Plain ? accumulator_update_plain(previous, next, delta) : accumulator_update(previous, next, delta);
+        Plain ? accumulator_update_plain(previous, next, delta, board)
+              : accumulator_update(previous, next, delta, board);
         benchmark::DoNotOptimize(next);
     }
 }
@@ -90,11 +94,44 @@ void network_inference(benchmark::State& state) {
     size_t i = 0;
     for (auto _ : state) {
         const network_accumulator& a = set.accumulators[i];
-        benchmark::DoNotOptimize(Plain ? network_evaluate_plain(a, White) : network_evaluate(a, White));
+        benchmark::DoNotOptimize(Plain ? network_evaluate_plain(a, White, 32) : network_evaluate(a, White, 32));
         i = (i + 1) % set.accumulators.size();
     }
 }
 BENCHMARK(network_inference<false>)->Name("network_evaluate");
 BENCHMARK(network_inference<true>)->Name("network_evaluate_plain");
+
+// Ke1-d1 and back in the second position, with 32 mirrored king buckets (every square of files a-d its own)
+// and random weights: each move changes White's view, so White's sums are remade, by the difference from
+// the cache (range 1) or from scratch (range 0, a refresh of the whole board).
+void network_king_move(benchmark::State& state) {
+    network_parameters p = network_parameters::zero(static_cast<int>(state.range(1)), 32, 1);
+    p.mirror = true;
+    for (int s = 0; s < 64; ++s) p.king_bucket[s] = static_cast<uint8_t>(s / 8 * 4 + std::min(s % 8, 7 - s % 8));
+    std::mt19937 rng(1);
+    for (int16_t& w : p.feature_weights) w = static_cast<int16_t>(rng() % 41) - 20;
+    p.scale = 100;
+    std::string error;
+    const std::vector<uint8_t> image = network_image(p);
+    if (!network_load(image.data(), image.size(), error)) abort();
+    std::vector<uint8_t> sides[2] = {boards().boards[1], boards().boards[1]};
+    sides[1][3] = white_king, sides[1][4] = 0;
+    network_delta there, back;
+    there.remove(white_king, 4), there.add(white_king, 3);
+    back.remove(white_king, 3), back.add(white_king, 4);
+    network_accumulator a;
+    accumulator_refresh(a, sides[0].data());
+    int at = 0;
+    for (auto _ : state) {
+        at ^= 1;
+        if (state.range(0))
+            accumulator_update(a, a, at ? there : back, sides[at].data());
+        else
+            accumulator_refresh(a, sides[at].data());
+        benchmark::DoNotOptimize(a);
+    }
+    if (!network_load_embedded(error)) abort();
+}
+BENCHMARK(network_king_move)->Name("network_king_move")->ArgsProduct({{0, 1}, {256, 1024}});
 
 }  // namespace

@@ -39,15 +39,32 @@ def boards(records):
     return np.where(occupied, np.take_along_axis(nibbles, order, axis=1), 0).astype(np.uint8)
 
 
-def features(records):
+def king_views(board, king_bucket, mirror):
+    """Per record, each side's input set (the bucket of its king's square as it sees the board) times 768,
+    and 7 where it sees the files reversed (mirrored, king on files e-h), else 0. A missing king counts as on
+    a1, as the engine counts it."""
+    views = []
+    for king, flip_ranks in ((3, 0), (11, 56)):
+        seen = np.argmax(board == king, axis=1) ^ flip_ranks
+        reverse = np.where(mirror & ((seen & 7) >= 4), 7, 0)
+        views.append((king_bucket[seen].astype(np.int64) * 768, reverse))
+    return views
+
+
+def features(records, king_bucket=None, mirror=False):
     """The active features of each record, flattened: (side to move's indices, other side's indices, offsets),
-    where record i owns entries offsets[i] up to offsets[i + 1]."""
+    where record i owns entries offsets[i] up to offsets[i + 1]. With a king bucket table (64 buckets by own
+    king square as the side sees it) the indices run over every bucket's 768 inputs."""
     board = boards(records)
     row, square = np.nonzero((board & 7) != 0)
     code = board[row, square].astype(np.int64)
     colour, kind = code >> 3, KIND[code & 7]
     white = (colour * 6 + kind) * 64 + square
     black = ((colour ^ 1) * 6 + kind) * 64 + (square ^ 56)
+    if king_bucket is not None:
+        (white_base, white_flip), (black_base, black_flip) = king_views(board, np.asarray(king_bucket), mirror)
+        white = white_base[row] + (white ^ white_flip[row])
+        black = black_base[row] + (black ^ black_flip[row])
     black_to_move = records["side"][row] == 1
     us = np.where(black_to_move, black, white)
     them = np.where(black_to_move, white, black)

@@ -18,7 +18,7 @@ except ImportError:  # Debian's package, installed on first use
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import data  # noqa: E402
-from netfile import QA, QB, Network  # noqa: E402
+from netfile import QA, QB, Network, output_bucket  # noqa: E402
 
 
 def wrap16(values):
@@ -28,8 +28,9 @@ def wrap16(values):
 
 def accumulate(network, indices, offsets):
     """Bias plus the feature rows of each record (the records own consecutive runs of indices)."""
+    table = network.feature_weights.reshape(-1, network.hidden)
     rows = np.zeros((len(indices) + 1, network.hidden), dtype=np.int64)
-    np.cumsum(network.feature_weights[indices], axis=0, dtype=np.int64, out=rows[1:])
+    np.cumsum(table[indices], axis=0, dtype=np.int64, out=rows[1:])
     return wrap16(rows[offsets[1:]] - rows[offsets[:-1]] + network.feature_bias.astype(np.int64))
 
 
@@ -39,9 +40,11 @@ def evaluate(network, records, chunk=2048):
     hidden = network.hidden
     scores = []
     for start in range(0, len(records), chunk):
-        us, them, offsets = data.features(records[start:start + chunk])
-        output = (np.clip(accumulate(network, us, offsets), 0, QA) @ weights[:hidden] +
-                  np.clip(accumulate(network, them, offsets), 0, QA) @ weights[hidden:] + network.output_bias)
+        us, them, offsets = data.features(records[start:start + chunk], network.king_bucket, network.mirror)
+        bucket = output_bucket(np.diff(offsets), network.output_buckets)
+        output = (np.sum(np.clip(accumulate(network, us, offsets), 0, QA) * weights[bucket, :hidden], axis=1) +
+                  np.sum(np.clip(accumulate(network, them, offsets), 0, QA) * weights[bucket, hidden:], axis=1) +
+                  network.output_bias[bucket])
         scaled = output * network.scale
         scores.append(np.sign(scaled) * (np.abs(scaled) // (QA * QB)))  # truncated toward zero, as C++ divides
     return np.concatenate(scores) if scores else np.zeros(0, dtype=np.int64)
