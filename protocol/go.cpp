@@ -73,12 +73,10 @@ void ponderhit() {
     PONDERING = 0;
     if (MPH == 3) search_halt(halt_ponderhit);
     if (MPH == 2 && EASY) search_halt(halt_ponderhit_easy);
-    // "Never": the thinking time counts from now, as if the search had started with the ponderhit.
+    // "Never": the thinking time counts from now, as if the search had started with the ponderhit; otherwise a
+    // share of the time pondered counts as thought already.
     const int64_t now = clock_();
-    if (MPH == 1) CLOCK = now - 10000;
-    // Otherwise a share of the time pondered counts as thought already.
-    else
-        CLOCK = now - (now - CLOCK) * PARAMETERS.ponderhit_keep / 100;
+    CLOCK = MPH == 1 ? now - 10000 : now - (now - CLOCK) * PARAMETERS.ponderhit_keep / 100;
 }
 
 }  // namespace velkoro
