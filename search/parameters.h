@@ -97,7 +97,7 @@ namespace velkoro {
     X(probcut_margin, 0, 150, 40, 400)                                                                       \
     X(probcut_reduction, 0, 8, 4, 12)                                                                        \
     /* internal iterative reduction: without a table move, the node searched shallower, not deepened */      \
-    X(iir_reduction, 0, 0, 0, 6) /* 0: the deepening */                                                      \
+    X(iir_reduction, 0, 0, 0, 6) /* 0: the deepening; 2: -29.7 +- 39.6, 177 games */                         \
     /* negative extension of a cut node's hash move that another move matches in the exclusion search */     \
     X(singular_negative, 0, 0, 0, 4) /* 0: none; else the half-plies it loses */                             \
     /* singular extension of the hash move, in cut nodes and principal-variation nodes */                    \
