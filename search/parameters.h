@@ -93,7 +93,7 @@ namespace velkoro {
     /* late-move reductions moved by the quiet move's butterfly and continuation histories */                \
     X(reduction_history, 0, 0, 0, 32768) /* history worth a half-ply; 8192: -3.4 +- 20.4, 615 games */       \
     /* ProbCut of the cut nodes: a good capture that holds beta plus a margin in a shallower search */       \
-    X(probcut_depth, 0, 0, 0, 30) /* 0: none; else the least depth */                                        \
+    X(probcut_depth, 0, 0, 0, 30) /* 0: none; 10: +1.6 +- 19.5, 633 games */                                 \
     X(probcut_margin, 0, 150, 40, 400)                                                                       \
     X(probcut_reduction, 0, 8, 4, 12)                                                                        \
     /* internal iterative reduction: without a table move, the node searched shallower, not deepened */      \
