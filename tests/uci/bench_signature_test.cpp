@@ -15,7 +15,7 @@ using namespace velkoro::testing::uci_session;
 
 // The default engine's count (network, tuned search), the terms evaluation's with the tuned search, and the
 // count of the search as first built (its parameter set, the terms evaluation), which no tuning may change.
-constexpr const char* bench_signature = "Nodes searched: 11614298";
+constexpr const char* bench_signature = "Nodes searched: 13047534";
 constexpr const char* terms_bench_signature = "Nodes searched: 11320532";
 constexpr const char* design_signature = "Nodes searched: 11320532";
 
