@@ -41,7 +41,7 @@ def file_size(hidden: int, king_buckets: int = 1, output_buckets: int = 1) -> in
     return HEADER.size + 2 * (king_buckets * INPUTS + 1) * hidden + output_buckets * (4 * hidden + 4)
 
 
-def king_layout(spec: str):
+def king_layout(layout: str):
     """The king bucket table (64 entries, by own king square as the side sees it, a1 = 0) and the mirror of a
     layout: "none"; "mirror" (one bucket, files reversed for a king on e-h); "4", "8", "16" or "32" (mirrored,
     by rank and file: see the trainer's README); or a list of bucket numbers, 32 for files a-d (a1 b1 c1 d1
@@ -54,13 +54,13 @@ def king_layout(spec: str):
         "16": (list(range(8)) + [8, 8, 9, 9, 10, 10, 11, 11] + [12, 12, 13, 13] * 2 + [14, 14, 15, 15] * 2, True),
         "32": (list(range(32)), True),
     }
-    if spec in presets:
-        half, mirror = presets[spec]
+    if layout in presets:
+        half, mirror = presets[layout]
     else:
         try:
-            half = [int(v) for v in spec.split(",")]
+            half = [int(v) for v in layout.split(",")]
         except ValueError:
-            raise ValueError(f"king buckets: {spec!r} is no layout name and no list of numbers") from None
+            raise ValueError(f"king buckets: {layout!r} is no layout name and no list of numbers") from None
         if len(half) not in (32, 64):
             raise ValueError(f"king buckets: {len(half)} numbers, expected 32 (files a-d, mirrored) or 64")
         mirror = len(half) == 32
