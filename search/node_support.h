@@ -134,6 +134,14 @@ inline int history_reduced(int reduced, int full, int history) {
     return d > reduced ? std::min(d, full) : std::max(d, std::min(reduced, 2));
 }
 
+// A late move's depth with the table's reduction where it reduces more than the plain one: never below one ply
+// where the plain reduction left the reply above it.
+inline int table_reduced(int full, int plain, int depth, int n) {
+    const int table = late_reduction(depth, n);
+    if (table <= plain) return full - plain;
+    return std::max(full - table, std::min(full - plain, 2));
+}
+
 // Internal iterative reduction: a node without a table move is searched this much shallower instead of deepened
 // first. Not while a bound is a mate score, where the lost plies would hide the mate; never below one ply.
 inline int iir_depth(int depth, int alpha, int beta) {

@@ -82,6 +82,11 @@ namespace velkoro {
     X(all_after_slack, 15, 15, -50, 100)                                                                     \
     X(all_reduction_count, 3, 3, 1, 10)                                                                      \
     X(all_reduction_offset, 1, 1, 1, 16)                                                                     \
+    /* late-move reductions from a table: 200 ln(plies) ln(moves) / divisor half-plies */                    \
+    X(late_reduction_divisor, 225, 225, 100, 800)                                                            \
+    X(all_reduction_table, 0, 0, 0, 1) /* all nodes: the larger of the count's rule and the table */         \
+    X(pv_reduction_from, 0, 0, 0, 20)  /* PV nodes: quiet moves after this many; 0: none */                  \
+    X(pv_reduction_less, 2, 2, 0, 8)   /* half-plies below the table there */                                \
     /* null move */                                                                                          \
     X(null_reduction, 8, 8, 4, 14)                                                                           \
     X(null_margin_cap, 96, 96, 0, 400)                                                                       \
@@ -194,5 +199,12 @@ void parameters_select(parameter_set set);
 parameter_set parameters_selected();
 // After a change of one tuned value: the active set and the tables derived from it follow.
 void parameters_changed();
+
+// The late-move reduction table in half-plies by depth in plies and move count, both capped at 63.
+extern int8_t LATE_REDUCTIONS[64][64];
+inline int late_reduction(int depth, int n) {
+    const int plies = depth / 2;
+    return LATE_REDUCTIONS[plies < 63 ? (plies > 0 ? plies : 0) : 63][n < 63 ? (n > 0 ? n : 0) : 63];
+}
 
 }  // namespace velkoro

@@ -111,6 +111,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     int best = no_score;
     uint32_t best_move = 0;
     bool best_quiet = false;
+    int made = 0;  // legal moves made so far, this one included
     quiet_moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
@@ -135,11 +136,17 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
             extension = 1;
         if (m != hash_move) forced = 0;
         const int d = depth + std::max(extension, forced) - 2;
+        ++made;
         int v;
         if (m == hash_move || d <= 1) {
             v = -node_pv<Them>(-beta, -alpha, d, checks);
         } else {
-            v = -null_window<Them, node_kind::cut>(-alpha, d, checks);
+            // A late quiet move that neither checks nor is extended is first tried shallower.
+            const bool late = p.pv_reduction_from && made > p.pv_reduction_from && !in_check && !checks &&
+                              d == depth - 2 && quiet_move(m, DYNAMIC->captured);
+            const int reduced = late ? std::max(d - late_reduction(depth, made) + p.pv_reduction_less, 2) : d;
+            v = -null_window<Them, node_kind::cut>(-alpha, std::min(reduced, d), checks);
+            if (v > alpha && reduced < d) v = -null_window<Them, node_kind::cut>(-alpha, d, checks);
             if (v > alpha) v = -node_pv<Them>(-beta, -alpha, d, checks);
         }
         const bool quiet = quiet_move(m, DYNAMIC->captured);

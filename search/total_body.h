@@ -112,7 +112,8 @@ int total_search(int beta, int depth, uint32_t excluded) {
         } else if (r.stage == picker_quiet && n >= p.all_reduction_count) {
             const int full = depth + e - 2;
             const int reduction = floor_log2(static_cast<unsigned>(n + p.all_reduction_offset));
-            const int d = history_reduced(full - reduction, full, history);
+            const int reduced = p.all_reduction_table ? table_reduced(full, reduction, depth, n) : full - reduction;
+            const int d = history_reduced(reduced, full, history);
             v = -null_window<Them, node_kind::cut>(1 - beta, d);
             if (v >= beta && d < full) v = -null_window<Them, node_kind::cut>(1 - beta, full);
         } else {

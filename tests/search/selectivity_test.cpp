@@ -35,6 +35,8 @@ void techniques_on() {
     if (!tuned_parameters.probcut_depth) tuned_parameters.probcut_depth = 10;
     if (!tuned_parameters.iir_reduction) tuned_parameters.iir_reduction = 2;
     if (!tuned_parameters.singular_negative) tuned_parameters.singular_negative = 2;
+    tuned_parameters.all_reduction_table = 1;
+    if (!tuned_parameters.pv_reduction_from) tuned_parameters.pv_reduction_from = 3;
     parameters_select(parameter_set::tuned);
 }
 
@@ -139,6 +141,33 @@ TEST(history_reductions, stay_between_one_ply_and_the_full_depth) {
             << c.reduced << " " << c.full << " " << c.history;
     parameters_select(parameter_set::design);
     EXPECT_EQ(node_detail::history_reduced(6, 12, 40000), 6) << "the design set reduces by the count alone";
+}
+
+// The reduction table grows with depth and move count, and a late move it reduces further than the count's rule
+// still keeps one ply where that rule did.
+TEST(late_reductions, table_grows_and_keeps_one_ply) {
+    parameter_scope scope(parameter_set::tuned);
+    techniques_on();
+    for (int depth = 2; depth < 130; ++depth)
+        for (int n = 1; n < 70; ++n) {
+            EXPECT_GE(late_reduction(depth + 2, n), late_reduction(depth, n));
+            EXPECT_GE(late_reduction(depth, n + 1), late_reduction(depth, n));
+        }
+    EXPECT_EQ(late_reduction(20, 1), 0) << "the first move is never reduced";
+    struct case_t {
+        int full, plain, depth, n, expected;
+    };
+    const case_t cases[] = {
+        {18, 2, 20, 1, 16},  // the table gives nothing: the count's rule
+        {38, 2, 40, 30, 38 - late_reduction(40, 30)},
+        {6, 2, 40, 60, 2},   // the table would reach the quiescence search: one ply
+        {1, 2, 40, 60, -1},  // the count's rule already went below one ply
+    };
+    for (const case_t& c : cases)
+        EXPECT_EQ(node_detail::table_reduced(c.full, c.plain, c.depth, c.n), c.expected) << c.full << " " << c.n;
+    tuned_parameters.late_reduction_divisor = 400;
+    parameters_changed();
+    EXPECT_LT(late_reduction(40, 30), 38 - cases[1].expected) << "a new divisor refills the table";
 }
 
 // The reply to a null move may reach the quiescence search, never a depth below it.
