@@ -113,6 +113,16 @@ inline bool late_move_pruned(int depth, int n, int beta) {
     return n >= (ply_here()->improving ? count : count * p.late_pruning_worse / 100);
 }
 
+// History pruning: a quiet move after the first whose histories have kept failing is not searched at low depth.
+// Never with a mate bound, and never in check (callers are not).
+inline bool history_pruned(int depth, int n, int beta, int piece, uint32_t move) {
+    const search_parameters& p = PARAMETERS;
+    if (!p.history_prune_depth || depth > p.history_prune_depth || n == 0 || beta <= -score_mate_zone ||
+        beta >= score_mate_zone)
+        return false;
+    return quiet_history(piece, move) < -p.history_prune_scale * ((depth + 1) / 2);
+}
+
 // A node not in check whose evaluation stands far enough above beta at low depth answers with it. Never with a
 // mate bound, and a position without a legal move still gets its draw.
 template <Color Us>

@@ -47,6 +47,9 @@ namespace velkoro {
     X(late_pruning_depth, 0, 14, 2, 24)                                                                      \
     X(late_pruning_base, 0, 3, 0, 12)                                                                        \
     X(late_pruning_worse, 0, 50, 20, 100) /* percent of the count when not improving */                      \
+    /* history pruning: a late quiet move whose histories sum below -scale a ply, at low depth */            \
+    X(history_prune_depth, 0, 0, 0, 16) /* 0: none */                                                        \
+    X(history_prune_scale, 0, 2000, 200, 8000)                                                               \
     /* cut and all nodes: lists cut down far below beta */                                                   \
     X(prune_depth_limit, 20, 20, 8, 40)                                                                      \
     X(reduced_scale, 48, 48, 16, 120)                                                                        \

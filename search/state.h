@@ -116,7 +116,7 @@ inline int quiet_history(int piece, uint32_t move) {
 // Histories after a quiet cut-off: the move that cut gains, the quiet moves tried before it lose as much.
 inline void quiet_histories_reward(uint32_t move, const quiet_moves_tried& tried, int32_t depth) {
     const search_parameters& p = PARAMETERS;
-    if (!p.history_order && !p.reduction_history) return;
+    if (!p.history_order && !p.reduction_history && !p.history_prune_depth) return;
     const int side = POSITION.white_to_move ? 0 : 1;
     const int plies = depth / 2;
     const int bonus = std::clamp(p.history_bonus_scale * plies - p.history_bonus_base, 0, p.history_bonus_max);

@@ -35,6 +35,7 @@ void techniques_on() {
     if (!tuned_parameters.probcut_depth) tuned_parameters.probcut_depth = 10;
     if (!tuned_parameters.iir_reduction) tuned_parameters.iir_reduction = 2;
     if (!tuned_parameters.singular_negative) tuned_parameters.singular_negative = 2;
+    if (!tuned_parameters.history_prune_depth) tuned_parameters.history_prune_depth = 6;
     tuned_parameters.all_reduction_table = 1;
     if (!tuned_parameters.pv_reduction_from) tuned_parameters.pv_reduction_from = 3;
     parameters_select(parameter_set::tuned);
@@ -117,6 +118,37 @@ TEST(late_move_pruning, only_late_quiet_moves_at_low_depth_with_ordinary_bounds)
         EXPECT_EQ(node_detail::late_move_pruned(c.depth, c.n, c.beta), c.pruned) << c.depth << " " << c.n;
     parameters_select(parameter_set::design);
     EXPECT_FALSE(node_detail::late_move_pruned(2, late, 0)) << "the design set has no late-move pruning";
+}
+
+// History pruning takes only a late quiet move with a bad history at low depth, never with a mate bound.
+TEST(history_pruning, only_late_moves_with_a_bad_history_and_ordinary_bounds) {
+    parameter_scope scope(parameter_set::tuned);
+    techniques_on();
+    search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    const uint32_t move = make_move(3, 12);  // the queen from d1 to e2
+    const int piece = POSITION.board[3];
+    const int limit = PARAMETERS.history_prune_depth;
+    SEARCH.butterfly[0][3][12] = -16384;
+    struct case_t {
+        int depth, n, beta;
+        bool pruned;
+    };
+    const case_t cases[] = {
+        {2, 3, 0, true},
+        {limit, 3, 0, true},
+        {limit + 1, 3, 0, false},         // too deep
+        {2, 0, 0, false},                 // the first move is always searched
+        {2, 3, score_mate_zone, false},   // proving a mate
+        {2, 3, -score_mate_zone, false},  // staving one off
+    };
+    for (const case_t& c : cases)
+        EXPECT_EQ(node_detail::history_pruned(c.depth, c.n, c.beta, piece, move), c.pruned) << c.depth << " " << c.n;
+    SEARCH.butterfly[0][3][12] = 0;
+    EXPECT_FALSE(node_detail::history_pruned(2, 3, 0, piece, move)) << "a move without history is searched";
+    SEARCH.butterfly[0][3][12] = -16384;
+    parameters_select(parameter_set::design);
+    EXPECT_FALSE(node_detail::history_pruned(2, 3, 0, piece, move)) << "the design set has no history pruning";
+    SEARCH.butterfly[0][3][12] = 0;
 }
 
 // The history moves a late move's reduction both ways, but never past the unreduced depth and never below one

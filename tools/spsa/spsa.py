@@ -80,7 +80,7 @@ def step(state, args):
     for name, theta in state["theta"].items():
         low, high, c_end, r_end = state["ranges"][name]
         c = c_end * n ** 0.101
-        a_end = r_end * c_end ** 2
+        a_end = args.rate * r_end * c_end ** 2
         a = a_end * (big_a + n) ** 0.602
         c_k = c / (k + 1) ** 0.101
         a_k = a / (big_a + k + 1) ** 0.602
@@ -123,6 +123,8 @@ def main():
     parser.add_argument("--concurrency", type=int, default=5)
     parser.add_argument("--each", action="append", default=["Use Network=true"])
     parser.add_argument("--only", default="", help="comma-separated parameters to tune (default: all)")
+    parser.add_argument("--rate", type=float, default=1.0,
+                        help="the engine's learning rates times this: a run of a few thousand games needs 10 or more")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--write", action="store_true", help="write the state's values into search/parameters.h")
     args = parser.parse_args()
