@@ -38,17 +38,21 @@ namespace velkoro {
     /* histories: a searched quiet move that failed low counts as bad only near beta */                      \
     X(history_bad_margin, 50, 50, 0, 300)                                                                    \
     /* quiet moves ordered by the butterfly and continuation histories, kept with gravity */                 \
+    /* alone: +12.9 +- 16.8, 1000 games at 60000 nodes; beside the PV reductions and history pruning: */     \
+    /* -28.2 +- 26.5, 407 games */                                                                           \
     X(history_order, 0, 0, 0, 1)                                                                             \
     X(history_bonus_scale, 0, 300, 50, 600)                                                                  \
     X(history_bonus_base, 0, 250, 0, 600)                                                                    \
     X(history_bonus_max, 0, 1500, 300, 4000)                                                                 \
     /* late-move pruning: quiet moves past a count that grows with the square of the depth */                \
+    /* measured alone: -35.4 +- 31.7 over 257 games at 60000 nodes, */                                       \
+    /* with the null reduction by depth: -6.6 +- 26.2 over 422 games */                                      \
     X(late_pruning, 0, 0, 0, 1)                                                                              \
     X(late_pruning_depth, 0, 14, 2, 24)                                                                      \
     X(late_pruning_base, 0, 3, 0, 12)                                                                        \
     X(late_pruning_worse, 0, 50, 20, 100) /* percent of the count when not improving */                      \
     /* history pruning: a late quiet move whose histories sum below -scale a ply, at low depth */            \
-    X(history_prune_depth, 0, 0, 0, 16) /* 0: none */                                                        \
+    X(history_prune_depth, 0, 6, 0, 16) /* 0: none; 6: +23.0 +- 16.0, 1000 games at 60000 nodes */           \
     X(history_prune_scale, 0, 2000, 200, 8000)                                                               \
     /* cut and all nodes: lists cut down far below beta */                                                   \
     X(prune_depth_limit, 20, 20, 8, 40)                                                                      \
@@ -87,14 +91,16 @@ namespace velkoro {
     X(all_reduction_offset, 1, 1, 1, 16)                                                                     \
     /* late-move reductions from a table: 200 ln(plies) ln(moves) / divisor half-plies */                    \
     X(late_reduction_divisor, 225, 225, 100, 800)                                                            \
-    X(all_reduction_table, 0, 0, 0, 1) /* all nodes: the larger of the count's rule and the table */         \
-    X(pv_reduction_from, 0, 0, 0, 20)  /* PV nodes: quiet moves after this many; 0: none */                  \
-    X(pv_reduction_less, 2, 2, 0, 8)   /* half-plies below the table there */                                \
+    /* all nodes: the larger of the count's rule and the table; -14.6 +- 25.3, 405 games at 60000 nodes */   \
+    X(all_reduction_table, 0, 0, 0, 1)                                                                       \
+    /* PV nodes: quiet moves after this many; 0: none; 3: +23.7 +- 17.1, 1000 games at 60000 nodes */        \
+    X(pv_reduction_from, 0, 3, 0, 20)                                                                        \
+    X(pv_reduction_less, 2, 2, 0, 8) /* half-plies below the table there */                                  \
     /* null move */                                                                                          \
     X(null_reduction, 8, 8, 4, 14)                                                                           \
     X(null_margin_cap, 96, 96, 0, 400)                                                                       \
     X(null_margin_divisor, 32, 32, 8, 200)                                                                   \
-    X(null_depth_divisor, 0, 0, 0, 16) /* 0: no reduction by depth */                                        \
+    X(null_depth_divisor, 0, 0, 0, 16) /* 0: none by depth; 6: -12.6 +- 24.4, 415 games */                   \
     /* static cut-off of the cut and all nodes: far enough above beta at low depth, the evaluation stands */ \
     X(static_cut_depth, 0, 0, 0, 24)     /* 0: none; 16: +0.3 +- 15.5, 1000 games at 60000 nodes */          \
     X(static_cut_margin, 0, 70, 20, 200) /* per ply, less one ply when improving */                          \
