@@ -67,7 +67,7 @@ namespace velkoro {
     X(cut_after_count, 2, 2, 0, 20)                                                                          \
     X(cut_after_shift, 5, 5, 2, 10)                                                                          \
     X(cut_after_slack, 15, 15, -50, 100)                                                                     \
-    X(cut_reduction_base, 4, 4, 0, 10)                                                                       \
+    X(cut_reduction_base, 4, 4, 0, 10) /* 2: +3.1 +- 22.2, 556 games at 60000 nodes */                       \
     X(cut_reduction_offset, 4, 4, 1, 16)                                                                     \
     X(cut_iid_depth, 6, 6, 4, 16)                                                                            \
     X(cut_iid_half_below, 12, 12, 6, 20)                                                                     \
@@ -95,7 +95,7 @@ namespace velkoro {
     X(all_reduction_table, 0, 0, 0, 1)                                                                       \
     /* PV nodes: quiet moves after this many; 0: none; 3: +23.7 +- 17.1, 1000 games at 60000 nodes */        \
     X(pv_reduction_from, 0, 3, 0, 20)                                                                        \
-    X(pv_reduction_less, 2, 2, 0, 8) /* half-plies below the table there */                                  \
+    X(pv_reduction_less, 2, 2, 0, 8) /* half-plies below the table there; 0: -10.0 +- 42.9, 174 games */     \
     /* null move */                                                                                          \
     X(null_reduction, 8, 8, 4, 14)                                                                           \
     X(null_margin_cap, 96, 96, 0, 400)                                                                       \
@@ -115,7 +115,7 @@ namespace velkoro {
     /* negative extension of a cut node's hash move that another move matches in the exclusion search */     \
     X(singular_negative, 0, 0, 0, 4) /* 0: none; else the half-plies it loses */                             \
     /* singular extension of the hash move, in cut nodes and principal-variation nodes */                    \
-    X(singular_depth, 16, 16, 8, 30)                                                                         \
+    X(singular_depth, 16, 16, 8, 30) /* 12: -3.7 +- 37.7, 192 games at 60000 nodes */                        \
     X(singular_reduction_cap, 12, 12, 4, 20)                                                                 \
     X(singular_double_plies, 4, 4, 1, 10)                                                                    \
     X(singular_more_plies, 8, 8, 1, 16)                                                                      \
