@@ -46,7 +46,8 @@ namespace velkoro {
     X(history_bonus_max, 0, 1500, 300, 4000)                                                                 \
     /* late-move pruning: quiet moves past a count that grows with the square of the depth */                \
     /* measured alone: -35.4 +- 31.7 over 257 games at 60000 nodes, */                                       \
-    /* with the null reduction by depth: -6.6 +- 26.2 over 422 games */                                      \
+    /* with the null reduction by depth: -6.6 +- 26.2 over 422 games; */                                     \
+    /* count 5 + plies^2 in full, beside the PV reductions and history pruning: -7.9 +- 19.2, 708 games */   \
     X(late_pruning, 0, 0, 0, 1)                                                                              \
     X(late_pruning_depth, 0, 14, 2, 24)                                                                      \
     X(late_pruning_base, 0, 3, 0, 12)                                                                        \
