@@ -103,10 +103,14 @@ namespace velkoro {
     X(null_margin_divisor, 32, 32, 8, 200)                                                                   \
     X(null_depth_divisor, 0, 0, 0, 16) /* 0: none by depth; 6: -12.6 +- 24.4, 415 games */                   \
     /* static cut-off of the cut and all nodes: far enough above beta at low depth, the evaluation stands */ \
-    X(static_cut_depth, 0, 0, 0, 24)     /* 0: none; 16: +0.3 +- 15.5, 1000 games at 60000 nodes */          \
+    /* 16: +0.3 +- 15.5, 1000 games at 60000 nodes; with the PV reductions and history */                    \
+    /* pruning on: +0.7 +- 15.6, 1000 games */                                                               \
+    X(static_cut_depth, 0, 0, 0, 24)     /* 0: none */                                                       \
     X(static_cut_margin, 0, 70, 20, 200) /* per ply, less one ply when improving */                          \
     /* late-move reductions moved by the quiet move's butterfly and continuation histories */                \
-    X(reduction_history, 0, 0, 0, 32768) /* history worth a half-ply; 8192: -3.4 +- 20.4, 615 games */       \
+    /* 8192: -3.4 +- 20.4, 615 games; with the PV reductions and history pruning on: */                      \
+    /* -1.0 +- 16.9, 1000 games */                                                                           \
+    X(reduction_history, 0, 0, 0, 32768) /* history worth a half-ply */                                      \
     /* ProbCut of the cut nodes: a good capture that holds beta plus a margin in a shallower search */       \
     X(probcut_depth, 0, 0, 0, 30) /* 0: none; 10: +1.6 +- 19.5, 633 games */                                 \
     X(probcut_margin, 0, 150, 40, 400)                                                                       \
