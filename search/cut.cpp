@@ -128,7 +128,7 @@ int node_cut(int beta, int depth) {
             ++n;
             continue;
         }
-        if (r.stage == picker_quiet && (late_move_pruned(depth, n, beta) || history_pruned(depth, n, beta, piece, m))) {
+        if (r.stage == picker_quiet && quiet_pruned(depth, n, beta, piece, m)) {
             ++n;
             continue;
         }

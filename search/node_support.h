@@ -123,6 +123,11 @@ inline bool history_pruned(int depth, int n, int beta, int piece, uint32_t move)
     return quiet_history(piece, move) < -p.history_prune_scale * ((depth + 1) / 2);
 }
 
+// A quiet move the move-count or the history rule leaves unsearched.
+inline bool quiet_pruned(int depth, int n, int beta, int piece, uint32_t move) {
+    return late_move_pruned(depth, n, beta) || history_pruned(depth, n, beta, piece, move);
+}
+
 // A node not in check whose evaluation stands far enough above beta at low depth answers with it. Never with a
 // mate bound, and a position without a legal move still gets its draw.
 template <Color Us>

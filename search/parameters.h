@@ -1,6 +1,7 @@
 // Every margin, reduction, depth bound and move-count bound the node routines read, in two sets.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace velkoro {
@@ -217,8 +218,7 @@ void parameters_changed();
 // The late-move reduction table in half-plies by depth in plies and move count, both capped at 63.
 extern int8_t LATE_REDUCTIONS[64][64];
 inline int late_reduction(int depth, int n) {
-    const int plies = depth / 2;
-    return LATE_REDUCTIONS[plies < 63 ? (plies > 0 ? plies : 0) : 63][n < 63 ? (n > 0 ? n : 0) : 63];
+    return LATE_REDUCTIONS[std::clamp(depth / 2, 0, 63)][std::clamp(n, 0, 63)];
 }
 
 }  // namespace velkoro

@@ -144,8 +144,9 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
             // A late quiet move that neither checks nor is extended is first tried shallower.
             const bool late = p.pv_reduction_from && made > p.pv_reduction_from && !in_check && !checks &&
                               d == depth - 2 && quiet_move(m, DYNAMIC->captured);
-            const int reduced = late ? std::max(d - late_reduction(depth, made) + p.pv_reduction_less, 2) : d;
-            v = -null_window<Them, node_kind::cut>(-alpha, std::min(reduced, d), checks);
+            const int reduced =
+                late ? std::min(d, std::max(d - late_reduction(depth, made) + p.pv_reduction_less, 2)) : d;
+            v = -null_window<Them, node_kind::cut>(-alpha, reduced, checks);
             if (v > alpha && reduced < d) v = -null_window<Them, node_kind::cut>(-alpha, d, checks);
             if (v > alpha) v = -node_pv<Them>(-beta, -alpha, d, checks);
         }

@@ -75,7 +75,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
             ++n;
             continue;
         }
-        if (r.stage == picker_quiet && (late_move_pruned(depth, n, beta) || history_pruned(depth, n, beta, piece, m))) {
+        if (r.stage == picker_quiet && quiet_pruned(depth, n, beta, piece, m)) {
             ++n;
             continue;
         }
