@@ -116,6 +116,8 @@ int node_cut(int beta, int depth) {
     // A recapture on the square of the opponent's last capture; after a null move there is none (the record
     // keeps the capture of the move before it, and the move 0 would name a1).
     const int recapture_square = here->captured && here->move ? move_to(here->move) : -1;
+    const int futility_slack = p.cut_futility_base + futility_worse();
+    const bool hash_capture = capture_move(hash_move);
     bool legal_seen = false;  // a move was made that did not leave the king attacked
     quiet_moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
@@ -135,7 +137,7 @@ int node_cut(int beta, int depth) {
         if (n > p.cut_futility_count && r.stage == picker_quiet && plain_move(w) && !((S::xray(here) >> from) & 1) &&
             depth < p.prune_depth_limit &&
             score + power2(depth - p.cut_futility_shift) + positional_gain_slot(piece, m) <
-                beta + 2 * n + p.cut_futility_base) {
+                beta + 2 * n + futility_slack) {
             ++n;
             continue;
         }
@@ -151,7 +153,9 @@ int node_cut(int beta, int depth) {
         e = ext < 0 && e == 0 ? ext : std::max(e, ext);
         int v;
         if (S::checks(DYNAMIC)) {
-            v = -node_total_check<Them>(1 - beta, depth + std::max(e, 1) - 2);
+            const int d = check_reply_depth(depth, e);
+            v = d >= depth_half_maximum ? -node_total_check<Them>(1 - beta, d)
+                                        : -null_window<Them, node_kind::all>(1 - beta, d, true);
         } else if (n > p.cut_after_count && depth < p.prune_depth_limit && DYNAMIC->captured == 0 &&
                    power2(depth - p.cut_after_shift) - DYNAMIC->valuation_score < beta + n - p.cut_after_slack) {
             take_back<Us>(m);
@@ -162,7 +166,7 @@ int node_cut(int beta, int depth) {
         } else {
             const int reduced =
                 depth - 2 - p.cut_reduction_base - floor_log2(static_cast<unsigned>(n + p.cut_reduction_offset));
-            const int d = history_reduced(reduced, depth - 2, history);
+            const int d = reduced_further(history_reduced(reduced, depth - 2, history), hash_capture);
             v = -null_window<Them, node_kind::all>(1 - beta, d);
             if (v >= beta && d < depth - 2) v = -null_window<Them, node_kind::all>(1 - beta, depth - 2);
         }
@@ -215,8 +219,8 @@ int node_cut_check(int beta, int depth) {
     const int depth_cut = depth > cut_from ? floor_log2(static_cast<unsigned>(depth - cut_from + 1)) : 0;
     const auto score_child = [&](uint32_t m, bool checks, int n) {
         const int e = m == hash_move ? ext : 0;  // the hash move comes first and only once
-        if (checks) return -null_window<Them, node_kind::all>(1 - beta, e > 0 ? depth + e - 2 : depth - 1, true);
-        const bool opening = opening_phase();
+        if (checks) return -null_window<Them, node_kind::all>(1 - beta, check_reply_depth(depth, e), true);
+        const bool opening = evasion_extended();
         int v = beta;
         if (n > 0)
             v = -null_window<Them, node_kind::all>(1 - beta,

@@ -76,6 +76,7 @@ int search_half(int beta, int depth) {
     }
 
     const bool has_pieces = S::has_pieces();
+    const int futility_slack = p.half_futility_base + futility_worse();
     int n = 0;
     bool legal_seen = false;  // a move was made that did not leave the king attacked
     quiet_moves_tried tried;
@@ -95,7 +96,7 @@ int search_half(int beta, int depth) {
         }
         if (n >= depth && r.stage == picker_quiet && plain_move(w) && !on_xray && has_pieces &&
             score + p.half_futility_scale * depth + positional_gain_slot(piece, m) <
-                beta + p.half_futility_count * n + p.half_futility_base) {
+                beta + p.half_futility_count * n + futility_slack) {
             ++n;
             continue;
         }
@@ -120,7 +121,7 @@ int search_half(int beta, int depth) {
         }
         int v;
         if (S::checks(DYNAMIC)) {
-            v = -search_half_check<Them>(1 - beta, depth - 1);
+            v = -search_half_check<Them>(1 - beta, check_reply_depth(depth, 0));
         } else if (n >= depth && p.half_after_scale * depth - DYNAMIC->valuation_score < beta + n) {
             take_back<Us>(m);
             ++n;
@@ -181,8 +182,8 @@ int search_half_check(int beta, int depth) {
         return true;
     };
     const auto score_child = [&](uint32_t, bool checks, int) {
-        const int p = opening_phase() ? 1 : 0;
-        if (checks) return -search_half_check<Them>(1 - beta, depth - 1 + p);
+        const int p = evasion_extended() ? 1 : 0;
+        if (checks) return -search_half_check<Them>(1 - beta, check_reply_depth(depth, 0) + p);
         const int d = depth - 2 + p;
         return d <= 1 ? -search_fine<Them>(1 - beta, 0) : -search_half<Them>(1 - beta, d);
     };

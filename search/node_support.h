@@ -34,8 +34,30 @@ using search_detail::make_evaluated;
 using search_detail::side;
 using search_detail::take_back;
 
-// Much material left on the board of the current record: evasions then get more depth.
+// Much material left on the board of the current record: evasions then get more depth (where that is on).
 inline bool opening_phase() { return material_phase(DYNAMIC->material) >= 18; }
+inline bool evasion_extended() { return PARAMETERS.evasion_extension && opening_phase(); }
+
+// A late move's reduced depth moved by the node: `reduction_worse` half-plies lower when the node is not
+// improving, `reduction_capture_hash` lower when its table move is a capture (the quiet moves are then less
+// likely to matter). Never below one ply where it was above.
+inline int reduced_further(int reduced, bool hash_capture) {
+    const search_parameters& p = PARAMETERS;
+    const int more = (ply_here()->improving ? 0 : p.reduction_worse) + (hash_capture ? p.reduction_capture_hash : 0);
+    return more ? std::max(reduced - more, std::min(reduced, 2)) : reduced;
+}
+
+// A table move that takes a man.
+inline bool capture_move(uint32_t move) { return move && POSITION.board[move_to(move)] != empty_square; }
+
+// What the futility tests add to beta: `futility_worse` in a node that is not improving, so it prunes more.
+inline int futility_worse() { return ply_here()->improving ? 0 : PARAMETERS.futility_worse; }
+
+// The depth of a checking move's reply in the cut, all and low-depth nodes: `extension` half-plies (a passed
+// pawn's push) or the check's own, whichever is larger, onto the ply the move uses.
+inline int check_reply_depth(int depth, int extension) {
+    return depth - 2 + std::max(extension, PARAMETERS.check_extension);
+}
 
 // The opening tests of a cut or all node: a bound outside the score range, a draw, the ply limit. Returns the
 // node's answer, or probe_miss when it has to search; the child's move is cleared on the way.

@@ -98,6 +98,16 @@ namespace velkoro {
     /* PV nodes: quiet moves after this many; 0: none; 3: +23.7 +- 17.1, 1000 games at 60000 nodes */        \
     X(pv_reduction_from, 0, 3, 0, 20)                                                                        \
     X(pv_reduction_less, 2, 2, 0, 8) /* half-plies below the table there; 0: -10.0 +- 42.9, 174 games */     \
+    /* extensions: the reply to a check in the cut, all and low-depth nodes is this many half-plies deeper */   \
+    X(check_extension, 1, 1, 0, 2)                                                                           \
+    /* evasions in the opening phase are a half-ply deeper (and reduced a half-ply less in cut nodes) */      \
+    X(evasion_extension, 1, 1, 0, 1)                                                                         \
+    /* late-move reductions: half-plies more in a node whose evaluation is no better than two plies before */ \
+    X(reduction_worse, 0, 0, 0, 4)                                                                           \
+    /* late-move reductions: half-plies more when the node's table move is a capture */                      \
+    X(reduction_capture_hash, 0, 0, 0, 4)                                                                    \
+    /* futility of the quiet moves: centipawns more pruned in a node that is not improving */                \
+    X(futility_worse, 0, 0, 0, 200)                                                                          \
     /* null move */                                                                                          \
     X(null_reduction, 8, 8, 4, 14)                                                                           \
     X(null_margin_cap, 96, 96, 0, 400)                                                                       \

@@ -108,6 +108,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     r.killer_1 = ply_here()->killer_1;
     r.killer_2 = ply_here()->killer_2;
 
+    const bool hash_capture = capture_move(hash_move);
     int best = no_score;
     uint32_t best_move = 0;
     bool best_quiet = false;
@@ -130,7 +131,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         int extension = 0;
         if (S::passed_push(piece, to, p.passed_push_rank))
             extension = 2;
-        else if (DYNAMIC->captured || checks || (in_check && opening_phase()))
+        else if (DYNAMIC->captured || checks || (in_check && evasion_extended()))
             extension = 1;
         else if (S::passed_push(piece, to, p.passed_push_rank_hash))
             extension = 1;
@@ -145,7 +146,9 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
             const bool late = p.pv_reduction_from && made > p.pv_reduction_from && !in_check && !checks &&
                               d == depth - 2 && quiet_move(m, DYNAMIC->captured);
             const int reduced =
-                late ? std::min(d, std::max(d - late_reduction(depth, made) + p.pv_reduction_less, 2)) : d;
+                late ? reduced_further(std::min(d, std::max(d - late_reduction(depth, made) + p.pv_reduction_less, 2)),
+                                       hash_capture)
+                     : d;
             v = -null_window<Them, node_kind::cut>(-alpha, reduced, checks);
             if (v > alpha && reduced < d) v = -null_window<Them, node_kind::cut>(-alpha, d, checks);
             if (v > alpha) v = -node_pv<Them>(-beta, -alpha, d, checks);

@@ -63,7 +63,8 @@ int total_search(int beta, int depth, uint32_t excluded) {
     int n = picker_by_margin<Us>(r, beta, score, depth, p.all_reduced_slack);
 
     const int futility_scale = Excluding ? p.exclude_futility_scale : p.all_futility_scale;
-    const int futility_slack = Excluding ? p.exclude_futility_base : p.all_futility_base;
+    const int futility_slack = (Excluding ? p.exclude_futility_base : p.all_futility_base) + futility_worse();
+    const bool hash_capture = capture_move(hash_move);
     bool legal_seen = false;  // a move was made that did not leave the king attacked
     quiet_moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
@@ -103,7 +104,10 @@ int total_search(int beta, int depth, uint32_t excluded) {
         const int e = S::passed_push(piece, to, p.passed_push_rank) ? 1 : 0;
         int v;
         if (S::checks(DYNAMIC)) {
-            v = -node_cut_check<Them>(1 - beta, depth - 1);
+            // The shallowest replies at the design's extension still get the full cut-node search.
+            const int d = check_reply_depth(depth, e);
+            v = d >= depth_half_maximum ? -node_cut_check<Them>(1 - beta, d)
+                                        : -null_window<Them, node_kind::cut>(1 - beta, d, true);
         } else if (n > p.all_after_count && depth < p.prune_depth_limit && DYNAMIC->captured == 0 &&
                    power2(depth - p.all_after_shift) - DYNAMIC->valuation_score < beta + n - p.all_after_slack) {
             take_back<Us>(m);
@@ -113,7 +117,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
             const int full = depth + e - 2;
             const int reduction = floor_log2(static_cast<unsigned>(n + p.all_reduction_offset));
             const int reduced = p.all_reduction_table ? table_reduced(full, reduction, depth, n) : full - reduction;
-            const int d = history_reduced(reduced, full, history);
+            const int d = reduced_further(history_reduced(reduced, full, history), hash_capture);
             v = -null_window<Them, node_kind::cut>(1 - beta, d);
             if (v >= beta && d < full) v = -null_window<Them, node_kind::cut>(1 - beta, full);
         } else {
@@ -162,8 +166,8 @@ int total_search_check(int beta, int depth, uint32_t excluded) {
     move_entry list[move_list_any_size + 2];
     const int count = evasion_order<Us>(list, hash_move, 0xFFFF);
     const auto score_child = [&](uint32_t, bool checks, int n) {
-        if (checks) return -null_window<Them, node_kind::cut>(1 - beta, depth - 1, true);
-        const int p = opening_phase() ? 1 : 0;
+        if (checks) return -null_window<Them, node_kind::cut>(1 - beta, check_reply_depth(depth, 0), true);
+        const int p = evasion_extended() ? 1 : 0;
         int v = beta;
         if (n > 0) v = -null_window<Them, node_kind::cut>(1 - beta, depth - 2 - std::min(n, 2) + p);
         if (v >= beta) v = -null_window<Them, node_kind::cut>(1 - beta, depth - 2 + p);
