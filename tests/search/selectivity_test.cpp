@@ -38,6 +38,12 @@ void techniques_on() {
     if (!tuned_parameters.history_prune_depth) tuned_parameters.history_prune_depth = 6;
     tuned_parameters.all_reduction_table = 1;
     if (!tuned_parameters.pv_reduction_from) tuned_parameters.pv_reduction_from = 3;
+    if (!tuned_parameters.reduction_worse) tuned_parameters.reduction_worse = 2;
+    if (!tuned_parameters.reduction_capture_hash) tuned_parameters.reduction_capture_hash = 2;
+    if (!tuned_parameters.futility_worse) tuned_parameters.futility_worse = 30;
+    // Checks and evasions without their extensions take the shallower routes.
+    tuned_parameters.check_extension = 0;
+    tuned_parameters.evasion_extension = 0;
     parameters_select(parameter_set::tuned);
 }
 
@@ -200,6 +206,34 @@ TEST(late_reductions, table_grows_and_keeps_one_ply) {
     tuned_parameters.late_reduction_divisor = 400;
     parameters_changed();
     EXPECT_LT(late_reduction(40, 30), 38 - cases[1].expected) << "a new divisor refills the table";
+}
+
+// A node that is not improving, or whose table move is a capture, reduces its late moves further, but never
+// below one ply where they stayed above it.
+TEST(late_reductions, further_by_the_node_keep_one_ply) {
+    parameter_scope scope(parameter_set::tuned);
+    tuned_parameters.reduction_worse = 2;
+    tuned_parameters.reduction_capture_hash = 1;
+    parameters_select(parameter_set::tuned);
+    search_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    struct case_t {
+        int reduced;
+        bool improving, hash_capture;
+        int expected;
+    };
+    const case_t cases[] = {
+        {10, true, false, 10}, {10, false, false, 8}, {10, true, true, 9}, {10, false, true, 7},
+        {3, false, true, 2},   // down to one ply, no further
+        {1, false, true, 1},   // already below one ply: left as it was
+    };
+    for (const case_t& c : cases) {
+        ply_here()->improving = c.improving;
+        EXPECT_EQ(node_detail::reduced_further(c.reduced, c.hash_capture), c.expected)
+            << c.reduced << " " << c.improving << " " << c.hash_capture;
+    }
+    parameters_select(parameter_set::design);
+    ply_here()->improving = false;
+    EXPECT_EQ(node_detail::reduced_further(10, true), 10) << "the design set reduces by the count alone";
 }
 
 // The reply to a null move may reach the quiescence search, never a depth below it.
