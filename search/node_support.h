@@ -199,6 +199,8 @@ inline move_entry evasion_key(move_entry w, uint16_t k1, uint16_t k2, uint32_t h
 
 // The null move of a cut node (reply searched as an all node) or of an all node (reply as a cut node), the
 // reply's depth cut by the margin over beta. Returns the score when the pass still holds beta, else probe_miss.
+// From `null_verify_depth` on, a pass that holds is believed only when the node itself, searched at the reply's
+// depth without a null move of its own, holds beta too: a zugzwang would otherwise cut a deep line.
 template <Color Us, bool CutNode>
 inline int null_move_test(int beta, int depth) {
     constexpr Color Them = side<Us>::them;
@@ -207,7 +209,15 @@ inline int null_move_test(int beta, int depth) {
     constexpr node_kind reply = CutNode ? node_kind::all : node_kind::cut;
     const int v = -null_window<Them, reply>(1 - beta, d);
     cancel_null();
-    return v >= beta ? v : probe_miss;
+    if (v < beta) return probe_miss;
+    const int verify_from = PARAMETERS.null_verify_depth;
+    if (!verify_from || depth < verify_from) return v;
+    dynamic_record* const here = DYNAMIC;
+    const uint8_t flags = here->material_flags;
+    here->material_flags = static_cast<uint8_t>(flags & ~null_bit<Us>);
+    const int w = null_window<Us, CutNode ? node_kind::cut : node_kind::all>(beta, d);
+    here->material_flags = flags;
+    return w >= beta ? v : probe_miss;
 }
 
 // The in-check loops that prune nothing before making a move.

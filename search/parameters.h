@@ -113,6 +113,7 @@ namespace velkoro {
     X(null_margin_cap, 96, 96, 0, 400)                                                                       \
     X(null_margin_divisor, 32, 32, 8, 200)                                                                   \
     X(null_depth_divisor, 0, 0, 0, 16) /* 0: none by depth; 6: -12.6 +- 24.4, 415 games */                   \
+    X(null_verify_depth, 0, 0, 0, 60) /* 0: no verification search */                                        \
     /* static cut-off of the cut and all nodes: far enough above beta at low depth, the evaluation stands */ \
     /* 16: +0.3 +- 15.5, 1000 games at 60000 nodes; with the PV reductions and history */                    \
     /* pruning on: +0.7 +- 15.6, 1000 games */                                                               \
