@@ -100,6 +100,19 @@ void history_keys(const next_record& r, move_entry* list) {
     }
 }
 
+// Moves each capture's key by its history: whole steps in the top byte, where the victim's and the attacker's
+// classes sit, so that a capture that keeps cutting goes ahead of the others that take the same kind of man.
+void capture_history_keys(const next_record& r, move_entry* list) {
+    for (move_entry* p = list; *p; ++p) {
+        const uint32_t m = *p & move_code_mask;
+        const int from = move_from(m), to = move_to(m);
+        const int h = r.capture_history[(POSITION.board[from] * 64 + to) * 8 + (POSITION.board[to] & 7)];
+        const int top = std::clamp(static_cast<int>(*p >> 24) + std::clamp(h / r.capture_history_unit, -4, 4), 0x81,
+                                   0xff);
+        *p = (static_cast<move_entry>(top) << 24) | (*p & 0xffffff);
+    }
+}
+
 }  // namespace
 
 template <Color Us>
@@ -119,6 +132,7 @@ move_entry next(next_record& r) {
                 r.stage = 2;
                 r.index = 0;
                 captures<Us>(r.list, theirs);
+                if (r.capture_history) capture_history_keys(r, r.list);
                 [[fallthrough]];
             case 2:
                 while (const move_entry w = select_best(r)) {

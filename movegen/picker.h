@@ -28,6 +28,10 @@ struct next_record {
     // [piece][destination] tables of the replies to the last two moves.
     const int16_t* butterfly = nullptr;
     const int16_t* continuation[2] = {nullptr, nullptr};
+    // When given, the full program's captures move up or down the order by this [piece][destination][victim
+    // kind] history, a step of the attacker's class for each `capture_history_unit`, four steps at most.
+    const int16_t* capture_history = nullptr;
+    int32_t capture_history_unit = 1;
     bitboard targets;  // their pieces that the reduced program may capture
     move_entry list[picker_room];
     move_entry bad_list[picker_bad_room];

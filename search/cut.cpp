@@ -119,7 +119,7 @@ int node_cut(int beta, int depth) {
     const int futility_slack = p.cut_futility_base + futility_worse();
     const bool hash_capture = capture_move(hash_move);
     bool legal_seen = false;  // a move was made that did not leave the king attacked
-    quiet_moves_tried tried;
+    moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         const int from = move_from(m), to = move_to(m);
@@ -174,15 +174,12 @@ int node_cut(int beta, int depth) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) {
-                quiet_cut_update(m, depth);
-                quiet_histories_reward(m, tried, depth);
-            }
+            histories_at_cut(m, quiet, tried, depth);
             store_lower(here->key, depth, m, v);
             return v;
         }
         if (quiet && beta - p.history_bad_margin < score) quiet_fail_update(m, depth);
-        if (quiet) tried.add(m);
+        tried.add(m, quiet);
     }
     if (!legal_seen && !any_legal_move<Us>(false)) return score_draw;
     store_upper_cut(here->key, depth, beta - 1);

@@ -79,7 +79,7 @@ int search_half(int beta, int depth) {
     const int futility_slack = p.half_futility_base + futility_worse();
     int n = 0;
     bool legal_seen = false;  // a move was made that did not leave the king attacked
-    quiet_moves_tried tried;
+    moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         const int from = move_from(m), to = move_to(m);
@@ -133,16 +133,13 @@ int search_half(int beta, int depth) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) {
-                quiet_cut_update(m, depth);
-                quiet_histories_reward(m, tried, depth);
-            }
+            histories_at_cut(m, quiet, tried, depth);
             store_lower(here->key, depth, m, v);
             return v;
         }
         best = std::max(best, v);
         if (quiet && beta - p.history_bad_margin < score) quiet_fail_update(m, depth);
-        if (quiet) tried.add(m);
+        tried.add(m, quiet);
     }
     // No move made: a stalemate, or only moves that were pruned or not listed.
     if (!legal_seen && !any_legal_move<Us>(false)) return score_draw;

@@ -45,6 +45,9 @@ namespace velkoro {
     X(history_bonus_scale, 0, 300, 50, 600)                                                                  \
     X(history_bonus_base, 0, 250, 0, 600)                                                                    \
     X(history_bonus_max, 0, 1500, 300, 4000)                                                                 \
+    /* captures ordered by a capture history too: a step of the attacker's class a unit, four at most */        \
+    X(capture_history, 0, 0, 0, 1)                                                                           \
+    X(capture_history_unit, 4096, 4096, 512, 16384)                                                          \
     /* late-move pruning: quiet moves past a count that grows with the square of the depth */                \
     /* measured alone: -35.4 +- 31.7 over 257 games at 60000 nodes, */                                       \
     /* with the null reduction by depth: -6.6 +- 26.2 over 422 games; */                                     \

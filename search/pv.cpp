@@ -113,7 +113,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     uint32_t best_move = 0;
     bool best_quiet = false;
     int made = 0;  // legal moves made so far, this one included
-    quiet_moves_tried tried;
+    moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         const int from = move_from(m), to = move_to(m);
@@ -156,16 +156,13 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
         const bool quiet = quiet_move(m, DYNAMIC->captured);
         take_back<Us>(m);
         if (v <= alpha && quiet && alpha - p.history_bad_margin < score) quiet_fail_update(m, depth);
-        if (v <= alpha && quiet) tried.add(m);
+        if (v <= alpha) tried.add(m, quiet);
         if (v > best) {
             best = v;
             if (v > alpha) {
                 store_lower(here->key, depth, m, v);
                 if (v >= beta) {
-                    if (quiet) {
-                        quiet_cut_update(m, depth);
-                        quiet_histories_reward(m, tried, depth);
-                    }
+                    histories_at_cut(m, quiet, tried, depth);
                     return v;
                 }
                 alpha = v;
@@ -177,10 +174,7 @@ int node_pv(int alpha, int beta, int depth, bool in_check) {
     child->move = static_cast<uint16_t>(best_move);
     if (best == no_score) return in_check ? mated_score() : score_draw;
     if (best_move) {
-        if (best_quiet) {
-            quiet_cut_update(best_move, depth);
-            quiet_histories_reward(best_move, tried, depth);
-        }
+        histories_at_cut(best_move, best_quiet, tried, depth);
         Zobrist_accurate(best_move, depth, best);
         return best;
     }

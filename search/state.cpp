@@ -14,6 +14,7 @@ void search_state::stack_clear() {
 void search_state::clear() {
     std::fill_n(&butterfly[0][0][0], sizeof butterfly / sizeof(int16_t), int16_t{0});
     std::fill_n(&continuation[0][0][0][0], sizeof continuation / sizeof(int16_t), int16_t{0});
+    std::fill_n(&capture[0][0][0], sizeof capture / sizeof(int16_t), int16_t{0});
     stack_clear();
 }
 

@@ -33,8 +33,10 @@ struct search_state {
     ply_state stack[ply_stack_size];
     int16_t butterfly[2][64][64];             // quiet moves by [side][origin][destination]
     continuation_table continuation[16][64];  // by [piece][destination] of the move before
+    int16_t capture[16][64][8];               // captures by [piece][destination][victim kind]
 
-    // The stack as a new search starts it: every ply empty, the look-back plies pointing at a blank table.
+    // The stack as a new search starts it: every ply empty, the look-back plies pointing at the table of replies
+    // to no move (piece code 0, which no move made writes).
     void stack_clear();
     // Everything learnt forgotten: the histories and the stack.
     void clear();
@@ -52,7 +54,7 @@ inline void ply_move_made(uint32_t move, int piece) {
     s->move = static_cast<uint16_t>(move);
     s->continuation = &SEARCH.continuation[piece][move_to(move)];
 }
-// A null move: the replies read a table no move writes to.
+// A null move: the replies read the table of replies to no move, the one the root's look-back plies read.
 inline void ply_null_made() {
     ply_state* s = ply_here();
     s->move = 0;
@@ -80,13 +82,20 @@ inline void quiet_cut_update(uint32_t move, int32_t depth) {
     killer_update(move & 0x7fff);
 }
 
-// The quiet moves a node searched without a cut-off, for the histories to count against them at the cut.
-struct quiet_moves_tried {
+// The moves a node searched without a cut-off, quiet ones and captures apart, for the histories to count
+// against them at the cut.
+struct moves_tried {
     static constexpr int room = 64;
-    uint16_t moves[room];
-    int count = 0;
-    void add(uint32_t move) {
-        if (count < room) moves[count++] = static_cast<uint16_t>(move);
+    uint16_t quiet[room];
+    uint16_t captures[room];
+    int quiet_count = 0;
+    int capture_count = 0;
+    void add(uint32_t move, bool is_quiet) {
+        if (is_quiet) {
+            if (quiet_count < room) quiet[quiet_count++] = static_cast<uint16_t>(move);
+        } else if (capture_count < room) {
+            captures[capture_count++] = static_cast<uint16_t>(move);
+        }
     }
 };
 
@@ -113,20 +122,52 @@ inline int quiet_history(int piece, uint32_t move) {
            (*s[-2].continuation)[piece][to];
 }
 
+// The bonus of a move that cut at this depth, and the malus of those tried before it.
+inline int history_bonus(int32_t depth) {
+    const search_parameters& p = PARAMETERS;
+    return std::clamp(p.history_bonus_scale * (depth / 2) - p.history_bonus_base, 0, p.history_bonus_max);
+}
+
 // Histories after a quiet cut-off: the move that cut gains, the quiet moves tried before it lose as much.
-inline void quiet_histories_reward(uint32_t move, const quiet_moves_tried& tried, int32_t depth) {
+inline void quiet_histories_reward(uint32_t move, const moves_tried& tried, int32_t depth) {
     const search_parameters& p = PARAMETERS;
     if (!p.history_order && !p.reduction_history && !p.history_prune_depth) return;
     const int side = POSITION.white_to_move ? 0 : 1;
-    const int plies = depth / 2;
-    const int bonus = std::clamp(p.history_bonus_scale * plies - p.history_bonus_base, 0, p.history_bonus_max);
+    const int bonus = history_bonus(depth);
     quiet_history_add(side, move, bonus);
-    for (int i = 0; i < tried.count; ++i) quiet_history_add(side, tried.moves[i], -bonus);
+    for (int i = 0; i < tried.quiet_count; ++i) quiet_history_add(side, tried.quiet[i], -bonus);
+}
+
+// The capture history of a capture (or promotion) about to be made: by the man that moves, where, and what it takes.
+inline int16_t& capture_history(uint32_t move) {
+    const int to = move_to(move);
+    return SEARCH.capture[POSITION.board[move_from(move)]][to][POSITION.board[to] & 7];
+}
+
+// After any cut-off: a capture that cut gains, the captures tried before it lose (also when a quiet move cut).
+inline void capture_histories_reward(uint32_t capture, const moves_tried& tried, int32_t depth) {
+    if (!PARAMETERS.capture_history) return;
+    const int bonus = history_bonus(depth);
+    if (capture) history_gravity(capture_history(capture), bonus);
+    for (int i = 0; i < tried.capture_count; ++i) history_gravity(capture_history(tried.captures[i]), -bonus);
+}
+
+// Everything a cut-off by `move` teaches, once it is taken back: the killers and the histories.
+inline void histories_at_cut(uint32_t move, bool quiet, const moves_tried& tried, int32_t depth) {
+    if (quiet) {
+        quiet_cut_update(move, depth);
+        quiet_histories_reward(move, tried, depth);
+    }
+    capture_histories_reward(quiet ? 0 : move, tried, depth);
 }
 
 // The quiet-move order of the node's picker: by the histories when the parameters say so, else by the
 // generator's own key.
 inline void picker_histories(next_record& r) {
+    if (PARAMETERS.capture_history) {
+        r.capture_history = &SEARCH.capture[0][0][0];
+        r.capture_history_unit = PARAMETERS.capture_history_unit;
+    }
     if (!PARAMETERS.history_order) return;
     const ply_state* const s = ply_here();
     r.butterfly = &SEARCH.butterfly[POSITION.white_to_move ? 0 : 1][0][0];

@@ -66,7 +66,7 @@ int total_search(int beta, int depth, uint32_t excluded) {
     const int futility_slack = (Excluding ? p.exclude_futility_base : p.all_futility_base) + futility_worse();
     const bool hash_capture = capture_move(hash_move);
     bool legal_seen = false;  // a move was made that did not leave the king attacked
-    quiet_moves_tried tried;
+    moves_tried tried;
     while (const move_entry w = next<Us>(r)) {
         const uint32_t m = w & move_code_mask;
         if (Excluding && m == excluded) continue;
@@ -127,15 +127,12 @@ int total_search(int beta, int depth, uint32_t excluded) {
         take_back<Us>(m);
         ++n;
         if (v >= beta) {
-            if (quiet) {
-                quiet_cut_update(m, depth);
-                quiet_histories_reward(m, tried, depth);
-            }
+            histories_at_cut(m, quiet, tried, depth);
             store_fail_high<Excluding>(key, depth, m, v);
             return v;
         }
         if (quiet && beta - p.history_bad_margin < score) quiet_fail_update(m, depth);
-        if (quiet) tried.add(m);
+        tried.add(m, quiet);
     }
     if (!Excluding && !legal_seen && !any_legal_move<Us>(false)) return score_draw;
     store_upper(key, depth, beta - 1);

@@ -230,6 +230,43 @@ TEST(Picker, LosingCaptureIsDeferredToTheEnd) {
     }
 }
 
+// A capture history moves captures of the same kind of man past each other, but not far enough to put a
+// pawn's capture ahead of a queen's.
+TEST(Picker, CaptureHistoryReordersWithinItsSteps) {
+    for (const bool mirrored : {false, true}) {
+        const fen_state white = parse_fen("4k3/8/8/2p1p3/8/1q1N4/P7/7K w - -");
+        load(mirrored ? mirror(white) : white);
+        const auto own = [&](uint32_t m) { return mirrored ? mirror_move(m) : m; };
+        const uint32_t takes_c5 = own(make_move(19, 34)), takes_e5 = own(make_move(19, 36));
+        const uint32_t takes_queen = own(make_move(8, 17));
+        static int16_t history[16 * 64 * 8];
+        std::fill(std::begin(history), std::end(history), int16_t{0});
+        const auto entry = [&](uint32_t m) -> int16_t& {
+            const int from = move_from(m), to = move_to(m);
+            return history[(POSITION.board[from] * 64 + to) * 8 + (POSITION.board[to] & 7)];
+        };
+        entry(takes_c5) = -16384;
+        entry(takes_e5) = 8192;
+        entry(takes_queen) = -16384;
+        next_record record;
+        start(record, picker_full, 0);
+        record.capture_history = history;
+        record.capture_history_unit = 4096;
+        const std::vector<handed> out = run(record);
+        ASSERT_GE(out.size(), 3u);
+        EXPECT_EQ(out[0].word & move_code_mask, takes_queen);
+        EXPECT_EQ(out[1].word & move_code_mask, takes_e5);
+        EXPECT_EQ(out[2].word & move_code_mask, takes_c5);
+        // The other way round, the knight's captures change places.
+        entry(takes_c5) = 8192;
+        entry(takes_e5) = -8192;
+        start(record, picker_full, 0);
+        const std::vector<handed> again = run(record);
+        EXPECT_EQ(again[1].word & move_code_mask, takes_c5);
+        EXPECT_EQ(again[2].word & move_code_mask, takes_e5);
+    }
+}
+
 // Queens on every light square next to pawns on the dark ones, each pawn backed by two more: far more losing
 // captures than a node usually sees, and every one of them still comes back, after the quiet moves.
 TEST(Picker, EveryDeferredCaptureComesBackFromACrowdedBoard) {

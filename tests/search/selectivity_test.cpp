@@ -30,6 +30,7 @@ void techniques_on() {
     if (!tuned_parameters.late_pruning_base) tuned_parameters.late_pruning_base = 3;
     if (!tuned_parameters.null_depth_divisor) tuned_parameters.null_depth_divisor = 6;
     tuned_parameters.history_order = 1;
+    tuned_parameters.capture_history = 1;
     if (!tuned_parameters.static_cut_depth) tuned_parameters.static_cut_depth = 16;
     if (!tuned_parameters.reduction_history) tuned_parameters.reduction_history = 8192;
     if (!tuned_parameters.probcut_depth) tuned_parameters.probcut_depth = 10;
@@ -132,6 +133,7 @@ TEST(history_pruning, only_late_moves_with_a_bad_history_and_ordinary_bounds) {
     parameter_scope scope(parameter_set::tuned);
     techniques_on();
     search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    SEARCH.clear();  // what earlier searches learnt after a null move sits in the root's look-back table
     const uint32_t move = make_move(3, 12);  // the queen from d1 to e2
     const int piece = POSITION.board[3];
     const int limit = PARAMETERS.history_prune_depth;
