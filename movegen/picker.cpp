@@ -107,8 +107,8 @@ void capture_history_keys(const next_record& r, move_entry* list) {
         const uint32_t m = *p & move_code_mask;
         const int from = move_from(m), to = move_to(m);
         const int h = r.capture_history[(POSITION.board[from] * 64 + to) * 8 + (POSITION.board[to] & 7)];
-        const int top = std::clamp(static_cast<int>(*p >> 24) + std::clamp(h / r.capture_history_unit, -4, 4), 0x81,
-                                   0xff);
+        const int top =
+            std::clamp(static_cast<int>(*p >> 24) + std::clamp(h / r.capture_history_unit, -4, 4), 0x81, 0xff);
         *p = (static_cast<move_entry>(top) << 24) | (*p & 0xffffff);
     }
 }

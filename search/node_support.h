@@ -215,7 +215,7 @@ inline int null_move_test(int beta, int depth) {
     dynamic_record* const here = DYNAMIC;
     const uint8_t flags = here->material_flags;
     here->material_flags = static_cast<uint8_t>(flags & ~null_bit<Us>);
-    const int w = null_window<Us, CutNode ? node_kind::cut : node_kind::all>(beta, d);
+    const int w = null_window < Us, CutNode ? node_kind::cut : node_kind::all > (beta, d);
     here->material_flags = flags;
     return w >= beta ? v : probe_miss;
 }

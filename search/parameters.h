@@ -104,13 +104,13 @@ namespace velkoro {
     /* extensions: the reply to a check in the cut, all and low-depth nodes is this many half-plies deeper */   \
     X(check_extension, 1, 1, 0, 2)                                                                           \
     /* evasions in the opening phase are a half-ply deeper (and reduced a half-ply less in cut nodes) */      \
-    X(evasion_extension, 1, 1, 0, 1)                                                                         \
+    X(evasion_extension, 1, 1, 0, 1) /* 0: -9.0 +- 16.1, 1000 games at 60000 nodes */                        \
     /* late-move reductions: half-plies more in a node whose evaluation is no better than two plies before */ \
-    X(reduction_worse, 0, 0, 0, 4)                                                                           \
+    X(reduction_worse, 0, 0, 0, 4) /* 2: +4.2 +- 16.9, 1000 games at 60000 nodes */                          \
     /* late-move reductions: half-plies more when the node's table move is a capture */                      \
-    X(reduction_capture_hash, 0, 0, 0, 4)                                                                    \
+    X(reduction_capture_hash, 0, 0, 0, 4) /* 2: +0.7 +- 15.9, 1000 games at 60000 nodes */                   \
     /* futility of the quiet moves: centipawns more pruned in a node that is not improving */                \
-    X(futility_worse, 0, 0, 0, 200)                                                                          \
+    X(futility_worse, 0, 0, 0, 200) /* 30: -11.8 +- 22.5, 562 games at 60000 nodes */                        \
     /* null move */                                                                                          \
     X(null_reduction, 8, 8, 4, 14)                                                                           \
     X(null_margin_cap, 96, 96, 0, 400)                                                                       \

@@ -225,9 +225,9 @@ TEST(late_reductions, further_by_the_node_keep_one_ply) {
         int expected;
     };
     const case_t cases[] = {
-        {10, true, false, 10}, {10, false, false, 8}, {10, true, true, 9}, {10, false, true, 7},
-        {3, false, true, 2},   // down to one ply, no further
-        {1, false, true, 1},   // already below one ply: left as it was
+        {10, true, false, 10}, {10, false, false, 8}, {10, true, true, 9},
+        {10, false, true, 7},  {3, false, true, 2},  // down to one ply, no further
+        {1, false, true, 1},                         // already below one ply: left as it was
     };
     for (const case_t& c : cases) {
         ply_here()->improving = c.improving;
