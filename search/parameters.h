@@ -46,7 +46,7 @@ namespace velkoro {
     X(history_bonus_base, 0, 250, 0, 600)                                                                    \
     X(history_bonus_max, 0, 1500, 300, 4000)                                                                 \
     /* captures ordered by a capture history too: a step of the attacker's class a unit, four at most */        \
-    X(capture_history, 0, 0, 0, 1)                                                                           \
+    X(capture_history, 0, 0, 0, 1) /* 1: +9.0 +- 16.0, 1000 games at 60000 nodes */                          \
     X(capture_history_unit, 4096, 4096, 512, 16384)                                                          \
     /* late-move pruning: quiet moves past a count that grows with the square of the depth */                \
     /* measured alone: -35.4 +- 31.7 over 257 games at 60000 nodes, */                                       \
@@ -116,7 +116,7 @@ namespace velkoro {
     X(null_margin_cap, 96, 96, 0, 400)                                                                       \
     X(null_margin_divisor, 32, 32, 8, 200)                                                                   \
     X(null_depth_divisor, 0, 0, 0, 16) /* 0: none by depth; 6: -12.6 +- 24.4, 415 games */                   \
-    X(null_verify_depth, 0, 0, 0, 60) /* 0: no verification search */                                        \
+    X(null_verify_depth, 0, 0, 0, 60) /* 0: none; 16: -0.7 +- 15.8, 1000 games at 60000 nodes */             \
     /* static cut-off of the cut and all nodes: far enough above beta at low depth, the evaluation stands */ \
     /* 16: +0.3 +- 15.5, 1000 games at 60000 nodes; with the PV reductions and history */                    \
     /* pruning on: +0.7 +- 15.6, 1000 games */                                                               \
@@ -133,7 +133,7 @@ namespace velkoro {
     /* internal iterative reduction: without a table move, the node searched shallower, not deepened */      \
     X(iir_reduction, 0, 0, 0, 6) /* 0: the deepening; 2: -29.7 +- 39.6, 177 games */                         \
     /* negative extension of a cut node's hash move that another move matches in the exclusion search */     \
-    X(singular_negative, 0, 0, 0, 4) /* 0: none; else the half-plies it loses */                             \
+    X(singular_negative, 0, 0, 0, 4) /* half-plies lost; 2: 0.0 +- 15.9, 1000 games at 60000 nodes */        \
     /* singular extension of the hash move, in cut nodes and principal-variation nodes */                    \
     X(singular_depth, 16, 16, 8, 30) /* 12: -3.7 +- 37.7, 192 games at 60000 nodes */                        \
     X(singular_reduction_cap, 12, 12, 4, 20)                                                                 \
