@@ -134,6 +134,10 @@ int node_cut(int beta, int depth) {
             ++n;
             continue;
         }
+        if (exchange_pruned<Us>(depth, n, beta, m, is_hash)) {
+            ++n;
+            continue;
+        }
         if (n > p.cut_futility_count && r.stage == picker_quiet && plain_move(w) && !((S::xray(here) >> from) & 1) &&
             depth < p.prune_depth_limit &&
             score + power2(depth - p.cut_futility_shift) + positional_gain_slot(piece, m) <

@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "eval/evaluation.h"
 #include "eval/material.h"
+#include "movegen/exchange.h"
 #include "movegen/generators.h"
 #include "movegen/legal.h"
 #include "movegen/picker.h"
@@ -143,6 +144,20 @@ inline bool history_pruned(int depth, int n, int beta, int piece, uint32_t move)
         beta >= score_mate_zone)
         return false;
     return quiet_history(piece, move) < -p.history_prune_scale * ((depth + 1) / 2);
+}
+
+// Exchange pruning by a margin that grows with depth: a move after the first, not the table move nor a
+// promotion, whose exchange on its destination loses more than the margin a ply is not searched. Never with a
+// mate bound, and never in check (callers are not).
+template <Color Us>
+inline bool exchange_pruned(int depth, int n, int beta, uint32_t move, bool is_hash) {
+    const search_parameters& p = PARAMETERS;
+    if (depth > p.exchange_prune_depth || n == 0 || is_hash || beta <= -score_mate_zone || beta >= score_mate_zone ||
+        move_special_of(move) >= special_promote_knight)
+        return false;
+    const bool quiet = POSITION.board[move_to(move)] == empty_square && move_special_of(move) != special_en_passant;
+    const int margin = (quiet ? p.exchange_quiet_margin : p.exchange_capture_margin) * ((depth + 1) / 2);
+    return exchange_value<Us>(move) < -margin;
 }
 
 // A quiet move the move-count or the history rule leaves unsearched.

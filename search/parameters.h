@@ -59,6 +59,10 @@ namespace velkoro {
     /* history pruning: a late quiet move whose histories sum below -scale a ply, at low depth */            \
     X(history_prune_depth, 0, 6, 0, 16) /* 0: none; 6: +23.0 +- 16.0, 1000 games at 60000 nodes */           \
     X(history_prune_scale, 0, 2000, 200, 8000)                                                               \
+    /* exchange pruning of the cut and all nodes: a move losing more than the margin a ply in the exchange */ \
+    X(exchange_prune_depth, 0, 0, 0, 30) /* 0: none */                                                      \
+    X(exchange_quiet_margin, 0, 60, 0, 300)                                                                  \
+    X(exchange_capture_margin, 0, 100, 0, 400)                                                               \
     /* cut and all nodes: lists cut down far below beta */                                                   \
     X(prune_depth_limit, 20, 20, 8, 40)                                                                      \
     X(reduced_scale, 48, 48, 16, 120)                                                                        \
@@ -151,7 +155,7 @@ namespace velkoro {
     X(fine_pawn_bonus, 165, 165, 50, 400)                                                                    \
     X(fine_no_minors, 500, 500, 200, 900)                                                                    \
     X(fine_no_rooks, 800, 800, 400, 1400)                                                                    \
-    X(fine_check_depth, -1, -1, -4, 2)                                                                       \
+    X(fine_check_depth, -1, -1, -4, 2) /* 0: +5.2 +- 16.4, 1000 games at 60000 nodes */                      \
     X(fine_check_slack, 100, 100, 0, 400)                                                                    \
     X(pv_fine_check_depth, -2, -2, -4, 2)                                                                    \
     X(pv_fine_gain_window, 150, 150, 0, 400)                                                                 \

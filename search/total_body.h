@@ -80,6 +80,10 @@ int total_search(int beta, int depth, uint32_t excluded) {
             ++n;
             continue;
         }
+        if (exchange_pruned<Us>(depth, n, beta, m, m == hash_move)) {
+            ++n;
+            continue;
+        }
         if (depth < p.prune_depth_limit && r.stage == picker_quiet) {
             const bool on_xray = (S::xray(here) >> from) & 1;
             if (n > p.all_futility_count && plain_move(w) && !on_xray &&

@@ -43,6 +43,7 @@ void techniques_on() {
     if (!tuned_parameters.reduction_capture_hash) tuned_parameters.reduction_capture_hash = 2;
     if (!tuned_parameters.futility_worse) tuned_parameters.futility_worse = 30;
     if (!tuned_parameters.null_verify_depth) tuned_parameters.null_verify_depth = 10;
+    if (!tuned_parameters.exchange_prune_depth) tuned_parameters.exchange_prune_depth = 16;
     // Checks and evasions without their extensions take the shallower routes.
     tuned_parameters.check_extension = 0;
     tuned_parameters.evasion_extension = 0;
