@@ -15,8 +15,8 @@ using namespace velkoro::testing::uci_session;
 
 // The default engine's count (network, tuned search), the terms evaluation's with the tuned search, and the
 // count of the search as first built (its parameter set, the terms evaluation), which no tuning may change.
-constexpr const char* bench_signature = "Nodes searched: 9257106";
-constexpr const char* terms_bench_signature = "Nodes searched: 7620783";
+constexpr const char* bench_signature = "Nodes searched: 8084685";
+constexpr const char* terms_bench_signature = "Nodes searched: 7370188";
 constexpr const char* design_signature = "Nodes searched: 11320532";
 
 std::string bench_total(started_engine& engine) {
