@@ -106,7 +106,7 @@ namespace velkoro {
     X(pv_reduction_from, 0, 3, 0, 20)                                                                        \
     X(pv_reduction_less, 2, 2, 0, 8) /* half-plies below the table there; 0: -10.0 +- 42.9, 174 games */     \
     /* extensions: the reply to a check in the cut, all and low-depth nodes is this many half-plies deeper */   \
-    X(check_extension, 1, 0, 0, 2) /* 0: +10.7 +- 10.2, 2660 games at 60000 nodes */                         \
+    X(check_extension, 1, 0, 0, 2) /* 0: +12.0 +- 10.0, 2724 games at 60000 nodes */                         \
     /* evasions in the opening phase are a half-ply deeper (and reduced a half-ply less in cut nodes) */      \
     X(evasion_extension, 1, 1, 0, 1) /* 0: -9.0 +- 16.1, 1000 games at 60000 nodes */                        \
     /* late-move reductions: half-plies more in a node whose evaluation is no better than two plies before */ \
