@@ -60,7 +60,7 @@ namespace velkoro {
     X(history_prune_depth, 0, 6, 0, 16) /* 0: none; 6: +23.0 +- 16.0, 1000 games at 60000 nodes */           \
     X(history_prune_scale, 0, 2000, 200, 8000)                                                               \
     /* exchange pruning of the cut and all nodes: a move losing more than the margin a ply in the exchange */ \
-    X(exchange_prune_depth, 0, 0, 0, 30) /* 0: none */                                                      \
+    X(exchange_prune_depth, 0, 0, 0, 30) /* 0: none; 16: +0.5 +- 19.5, 701 games at 60000 nodes */          \
     X(exchange_quiet_margin, 0, 60, 0, 300)                                                                  \
     X(exchange_capture_margin, 0, 100, 0, 400)                                                               \
     /* cut and all nodes: lists cut down far below beta */                                                   \
