@@ -222,6 +222,7 @@ inline int null_move_test(int beta, int depth) {
     const int d = null_depth(depth, beta);
     make_null();
     constexpr node_kind reply = CutNode ? node_kind::all : node_kind::cut;
+    constexpr node_kind own = CutNode ? node_kind::cut : node_kind::all;
     const int v = -null_window<Them, reply>(1 - beta, d);
     cancel_null();
     if (v < beta) return probe_miss;
@@ -230,7 +231,7 @@ inline int null_move_test(int beta, int depth) {
     dynamic_record* const here = DYNAMIC;
     const uint8_t flags = here->material_flags;
     here->material_flags = static_cast<uint8_t>(flags & ~null_bit<Us>);
-    const int w = null_window < Us, CutNode ? node_kind::cut : node_kind::all > (beta, d);
+    const int w = null_window<Us, own>(beta, d);
     here->material_flags = flags;
     return w >= beta ? v : probe_miss;
 }
