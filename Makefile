@@ -28,7 +28,7 @@ CONFIGURE = cmake -S . -G "$(GENERATOR)" -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_A
 	-DVELKORO_TUNE=$(if $(TUNE),ON,OFF) $(CMAKE_FLAGS)
 TESTING := -DVELKORO_TESTS=ON -DVELKORO_BENCHMARKS=ON
 
-.PHONY: all build run test sanitize tsan pgo benchmark perft fuzz clean wasm web serve web-test
+.PHONY: all build run test sanitize sanitize-link tsan pgo benchmark perft fuzz clean wasm web serve web-test
 
 all: build
 
@@ -78,6 +78,14 @@ tsan:
 	@$(CONFIGURE) -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_TESTS=ON -DVELKORO_SANITIZE=thread > /dev/null
 	@cmake --build $(TSAN) -j $(JOBS)
 	@cd $(TSAN) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure -j $(JOBS) -R 'Threads|ThreadPool'
+
+# The sanitizer and ThreadSanitizer builds compiled and linked (not run) for one target, each in a folder of its
+# own: CI links them for x86-64-v4, whose code generation differs, on machines with AVX-512 and without.
+sanitize-link:
+	@$(CONFIGURE) -B build/sanitize-$(ARCH)$(SUFFIX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_TESTS=ON -DVELKORO_SANITIZE=address,undefined > /dev/null
+	@cmake --build build/sanitize-$(ARCH)$(SUFFIX) -j $(JOBS)
+	@$(CONFIGURE) -B build/tsan-$(ARCH)$(SUFFIX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORO_TESTS=ON -DVELKORO_SANITIZE=thread > /dev/null
+	@cmake --build build/tsan-$(ARCH)$(SUFFIX) -j $(JOBS)
 
 benchmark:
 	@$(CONFIGURE) -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DVELKORO_TESTS=OFF -DVELKORO_BENCHMARKS=ON > /dev/null
