@@ -85,16 +85,22 @@ void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv
     const uint64_t nodes = nodes_searched();
     const int64_t ms = elapsed / 1000;
     const int64_t nps = nodes_per_second(nodes, ms);
-    // In the endgame tables the line's true result is shown, exact, unless the search proved a mate.
-    if (const int32_t known = tablebase_root_value(move, value); known != value) {
-        value = known;
-        alpha = -32767;
-        beta = 32767;
+    // In the endgame tables the line's true result is shown, exact, unless the search proved a mate (which keeps
+    // its bound).
+    const int outcome = tablebase_root_outcome(move);
+    if (outcome != tablebase_failed) {
+        const int32_t known = tablebase_root_value(move, value);
+        if (known != value || (value < score_mate_zone && value > -score_mate_zone)) {
+            value = known;
+            alpha = -32767;
+            beta = 32767;
+        }
     }
 
     char wdl[48] = "";
     if (show_wdl) {  // before the line is walked: the root's material
-        const wdl_rates rates = wdl_of(value, board_material());
+        // The tables know the result for certain; the model only guesses it from the score.
+        const wdl_rates rates = outcome == tablebase_failed ? wdl_of(value, board_material()) : wdl_certain(outcome);
         snprintf(wdl, sizeof wdl, " wdl %d %d %d", rates.win, rates.draw, rates.loss);
     }
     char pv[2048] = "";

@@ -42,6 +42,10 @@ wdl_rates wdl_of(int32_t score, int material) {
     return rates;
 }
 
+wdl_rates wdl_certain(int outcome) {
+    return outcome > 0 ? wdl_rates{1000, 0, 0} : outcome < 0 ? wdl_rates{0, 0, 1000} : wdl_rates{0, 1000, 0};
+}
+
 int board_material() {
     const bitboard* b = POSITION.bitboard;
     auto count = [&](int white_code) { return std::popcount(b[white_code]) + std::popcount(b[white_code + 8]); };

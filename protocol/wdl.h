@@ -16,6 +16,9 @@ struct wdl_rates {
 // pawn 1, knight and bishop 3, rook 5, queen 9, both sides counted.
 wdl_rates wdl_of(int32_t score, int material);
 
+// The rates of a known result: 1 win, 0 draw, -1 loss.
+wdl_rates wdl_certain(int outcome);
+
 // The material of the current position in those units.
 int board_material();
 

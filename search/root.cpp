@@ -185,7 +185,9 @@ void order_initially(int count, uint32_t deepest) {
 }
 
 // The search of one line at one depth in an aspiration window around `value`, its score from the last
-// iteration, widened on each failure. Line 0 keeps the failed bound in root_value, as the reports expect.
+// iteration, widened on each failure. Line 0 keeps the failed bound in root_value, as the reports expect: the
+// bound the search proved, not the widened one it has yet to reach (a stop in the re-search would report a
+// score never found, beyond every mate once the window has grown past it).
 template <Color Us>
 int32_t aspiration(int32_t depth, int32_t value, int first) {
     const int32_t window = PARAMETERS.aspiration_window;
@@ -197,11 +199,11 @@ int32_t aspiration(int32_t depth, int32_t value, int first) {
         if (v <= alpha) {
             // The best move so far stays, its score at most the failed bound.
             if (first == 0 && bound_report_due(depth)) LISTENER->best_line(clock_() - CLOCK_UCI, alpha, alpha, beta);
-            alpha -= delta;
             if (first == 0) root_value = alpha;
+            alpha = std::max(alpha - delta, -30000);
         } else if (v >= beta) {
-            beta += delta;
             if (first == 0) root_value = beta;
+            beta = std::min(beta + delta, 30000);
         } else {
             return v;
         }

@@ -9,6 +9,10 @@
 
 #ifdef VELKORO_SYZYGY
 #include <tbprobe.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #endif
 
 namespace velkoro {
@@ -35,6 +39,9 @@ constexpr int stored_depth_maximum = 250;
 constexpr int32_t proved_mate = score_mate - 1000;
 
 #ifdef VELKORO_SYZYGY
+
+// A win the fifty-move rule spoils scores this much at the root, as 2 * wdl does in the search's probe.
+constexpr int32_t spoilt_draw = 2;
 
 // The position as the prober takes it: colour sets and kind sets, squares numbered a1 = 0 as here.
 struct board_sets {
@@ -69,12 +76,13 @@ constexpr int promotion_special(unsigned promotes) {
 }
 
 // The prober's score of a root move in this engine's scale: a win or loss within reach of mate scores as one at
-// the root, the rest (wins the fifty-move rule spoils, draws) stays in centipawns.
+// the root; a win the fifty-move rule spoils and a loss it saves (the prober scores them hundreds of centipawns
+// off zero) are draws, a hair off it as in the search; a draw is 0.
 int32_t root_score(int32_t tb_score) {
     constexpr int32_t decided = TB_VALUE_MATE - 2 * TB_MAX_MATE_PLY;
     if (tb_score >= decided) return score_tablebase_win;
     if (tb_score <= -decided) return -score_tablebase_win;
-    return tb_score;
+    return tb_score > 0 ? spoilt_draw : tb_score < 0 ? -spoilt_draw : 0;
 }
 
 // A position of the game since the last capture or pawn move stood there before: the prober then ranks by the
@@ -86,6 +94,30 @@ bool game_repeated() {
         for (int j = i - 4; j >= 0 && top - j <= reversible; j -= 2)
             if (STACK[i] != 0 && STACK[i] == STACK[j]) return true;
     return false;
+}
+
+// The prober reports every unmapping of a table it had mapped as a failure ("munmap: " and whatever errno held
+// on standard error): its test of munmap's result is the wrong way round. Loading unmaps the tables the last
+// load probed, so its standard error goes to a scratch file for the call and comes back without those lines.
+bool tables_init(const char* path) {
+    fflush(stderr);
+    FILE* scratch = tmpfile();
+    const int saved = scratch ? dup(STDERR_FILENO) : -1;
+    if (saved < 0 || dup2(fileno(scratch), STDERR_FILENO) < 0) {
+        if (saved >= 0) close(saved);
+        if (scratch) fclose(scratch);
+        return tb_init(path);
+    }
+    const bool loaded = tb_init(path);
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    rewind(scratch);
+    char line[512];
+    while (fgets(line, sizeof line, scratch))
+        if (strncmp(line, "munmap: ", 8) != 0) fputs(line, stderr);
+    fclose(scratch);
+    return loaded;
 }
 
 #endif
@@ -108,6 +140,11 @@ int root_index(uint32_t move) {
     return -1;
 }
 
+// A root move's result from its score in the tables.
+int outcome_of(int32_t table_value) {
+    return table_value >= score_tablebase_win ? 1 : table_value <= -score_tablebase_win ? -1 : 0;
+}
+
 }  // namespace
 
 bool tablebase_built() {
@@ -124,7 +161,7 @@ int tablebase_load([[maybe_unused]] const char* path) {
 #ifdef VELKORO_SYZYGY
     // An empty path leaves the prober with no table: it frees what it had but keeps its old count of men,
     // so the count is not read then (the search would probe tables that are gone).
-    if (tb_init(path) && path[0] != '\0') largest = static_cast<int>(TB_LARGEST);
+    if (tables_init(path) && path[0] != '\0') largest = static_cast<int>(TB_LARGEST);
 #endif
     tablebase_limits_update();
     return largest;
@@ -248,10 +285,19 @@ int32_t tablebase_root_rank(uint32_t move) {
     return i < 0 ? 0 : tablebase_root.rank[i];
 }
 
-int32_t tablebase_root_value(uint32_t move, int32_t value) {
-    if (value >= proved_mate || value <= -proved_mate) return value;
+int tablebase_root_outcome(uint32_t move) {
     const int i = root_index(move);
-    return i < 0 ? value : tablebase_root.value[i];
+    return i < 0 ? tablebase_failed : outcome_of(tablebase_root.value[i]);
+}
+
+int32_t tablebase_root_value(uint32_t move, int32_t value) {
+    const int i = root_index(move);
+    if (i < 0) return value;
+    // Only a mate the search proved, for the side the tables say wins, stands beside their result.
+    const int outcome = outcome_of(tablebase_root.value[i]);
+    const bool mate = value >= proved_mate && value <= score_mate;
+    const bool mated = value <= -proved_mate && value >= -score_mate;
+    return (mate && outcome == 1) || (mated && outcome == -1) ? value : tablebase_root.value[i];
 }
 
 }  // namespace velkoro

@@ -82,7 +82,11 @@ inline bool tablebase_root_active() { return tablebase_root.count > 0; }
 int tablebase_root_filter(uint32_t* list, int count, bool keep_all);
 // The rank of a root move, 0 when the root is not in the tables.
 int32_t tablebase_root_rank(uint32_t move);
-// The score to show for a root move the search scored `value`: the tables' result, unless the search proved a mate.
+// The tables' result of a root move for the side to move: 1 win, 0 draw (the fifty-move rule's draws too when it
+// counts), -1 loss; tablebase_failed when the root is not in the tables.
+int tablebase_root_outcome(uint32_t move);
+// The score to show for a root move the search scored `value`: the tables' result, unless the search proved a
+// mate that agrees with it; `value` itself when the root is not in the tables.
 int32_t tablebase_root_value(uint32_t move, int32_t value);
 
 }  // namespace velkoro
