@@ -1,6 +1,7 @@
 // The go and ponderhit commands: a search under the line's limits, or the "go perft N" count.
 #include "protocol/go.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "protocol/options.h"
 #include "protocol/report.h"
 #include "search/control.h"
+#include "search/limits.h"
 #include "search/parameters.h"
 #include "search/root.h"
 #include "search/strength.h"
@@ -29,6 +31,18 @@ namespace {
 void print_divide_line(uint16_t move, uint64_t nodes, void*) {
     char text[8];
     printf("%s: %" PRIu64 "\n", move_notation(move, text), nodes);
+}
+
+// A level pauses on its own clock only: not under a fixed time per move, a depth, a node count or a mate to
+// find, not while pondering or analysing.
+bool paced_by_the_clock(const char* line) {
+    if (ANALYSIS || PONDERING || infinite_search || DEPTH != depth_unbounded || node_limit || mate_limit) return false;
+    char word[word_size];
+    for (const char* text = read_word(line, word, sizeof word); *text;) {
+        text = read_word(text, word, sizeof word);
+        if (strcmp(word, "movetime") == 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,7 +69,11 @@ void go(char* line) {
     reports_start();
     // A level is defined by the nodes one thread spends: helpers would make it depend on the Threads option.
     const int32_t elo = strength_elo_wanted();
-    if (elo) strength_limit(elo, strength_seed());
+    if (elo) {
+        const bool paced = strength_pause_wanted && paced_by_the_clock(line);
+        strength_limit(elo, strength_seed());
+        if (paced) strength_pause_plan(std::min(TIME_DESIRED, TIME_MAX));
+    }
     if (BOARD.border_legitimate) {
         const bool helpers = helpers_enabled;
         if (elo) helpers_enabled = false;

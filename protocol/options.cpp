@@ -35,6 +35,7 @@ uint8_t PONDER;
 int32_t MPH;
 int32_t numCPU;
 int32_t MOVE_OVERHEAD;
+bool strength_pause_wanted = true;
 
 namespace {
 
@@ -125,6 +126,11 @@ void set_uci_elo(const char* value) {
 void set_skill_level(const char* value) {
     long level = 0;
     if (parse_spin(value, 0, skill_maximum, &level)) skill_level = static_cast<int32_t>(level);
+}
+
+void set_strength_pause(const char* value) {
+    if (is_one_of(value, check_true)) strength_pause_wanted = true;
+    if (is_one_of(value, check_false)) strength_pause_wanted = false;
 }
 
 void set_strength_seed(const char* value) {
@@ -220,6 +226,7 @@ void declare_uci_elo() {
 void declare_skill_level() {
     printf("option name Skill Level type spin default %d min 0 max %d\n", skill_maximum, skill_maximum);
 }
+void declare_strength_pause() { printf("option name Strength Pause type check default true\n"); }
 void declare_strength_seed() { printf("option name Strength Seed type spin default 0 min 0 max %ld\n", seed_maximum); }
 void declare_chess960() { printf("option name UCI_Chess960 type check default false\n"); }
 void declare_show_wdl() { printf("option name UCI_ShowWDL type check default false\n"); }
@@ -261,6 +268,7 @@ constexpr uci_option registry[] = {
     {"UCI_Elo", declare_uci_elo, set_uci_elo},
     {"Skill Level", declare_skill_level, set_skill_level},
     {"Strength Seed", declare_strength_seed, set_strength_seed},
+    {"Strength Pause", declare_strength_pause, set_strength_pause},
     {"Search", declare_search, set_search},
     {"SyzygyPath", declare_syzygy_path, set_syzygy_path},
     {"SyzygyProbeDepth", declare_syzygy_probe_depth, set_syzygy_probe_depth},
@@ -326,6 +334,7 @@ void options_initialization() {
     uci_elo = elo_default;
     skill_level = skill_maximum;
     seed_option = 0;
+    strength_pause_wanted = true;
     strength_new_game();
 }
 

@@ -32,6 +32,8 @@ int32_t strength_elo_wanted();
 uint64_t strength_seed();
 // A new game draws a new seed.
 void strength_new_game();
+// Strength Pause: a level on the clock takes time over its moves as a person would; off, it answers at once.
+extern bool strength_pause_wanted;
 
 void options_initialization();
 

@@ -7,6 +7,7 @@
 #include "search/control.h"
 #include "search/limits.h"
 #include "search/root.h"
+#include "search/strength.h"
 
 namespace velkoro {
 
@@ -21,8 +22,9 @@ void dispatch_waiting_lines(int64_t wait) {
         wait = 0;
         if (!read_line(line)) {
             // End of input: a search with a limit of its own runs to it; one that would wait for a "stop"
-            // that can no longer come ends now. The command loop then ends the process.
-            if (best_move_held() || !search_limited()) search_halt(halt_stop);
+            // that can no longer come ends now, and so does a level's pause, with no one left to wait for it.
+            // The command loop then ends the process.
+            if (best_move_held() || strength_pausing() || !search_limited()) search_halt(halt_stop);
             return;
         }
         parse(line);

@@ -481,9 +481,11 @@ void search() {
         root_hole = better.depth;
     }
     hole_previous = root_hole;
-    // The iterations are over, but an infinite or pondering search answers only when released.
+    // The iterations are over, but an infinite or pondering search answers only when released, and a level on
+    // the clock after its pause.
     if (!released) try {
             hold_best_move();
+            strength_pause();
         } catch (const search_abort&) {
         }
     jump_ok = 0;

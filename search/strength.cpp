@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "board/position.h"
+#include "search/control.h"
 #include "search/conventions.h"
 #include "search/limits.h"
 #include "search/root.h"
@@ -26,6 +27,16 @@ constexpr int weighed_lines = 4;
 // No line more than this many spreads below the best is played: a level drifts, it does not throw games away.
 constexpr int32_t loss_cap_spreads = 3;
 
+// The pause takes this share of the normal allocation at the lowest level and at the highest, linear between:
+// a weaker player moves sooner, a stronger one uses more of the clock. A move's own factor, from the seed and
+// the position, spreads it from half to one and a half times that, never beyond the allocation; a forced move
+// (the only legal one) takes a tenth of it.
+constexpr double pause_share_lowest = 0.5;
+constexpr double pause_share_highest = 0.9;
+constexpr double pause_forced_share = 0.1;
+// The input is looked at at least this often during the pause, in microseconds.
+constexpr int64_t pause_poll = 10000;
+
 struct strength_state {
     bool limited = false;
     int lines = 1;
@@ -33,6 +44,9 @@ struct strength_state {
     uint64_t seed = 0;
     int count = 0;  // lines of the last whole iteration
     root_line lines_found[weighed_lines]{};
+    int32_t elo = 0;
+    int64_t pause_allocation = 0;  // 0: no pause
+    bool pausing = false;
 };
 
 thread_local constinit strength_state state{};
@@ -77,6 +91,7 @@ void strength_limit(int32_t elo, uint64_t seed) {
     state.lines = settings.lines;
     state.spread = settings.spread;
     state.seed = seed;
+    state.elo = elo;
     node_limit = node_limit ? std::min(node_limit, settings.nodes) : settings.nodes;
 }
 
@@ -94,6 +109,35 @@ void strength_iteration_end() {
         state.lines_found[0] = {static_cast<uint32_t>(root_move), root_value, root_hole, 0};
     }
 }
+
+void strength_pause_plan(int64_t allocation) {
+    if (state.limited) state.pause_allocation = std::max<int64_t>(allocation, 0);
+}
+
+void strength_pause() {
+    if (!state.limited || state.pause_allocation == 0) return;
+    const double level =
+        static_cast<double>(std::clamp(state.elo, strength_elo_minimum, strength_elo_maximum) - strength_elo_minimum) /
+        (strength_elo_maximum - strength_elo_minimum);
+    const double share = pause_share_lowest + (pause_share_highest - pause_share_lowest) * level;
+    // Another draw than the choice's, so that the time a move takes says nothing of which line was played.
+    const uint64_t draw = mix(mix(state.seed) ^ BOARD.dynamic_initial[1].key);
+    const double spread = 0.5 + static_cast<double>(draw >> 11) * 0x1.0p-53;
+    const bool forced = ROOT_LIST_MOVE[0] != 0 && ROOT_LIST_MOVE[1] == 0;
+    const double factor = forced ? pause_forced_share : std::min(share * spread, 1.0);
+    const int64_t until = static_cast<int64_t>(factor * static_cast<double>(state.pause_allocation));
+    state.pausing = true;
+    try {
+        for (int64_t left = until - (clock_() - CLOCK_UCI); left > 0; left = until - (clock_() - CLOCK_UCI))
+            LISTENER->wait_input(std::min(left, pause_poll));
+    } catch (const search_abort&) {
+        state.pausing = false;
+        throw;
+    }
+    state.pausing = false;
+}
+
+bool strength_pausing() { return state.pausing; }
 
 void strength_choose() {
     if (!state.limited || state.count == 0 || state.spread == 0) return;

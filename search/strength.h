@@ -29,6 +29,15 @@ int strength_lines();
 
 // After each whole root iteration: its lines become the ones the choice is made from.
 void strength_iteration_end();
+
+// The level's pause, as a person of its strength takes time over a move: a share of `allocation` (the normal
+// time for this move, in microseconds, measured from go), planned by the go command for a search on the clock.
+void strength_pause_plan(int64_t allocation);
+// After the search, before the answer: waits out the planned pause with the input heard, so that a stop (or the
+// end of input) ends it at once through search_halt; the search's node budget is spent by then.
+void strength_pause();
+// The pause is running.
+bool strength_pausing();
 // At the end of the search: root_move and root_value become the chosen line's.
 void strength_choose();
 
