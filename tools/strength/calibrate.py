@@ -130,6 +130,8 @@ def play(engine, level, args):
                "--seed", str(args.seed + len(args.state_data["matches"])),
                "--n1", f"velkoro{level}", "--n2", f"reference{level}",
                "--o1", "UCI_LimitStrength=true", "--o1", f"UCI_Elo={level}",
+               # The pause spends the level's clock without searching: the matches measure the search alone.
+               "--o1", "Strength Pause=false",
                "--o2", "UCI_LimitStrength=true", "--o2", f"UCI_Elo={level}"]
     for option in args.option:
         command += ["--o1", option]
