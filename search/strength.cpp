@@ -34,8 +34,6 @@ constexpr int32_t loss_cap_spreads = 3;
 constexpr double pause_share_lowest = 0.5;
 constexpr double pause_share_highest = 0.9;
 constexpr double pause_forced_share = 0.1;
-// The input is looked at at least this often during the pause, in microseconds.
-constexpr int64_t pause_poll = 10000;
 
 struct strength_state {
     bool limited = false;
@@ -128,8 +126,9 @@ void strength_pause() {
     const int64_t until = static_cast<int64_t>(factor * static_cast<double>(state.pause_allocation));
     state.pausing = true;
     try {
+        // Each wait ends when a line comes or the pause is over.
         for (int64_t left = until - (clock_() - CLOCK_UCI); left > 0; left = until - (clock_() - CLOCK_UCI))
-            LISTENER->wait_input(std::min(left, pause_poll));
+            LISTENER->wait_input(left);
     } catch (const search_abort&) {
         state.pausing = false;
         throw;
