@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "board/position.h"
 #include "board/setup.h"
+#include "protocol/refusal.h"
 
 namespace velkoro {
 
@@ -34,23 +36,23 @@ const char* skip_blanks(const char* text) {
 
 // The file of a colour's king on its back rank. Without one there the e-file, so that a file letter still names
 // a right, for the set-up to refuse.
-int back_rank_king_file(int colour) {
+int back_rank_king_file(const uint8_t* board, int colour) {
     const int rank = colour == White ? 0 : 7, king = colour == White ? white_king : black_king;
     for (int file = 0; file < 8; ++file)
-        if (POSITION.board[make_square(file, rank)] == king) return file;
+        if (board[make_square(file, rank)] == king) return file;
     return 4;
 }
 
 // The rights of a castling field and the rook file each names, for the set-up to check against the board. K, Q, k
 // and q name the outermost rook on their side (X-FEN); a file letter, upper case for White, names the rook on that
-// file, on the side of the king that the file lies (Shredder-FEN, and X-FEN's inner rooks). The rights come once
-// each and in the order FEN writers put them, White's before Black's and the short before the long; any other
-// field gives none. The board must be placed first.
-uint8_t castling_rights(const char* field, uint8_t (&files)[4]) {
+// file, on the side of the king that the file lies (Shredder-FEN, and X-FEN's inner rooks). Each right comes at
+// most once, in any order. False for any other field, which gives no rights.
+bool castling_rights(const char* field, const uint8_t* board, uint8_t& rights, uint8_t (&files)[4]) {
     for (uint8_t& file : files) file = castling_outermost;
-    if (strcmp(field, "-") == 0) return 0;
-    uint8_t rights = 0;
-    int previous = -1;
+    rights = 0;
+    if (strcmp(field, "-") == 0) return true;
+    if (!*field) return false;
+    uint8_t named = 0;
     for (const char* c = field; *c; ++c) {
         const Color colour = *c >= 'a' ? Black : White;
         const char letter = static_cast<char>(colour == Black ? *c - 'a' + 'A' : *c);
@@ -60,17 +62,17 @@ uint8_t castling_rights(const char* field, uint8_t (&files)[4]) {
             side = letter == 'K' ? castling_short : castling_long;
         } else if (letter >= 'A' && letter <= 'H') {
             file = static_cast<uint8_t>(letter - 'A');
-            side = file > back_rank_king_file(colour) ? castling_short : castling_long;
+            side = file > back_rank_king_file(board, colour) ? castling_short : castling_long;
         } else {
-            return 0;
+            return false;
         }
         const int index = castling_index(colour, side);
-        if (index <= previous) return 0;
-        previous = index;
-        rights |= static_cast<uint8_t>(1 << index);
+        if (named & (1 << index)) return false;
+        named |= static_cast<uint8_t>(1 << index);
         files[index] = file;
     }
-    return rights;
+    rights = named;
+    return true;
 }
 
 uint8_t piece_of_letter(char letter, int square) {
@@ -106,8 +108,8 @@ uint8_t piece_of_letter(char letter, int square) {
 }
 
 // Characters past the eighth file of a rank or below the first rank are ignored: they fall off the board.
-void read_placement(const char* field) {
-    std::fill(std::begin(POSITION.board), std::end(POSITION.board), 0);
+void read_placement(const char* field, uint8_t (&board)[64]) {
+    std::fill(std::begin(board), std::end(board), 0);
     int rank = 7, file = 0;
     for (const char* c = field; *c; ++c) {
         if (rank == 0 && file >= 8) break;
@@ -118,7 +120,7 @@ void read_placement(const char* field) {
         } else if (*c >= '1' && *c <= '8') {
             file += *c - '0';
         } else if (uint8_t piece = piece_of_letter(*c, make_square(file & 7, rank)); piece != empty_square) {
-            if (file < 8) POSITION.board[make_square(file, rank)] = piece;
+            if (file < 8) board[make_square(file, rank)] = piece;
             ++file;
         }
     }
@@ -152,6 +154,62 @@ int full_moves(const char* field) {
     return value > 0 ? value : 1;
 }
 
+// The six fields of a FEN, empty where the text ends first.
+struct fen_fields {
+    char field[6][word_size] = {};
+};
+
+// Reads the fields at the start of `text` (the word "moves" ends them early) and returns the text after them.
+const char* split_fields(const char* text, fen_fields& fields) {
+    for (int i = 0; i < 6 && *skip_blanks(text); ++i) {
+        char word[word_size];
+        const char* after = read_word(text, word, sizeof word);
+        if (strcmp(word, "moves") == 0) break;  // a short FEN followed by its moves
+        memcpy(fields.field[i], word, sizeof word);
+        text = after;
+    }
+    return text;
+}
+
+bool is_piece_letter(char c) { return c && strchr("PNBRQKpnbrqk", c); }
+bool all_digits(const char* field) {
+    for (const char* c = field; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    return true;
+}
+
+// Eight ranks of eight squares each, from the eighth rank down; empty when they are.
+std::string placement_refusal(const char* field) {
+    if (!*field) return "it has no placement";
+    int ranks = 1, squares = 0;
+    auto rank_refusal = [&] {
+        return "rank " + std::to_string(9 - ranks) + " has " + std::to_string(squares) + " squares";
+    };
+    for (const char* c = field; *c; ++c) {
+        if (*c == '/') {
+            if (squares != 8) return rank_refusal();
+            if (++ranks > 8) return "it has more than 8 ranks";
+            squares = 0;
+        } else if (*c >= '1' && *c <= '8') {
+            squares += *c - '0';
+        } else if (is_piece_letter(*c)) {
+            ++squares;
+        } else {
+            const char letter[2] = {*c, '\0'};
+            return "rank " + std::to_string(9 - ranks) + " holds " + shown(letter) +
+                   ", which is no piece nor a count of empty squares";
+        }
+    }
+    if (squares != 8) return rank_refusal();
+    if (ranks < 8) return "it has only " + std::to_string(ranks) + " ranks";
+    return "";
+}
+
+bool en_passant_field_valid(const char* field) {
+    return strcmp(field, "-") == 0 ||
+           (field[0] >= 'a' && field[0] <= 'h' && (field[1] == '3' || field[1] == '6') && field[2] == '\0');
+}
+
 }  // namespace
 
 const char* read_word(const char* text, char* word, size_t size) {
@@ -163,24 +221,38 @@ const char* read_word(const char* text, char* word, size_t size) {
     return skip_blanks(text);
 }
 
-const char* law_fen(const char* text) {
-    char field[6][word_size] = {};
-    for (int i = 0; i < 6 && *skip_blanks(text); ++i) {
-        char word[word_size];
-        const char* after = read_word(text, word, sizeof word);
-        if (strcmp(word, "moves") == 0) break;  // a short FEN followed by its moves
-        memcpy(field[i], word, sizeof word);
-        text = after;
-    }
+std::string fen_refusal(const char* text) {
+    fen_fields fen;
+    split_fields(text, fen);
+    const auto& field = fen.field;
+    if (std::string why = placement_refusal(field[0]); !why.empty()) return why;
+    if (*field[1] && strcmp(field[1], "w") != 0 && strcmp(field[1], "b") != 0)
+        return "the side to move " + shown(field[1]) + " is not w or b";
+    uint8_t board[64], rights, files[4];
+    read_placement(field[0], board);
+    if (*field[2] && !castling_rights(field[2], board, rights, files))
+        return "the castling field " + shown(field[2]) + " is not - nor each right once as KQkq or rook files";
+    if (*field[3] && !en_passant_field_valid(field[3]))
+        return "the en passant field " + shown(field[3]) + " is not - nor a square of the third or sixth rank";
+    if (!all_digits(field[4])) return "the half-move clock " + shown(field[4]) + " is not a whole number";
+    if (!all_digits(field[5])) return "the move number " + shown(field[5]) + " is not a whole number";
+    return "";
+}
 
-    read_placement(field[0]);
+const char* law_fen(const char* text) {
+    fen_fields fen;
+    text = split_fields(text, fen);
+    const auto& field = fen.field;
+
+    read_placement(field[0], POSITION.board);
     std::fill_n(BOARD.dynamic_initial, 256, dynamic_record{});
     DYNAMIC = BOARD.dynamic_initial;
     BOARD.stack_height = 0;
     if (field[1][0] == 'w') POSITION.white_to_move = 1;
     if (field[1][0] == 'b') POSITION.white_to_move = 0;
-    uint8_t rook_files[4];
-    DYNAMIC->castle = castling_rights(field[2], rook_files);
+    uint8_t rights, rook_files[4];
+    castling_rights(field[2], POSITION.board, rights, rook_files);
+    DYNAMIC->castle = rights;
     DYNAMIC->en_passant = en_passant_square(field[3]);
     DYNAMIC->reversible = half_moves(field[4]);
     fen_fullmove = full_moves(field[5]);

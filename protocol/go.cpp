@@ -14,6 +14,8 @@
 #include "protocol/notation.h"
 #include "protocol/number.h"
 #include "protocol/options.h"
+#include "protocol/position_command.h"
+#include "protocol/refusal.h"
 #include "protocol/report.h"
 #include "search/control.h"
 #include "search/limits.h"
@@ -54,10 +56,14 @@ bool go_perft(const char* line) {
     if (strcmp(word, "perft") != 0) return false;
     read_word(text, word, sizeof word);
     const std::optional<int64_t> depth = whole_number(word, 0, perft_depth_limit);
-    if (!depth) return true;  // a malformed or too deep request
-    // A position without one king of each colour has no moves to count.
+    if (!depth) {
+        refusal("go perft %s refused: the depth is a whole number from 0 to %d", shown(word).c_str(),
+                perft_depth_limit);
+        return true;
+    }
+    // A position that cannot be searched has no moves to count.
     const uint64_t total =
-        BOARD.border_legitimate ? perft_divide(static_cast<int>(*depth), print_divide_line, nullptr) : 0;
+        unsearchable_reason() ? 0 : perft_divide(static_cast<int>(*depth), print_divide_line, nullptr);
     printf("Nodes searched: %" PRIu64 "\n", total);
     fflush(stdout);
     return true;
@@ -74,14 +80,16 @@ void go(char* line) {
         strength_limit(elo, strength_seed());
         if (paced) strength_pause_plan(std::min(TIME_DESIRED, TIME_MAX));
     }
-    if (BOARD.border_legitimate) {
+    const char* unsearchable = unsearchable_reason();
+    if (!unsearchable) {
         const bool helpers = helpers_enabled;
         if (elo) helpers_enabled = false;
         search();
         helpers_enabled = helpers;
         return;
     }
-    // A position that cannot be searched still gets its answer: the interface waits for one.
+    // A position that cannot be searched still gets its answer, since the interface waits for one, and why.
+    refusal("the position cannot be searched: %s", unsearchable);
     root_move = 0;
     ponder_move = 0;
     output_best_move();

@@ -33,11 +33,6 @@ namespace {
 constexpr int64_t value_limit = 2147483647;
 constexpr int64_t moves_limit = 10000;
 
-// The number a value word starts with (0 when it starts with none), bounded by the limit either way.
-int64_t read_number(const char* word, int64_t limit) {
-    return std::clamp<int64_t>(leading_number(word).value_or(0), -limit, limit);
-}
-
 struct clock_situation {
     bool time_given[2] = {false, false};
     int64_t time[2] = {0, 0};  // microseconds, White then Black
@@ -97,10 +92,12 @@ void read_go_line(const char* line, clock_situation& clocks) {
             }
             continue;
         }
-        if (!takes_value(word) || !*text) continue;
+        if (!takes_value(word)) continue;
         char value_word[word_size];
         text = read_word(text, value_word, sizeof value_word);
-        const int64_t value = read_number(value_word, value_limit);
+        const std::optional<int64_t> read = go_value(word, value_word, value_limit);
+        if (!read) continue;  // refused, and said so
+        const int64_t value = *read;
         if (is(word, "depth")) DEPTH = static_cast<int32_t>(value < 2 ? 1 : value);
         if (is(word, "movetime")) clocks.move_time = move_time_limit(value * 1000);
         if (is(word, "wtime")) clocks.time[0] = value * 1000, clocks.time_given[0] = true;

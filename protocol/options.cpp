@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "eval/network_state.h"
 #include "protocol/limits.h"
 #include "protocol/number.h"
+#include "protocol/refusal.h"
 #include "protocol/tablebase_options.h"
 #include "protocol/uci.h"
 #include "protocol/wdl.h"
@@ -42,47 +44,69 @@ namespace {
 // Names and values are compared without regard to case, as the protocol has it; the spelling announced stays.
 bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-bool is_one_of(const char* value, const char* const* words) {
-    for (; *words; ++words)
-        if (same(value, *words)) return true;
-    return false;
+int index_of(const char* value, const char* const* words) {
+    for (int index = 0; words[index]; ++index)
+        if (same(value, words[index])) return index;
+    return -1;
+}
+
+// A value an option cannot take is said in one line, with what it takes; the option keeps what it had.
+void refuse_value(const char* name, const char* value, const std::string& wanted, const std::string& kept) {
+    refusal("%s value %s refused, not %s: it stays %s", name, shown(value).c_str(), wanted.c_str(), kept.c_str());
 }
 
 const char* const check_true[] = {"true", "yes", "1", nullptr};
 const char* const check_false[] = {"false", "no", "0", nullptr};
 
+std::optional<bool> check_value(const char* name, const char* value, bool current) {
+    if (index_of(value, check_true) >= 0) return true;
+    if (index_of(value, check_false) >= 0) return false;
+    refuse_value(name, value, "true or false", current ? "true" : "false");
+    return std::nullopt;
+}
+
+// The index of the value in a combo's list.
+std::optional<int> combo_value(const char* name, const char* value, const char* const* words, int current) {
+    const int index = index_of(value, words);
+    if (index >= 0) return index;
+    std::string list = words[0];
+    for (int i = 1; words[i]; ++i) list += std::string(", ") + words[i];
+    refuse_value(name, value, "one of " + list, words[current]);
+    return std::nullopt;
+}
+
+// A whole decimal number within [minimum, maximum].
+std::optional<long> spin_value(const char* name, const char* value, long minimum, long maximum, long current) {
+    const std::optional<int64_t> read = whole_number(value, minimum, maximum);
+    if (read) return static_cast<long>(*read);
+    refuse_value(name, value, "a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum),
+                 std::to_string(current));
+    return std::nullopt;
+}
+
 void set_ponder(const char* value) {
-    if (is_one_of(value, check_true)) PONDER = 1;
-    if (is_one_of(value, check_false)) PONDER = 0;
+    if (const std::optional<bool> on = check_value("Ponder", value, PONDER)) PONDER = *on;
 }
 
 // Takes effect at the next position command: the position set up now keeps its castling rights.
 void set_chess960(const char* value) {
-    if (is_one_of(value, check_true)) chess960 = true;
-    if (is_one_of(value, check_false)) chess960 = false;
+    if (const std::optional<bool> on = check_value("UCI_Chess960", value, chess960)) chess960 = *on;
 }
 
 void set_show_wdl(const char* value) {
-    if (is_one_of(value, check_true)) show_wdl = true;
-    if (is_one_of(value, check_false)) show_wdl = false;
+    if (const std::optional<bool> on = check_value("UCI_ShowWDL", value, show_wdl)) show_wdl = *on;
 }
 
+const char* const ponderhit_words[] = {"Never", "Sometimes", "Always", nullptr};
 void set_move_on_ponderhit(const char* value) {
-    if (same(value, "Never")) MPH = 1;
-    if (same(value, "Sometimes")) MPH = 2;
-    if (same(value, "Always")) MPH = 3;
-}
-
-// A whole decimal number within [minimum, maximum], or nothing.
-bool parse_spin(const char* value, long minimum, long maximum, long* number) {
-    const std::optional<int64_t> read = whole_number(value, minimum, maximum);
-    if (read) *number = static_cast<long>(*read);
-    return read.has_value();
+    if (const std::optional<int> index = combo_value("Move on Ponderhit", value, ponderhit_words, MPH - 1))
+        MPH = *index + 1;
 }
 
 void set_hash(const char* value) {
-    long megabytes = 0;
-    if (!parse_spin(value, hash_minimum, hash_maximum, &megabytes) || megabytes == HASH) return;
+    const std::optional<long> read = spin_value("Hash", value, hash_minimum, hash_maximum, HASH);
+    if (!read || *read == HASH) return;
+    const long megabytes = *read;
     if (table_resize(megabytes)) {
         HASH = static_cast<int32_t>(megabytes);
         return;
@@ -92,15 +116,16 @@ void set_hash(const char* value) {
 }
 
 void set_move_overhead(const char* value) {
-    long milliseconds = 0;
-    if (parse_spin(value, 0, move_overhead_maximum, &milliseconds)) MOVE_OVERHEAD = static_cast<int32_t>(milliseconds);
+    if (const auto milliseconds = spin_value("Move Overhead", value, 0, move_overhead_maximum, MOVE_OVERHEAD))
+        MOVE_OVERHEAD = static_cast<int32_t>(*milliseconds);
 }
 
 void set_multi_pv(const char* value) {
-    long lines = 0;
-    if (parse_spin(value, 1, multi_pv_maximum, &lines)) multi_pv = static_cast<int32_t>(lines);
+    if (const auto lines = spin_value("MultiPV", value, 1, multi_pv_maximum, multi_pv))
+        multi_pv = static_cast<int32_t>(*lines);
 }
 
+// A button takes no value; one that comes anyway changes nothing of the press.
 void clear_hash(const char*) { forget_learning(); }
 
 // Playing strength. The Skill Level's 20 steps below its top spread evenly over the UCI_Elo range.
@@ -114,28 +139,28 @@ uint64_t seed_option = 0;
 uint64_t game_seed = 0;
 
 void set_limit_strength(const char* value) {
-    if (is_one_of(value, check_true)) limit_strength = true;
-    if (is_one_of(value, check_false)) limit_strength = false;
+    if (const std::optional<bool> on = check_value("UCI_LimitStrength", value, limit_strength)) limit_strength = *on;
 }
 
 void set_uci_elo(const char* value) {
-    long elo = 0;
-    if (parse_spin(value, strength_elo_minimum, strength_elo_maximum, &elo)) uci_elo = static_cast<int32_t>(elo);
+    if (const auto elo = spin_value("UCI_Elo", value, strength_elo_minimum, strength_elo_maximum, uci_elo))
+        uci_elo = static_cast<int32_t>(*elo);
 }
 
 void set_skill_level(const char* value) {
-    long level = 0;
-    if (parse_spin(value, 0, skill_maximum, &level)) skill_level = static_cast<int32_t>(level);
+    if (const auto level = spin_value("Skill Level", value, 0, skill_maximum, skill_level))
+        skill_level = static_cast<int32_t>(*level);
 }
 
 void set_strength_pause(const char* value) {
-    if (is_one_of(value, check_true)) strength_pause_wanted = true;
-    if (is_one_of(value, check_false)) strength_pause_wanted = false;
+    if (const std::optional<bool> on = check_value("Strength Pause", value, strength_pause_wanted))
+        strength_pause_wanted = *on;
 }
 
 void set_strength_seed(const char* value) {
-    long seed = 0;
-    if (parse_spin(value, 0, seed_maximum, &seed)) seed_option = static_cast<uint64_t>(seed);
+    const long current = static_cast<long>(seed_option);
+    if (const auto seed = spin_value("Strength Seed", value, 0, seed_maximum, current))
+        seed_option = static_cast<uint64_t>(*seed);
 }
 
 // The network is in use when asked for and loaded; a change of evaluation makes every stored score stale.
@@ -149,8 +174,7 @@ void network_settle() {
 }
 
 void set_use_network(const char* value) {
-    if (is_one_of(value, check_true)) use_network = true;
-    if (is_one_of(value, check_false)) use_network = false;
+    if (const std::optional<bool> on = check_value("Use Network", value, use_network)) use_network = *on;
     network_settle();
 }
 
@@ -173,34 +197,38 @@ void set_eval_file(const char* value) {
 }
 
 void set_threads(const char* value) {
-    long count = 0;
-    if (parse_spin(value, 1, threads_option_maximum, &count)) threads_set(static_cast<int>(count));
+    if (const auto count = spin_value("Threads", value, 1, threads_option_maximum, threads_count()))
+        threads_set(static_cast<int>(*count));
 }
 
 // The tuned set plays; the design set is the search as first built, kept for comparison and its signature.
+const char* const search_words[] = {"tuned", "design", nullptr};
 void set_search(const char* value) {
-    if (same(value, "tuned")) parameters_select(parameter_set::tuned);
-    if (same(value, "design")) parameters_select(parameter_set::design);
+    const int current = parameters_selected() == parameter_set::tuned ? 0 : 1;
+    if (const std::optional<int> index = combo_value("Search", value, search_words, current))
+        parameters_select(*index == 0 ? parameter_set::tuned : parameter_set::design);
 }
 
 // The endgame tables' options exist only when the engine was built with the prober.
 void set_syzygy_path(const char* value) {
     if (tablebase_built()) syzygy_path_set(value);
 }
+constexpr long probe_depth_maximum = 100;
+constexpr long probe_limit_maximum = 7;
 void set_syzygy_probe_depth(const char* value) {
-    long plies = 0;
-    if (!parse_spin(value, 1, 100, &plies)) return;
-    tablebase_options.probe_depth = static_cast<int>(plies);
+    const auto plies = spin_value("SyzygyProbeDepth", value, 1, probe_depth_maximum, tablebase_options.probe_depth);
+    if (!plies) return;
+    tablebase_options.probe_depth = static_cast<int>(*plies);
     tablebase_limits_update();
 }
 void set_syzygy_50_move_rule(const char* value) {
-    if (is_one_of(value, check_true)) tablebase_options.rule50 = true;
-    if (is_one_of(value, check_false)) tablebase_options.rule50 = false;
+    if (const std::optional<bool> on = check_value("Syzygy50MoveRule", value, tablebase_options.rule50))
+        tablebase_options.rule50 = *on;
 }
 void set_syzygy_probe_limit(const char* value) {
-    long men = 0;
-    if (!parse_spin(value, 0, 7, &men)) return;
-    tablebase_options.probe_limit = static_cast<int>(men);
+    const auto men = spin_value("SyzygyProbeLimit", value, 0, probe_limit_maximum, tablebase_options.probe_limit);
+    if (!men) return;
+    tablebase_options.probe_limit = static_cast<int>(*men);
     tablebase_limits_update();
 }
 
@@ -234,13 +262,16 @@ void declare_syzygy_path() {
     if (tablebase_built()) printf("option name SyzygyPath type string default <empty>\n");
 }
 void declare_syzygy_probe_depth() {
-    if (tablebase_built()) printf("option name SyzygyProbeDepth type spin default 1 min 1 max 100\n");
+    if (tablebase_built())
+        printf("option name SyzygyProbeDepth type spin default 1 min 1 max %ld\n", probe_depth_maximum);
 }
 void declare_syzygy_50_move_rule() {
     if (tablebase_built()) printf("option name Syzygy50MoveRule type check default true\n");
 }
 void declare_syzygy_probe_limit() {
-    if (tablebase_built()) printf("option name SyzygyProbeLimit type spin default 7 min 0 max 7\n");
+    if (tablebase_built())
+        printf("option name SyzygyProbeLimit type spin default %ld min 0 max %ld\n", probe_limit_maximum,
+               probe_limit_maximum);
 }
 void declare_move_on_ponderhit() {
     printf("option name Move on Ponderhit type combo var Never var Sometimes var Always default Sometimes\n");
@@ -285,15 +316,14 @@ constexpr bool tuning_build = false;
 
 bool set_tuned_parameter(const char* name, const char* value) {
     if (same(name, "tune_nodes")) {
-        long nodes = 0;
-        if (parse_spin(value, 0, 100000000, &nodes)) tuning_nodes = nodes;
+        if (const auto nodes = spin_value("tune_nodes", value, 0, 100000000, static_cast<long>(tuning_nodes)))
+            tuning_nodes = *nodes;
         return true;
     }
     for (const parameter_range& range : parameter_ranges) {
         if (!same(name, range.name)) continue;
-        long number = 0;
-        if (parse_spin(value, range.low, range.high, &number)) {
-            tuned_parameters.*range.field = static_cast<int>(number);
+        if (const auto number = spin_value(range.name, value, range.low, range.high, tuned_parameters.*range.field)) {
+            tuned_parameters.*range.field = static_cast<int>(*number);
             parameters_changed();
         }
         return true;
@@ -359,13 +389,15 @@ void print_tuning_parameters() {
 void setoption(char* line) {
     search_halt(halt_stop);
     char* name = strstr(line, "name ");
-    if (!name) return;
-    char* name_text = name + 5;
     char* value = strstr(line, "value ");
-    if (value && name >= value) return;
+    if (!name || (value && name >= value)) {
+        refusal(name ? "setoption with its value before its name: ignored" : "setoption without a name: ignored");
+        return;
+    }
+    char* name_text = name + 5;
     if (value) {
         value[-1] = '\0';
-        if (name_text >= value) return;  // "name " and "value " share the blank: the name is empty
+        if (name_text >= value) name_text = value - 1;  // "name " and "value " share the blank: the name is empty
         value += 6;
     }
     // A button has no value; an empty one may come as a bare "value" at the end.
@@ -373,9 +405,13 @@ void setoption(char* line) {
         const size_t length = strlen(name_text);
         if (length >= 6 && strcmp(name_text + length - 6, " value") == 0) name_text[length - 6] = '\0';
     }
-    for (const uci_option& option : registry)
-        if (same(name_text, option.name)) option.apply(value ? value : "");
-    if (tuning_build) set_tuned_parameter(name_text, value ? value : "");
+    for (const uci_option& option : registry) {
+        if (!same(name_text, option.name)) continue;
+        option.apply(value ? value : "");
+        return;
+    }
+    if (tuning_build && set_tuned_parameter(name_text, value ? value : "")) return;
+    refusal("no option named %s: setoption ignored", shown(name_text).c_str());
 }
 
 }  // namespace velkoro

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "board/attacks.h"
+#include "board/geometry.h"
 #include "board/make.h"
 #include "board/position.h"
 #include "board/positional_gain.h"
@@ -13,6 +15,7 @@
 #include "movegen/legal.h"
 #include "protocol/commands.h"
 #include "protocol/fen.h"
+#include "protocol/refusal.h"
 #include "protocol/uci.h"
 #include "search/root.h"
 
@@ -31,15 +34,24 @@ void make_history_room() {
     BOARD.stack_height = history_kept - 1;
 }
 
-// Chess960's castling text, the king taking its own castling rook: the castling code, else 0.
-uint32_t king_takes_rook(int from, int to) {
+// Castling is written as the king taking its own rook (Chess960's form, e1h1) or as the king's step onto its
+// target (e1g1); interfaces disagree, so both are read in either mode, and neither reading can be another move:
+// the king never takes its own rook, and a king that crosses two files or more can only be castling. A king's
+// one-step in Chess960 stays the ordinary move it names. The castling code, else 0.
+uint32_t castling_of_token(int from, int to) {
     const int king = POSITION.board[from];
-    if (king != white_king && king != black_king) return 0;
+    if ((king != white_king && king != black_king) || rank_of(to) != rank_of(from)) return 0;
     const Color colour = king == white_king ? White : Black;
-    if (POSITION.board[to] != (colour == White ? white_rook : black_rook) || rank_of(to) != rank_of(from)) return 0;
-    const int side = file_of(to) > file_of(from) ? castling_short : castling_long;
-    if (POSITION.castling_rook[castling_index(colour, side)] != to) return 0;
-    return make_move(from, make_square(side == castling_short ? 6 : 2, rank_of(from)), special_castling);
+    const int target_short = make_square(6, rank_of(from)), target_long = make_square(2, rank_of(from));
+    if (POSITION.board[to] == (colour == White ? white_rook : black_rook)) {
+        const int side = file_of(to) > file_of(from) ? castling_short : castling_long;
+        if (POSITION.castling_rook[castling_index(colour, side)] != to) return 0;
+        return make_move(from, side == castling_short ? target_short : target_long, special_castling);
+    }
+    const int files = file_of(to) - file_of(from);
+    if ((to == target_short || to == target_long) && (files >= 2 || files <= -2))
+        return make_move(from, to, special_castling);
+    return 0;
 }
 
 // Move code of a token such as e2e4 or e7e8q in the current position; 0 when it names no squares.
@@ -48,21 +60,19 @@ uint32_t token_move(const char* token) {
         if (at[0] < 'a' || at[0] > 'h' || at[1] < '1' || at[1] > '8') return -1;
         return make_square(at[0] - 'a', at[1] - '1');
     };
-    if (strlen(token) < 4) return 0;
+    const size_t length = strlen(token);
+    if (length != 4 && length != 5) return 0;
     const int from = square(token), to = square(token + 2);
     if (from < 0 || to < 0) return 0;
+    if (const uint32_t castling = castling_of_token(from, to)) return castling;
     uint32_t move = make_move(from, to);
     const int piece = POSITION.board[from];
-    if (chess960) {
-        if (const uint32_t castling = king_takes_rook(from, to)) return castling;
-    } else if ((piece == white_king || piece == black_king) && (from - to == 2 || to - from == 2)) {
-        move |= special_castling << 12;
-    }
     if (to != 0 && to == DYNAMIC->en_passant && (piece == white_pawn || piece == black_pawn))
         move |= special_en_passant << 12;
-    if (strlen(token) == 5) {
-        if (const char* promotion = strchr("nbrq", token[4]); promotion && token[4])
-            move |= static_cast<uint32_t>(special_promote_knight + (promotion - "nbrq")) << 12;
+    if (length == 5) {
+        const char* promotion = strchr("nbrq", token[4]);
+        if (!promotion) return 0;
+        move |= static_cast<uint32_t>(special_promote_knight + (promotion - "nbrq")) << 12;
     }
     return move;
 }
@@ -87,47 +97,56 @@ bool takes_a_king(uint32_t move) {
     return (victim == white_king || victim == black_king) && move_special_of(move) != special_castling;
 }
 
-// Makes a listed move unless it would leave the mover's king attacked.
+// Makes a legal move.
 template <Color Us>
 void play(uint32_t move) {
-    if (takes_a_king(move)) return;
     make_history_room();
     if (make_legal<Us>(static_cast<uint16_t>(move))) ++fen_plies;
-}
-
-// The move leaves the mover's king safe.
-template <Color Us>
-bool keeps_king_safe(uint32_t move) {
-    return !takes_a_king(move) && legal<Us>(static_cast<uint16_t>(move));
 }
 
 template <Color Us>
 uint32_t legal_token(const char* token) {
     mobility();
     const uint32_t move = token_move(token);
-    return move && listed<Us>(move) && keeps_king_safe<Us>(move) ? move : 0;
+    return move && listed<Us>(move) && !takes_a_king(move) && legal<Us>(static_cast<uint16_t>(move)) ? move : 0;
 }
 
 }  // namespace
 
+const char* unsearchable_reason() {
+    const int white_kings = square_count(POSITION.bitboard[white_king]);
+    const int black_kings = square_count(POSITION.bitboard[black_king]);
+    if (white_kings == 0) return "White has no king";
+    if (black_kings == 0) return "Black has no king";
+    if (white_kings > 1) return "White has more than one king";
+    if (black_kings > 1) return "Black has more than one king";
+    const bitboard pawns = POSITION.bitboard[white_pawn] | POSITION.bitboard[black_pawn];
+    if (pawns & (pile_rank[0] | pile_rank[7])) return "a pawn stands on the first or last rank";
+    if (!BOARD.border_legitimate)
+        return POSITION.white_to_move ? "Black's king is in check with White to move"
+                                      : "White's king is in check with Black to move";
+    return nullptr;
+}
+
 uint32_t legal_move_of_token(const char* token) {
-    if (!BOARD.border_legitimate) return 0;
+    if (unsearchable_reason()) return 0;
     return POSITION.white_to_move ? legal_token<White>(token) : legal_token<Black>(token);
 }
 
 void legal_moves(const char* text) {
     char token[move_token_size];
-    while (*text) {
+    for (int number = 1; *text; ++number) {
         text = read_word(text, token, sizeof token);
-        if (!BOARD.border_legitimate) continue;  // no kings to speak of: nothing can be played
-        mobility();
-        const uint32_t move = token_move(token);
-        if (move == 0) continue;
-        if (POSITION.white_to_move) {
-            if (listed<White>(move)) play<White>(move);
-        } else {
-            if (listed<Black>(move)) play<Black>(move);
+        const uint32_t move = legal_move_of_token(token);
+        if (!move) {
+            refusal("illegal move %s (move %d) in position: ignored with the moves after it", shown(token).c_str(),
+                    number);
+            return;
         }
+        if (POSITION.white_to_move)
+            play<White>(move);
+        else
+            play<Black>(move);
     }
 }
 
@@ -139,20 +158,34 @@ void position_set_fen(const char* fen) {
 }
 
 void positional_initialization(const char* text) {
-    BOARD.move_white_number = 0;
-    BOARD.move_black_number = 0;
     char word[word_size];
     const char* rest = read_word(text, word, sizeof word);
-    if (strcmp(word, "startpos") == 0) {
-        law_fen(position_original);
-        text = rest;
-    } else if (strcmp(word, "fen") == 0) {
-        if (!*rest) return;  // no position given: the board stays as it was
-        text = law_fen(rest);
+    if (strcmp(word, "fen") == 0 || strcmp(word, "startpos") == 0) {
+        if (strcmp(word, "fen") == 0) {
+            if (const std::string why = fen_refusal(rest); !why.empty()) {
+                refusal("FEN refused: %s; the position stays as it was", why.c_str());
+                return;
+            }
+        }
+        BOARD.move_white_number = 0;
+        BOARD.move_black_number = 0;
+        text = law_fen(strcmp(word, "fen") == 0 ? rest : position_original);
+        if (strcmp(word, "startpos") == 0) text = rest;
+    } else if (strcmp(word, "moves") != 0) {
+        if (*word)
+            refusal("position %s refused, not startpos, fen or moves: the position stays as it was",
+                    shown(word).c_str());
+        else
+            refusal("position without startpos, fen or moves: the position stays as it was");
+        return;
     }
+    // A list without a position goes on from the current one.
     if (*text) {
         const char* list = read_word(text, word, sizeof word);
-        if (strcmp(word, "moves") == 0) legal_moves(list);
+        if (strcmp(word, "moves") == 0)
+            legal_moves(list);
+        else
+            refusal("position: %s where moves was wanted; nothing after it is played", shown(word).c_str());
     }
     if (GAME_NEW) maximum_positional_gain_clear();
 }
