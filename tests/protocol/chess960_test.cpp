@@ -1,5 +1,5 @@
-// Chess960 at the protocol: X-FEN and Shredder-FEN castling fields in both modes, castling as the king taking
-// its rook in the move list and in the perft divide, and the standard forms kept with the mode off.
+// Chess960 at the protocol: X-FEN and Shredder-FEN castling fields in both modes, castling read in either form in
+// the move list and written by the mode in the perft divide.
 #include <algorithm>
 #include <sstream>
 
@@ -61,13 +61,11 @@ TEST(chess960_fen, castling_fields_read_in_both_forms_and_written_by_the_mode) {
         {true, "4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "", false},                                 // the inner rook
         {true, "1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "", false},
         {true, "1r4kr/8/8/8/8/8/8/1R4KR w KQkq - 0 1", "1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", false},
-        {true, "4k3/8/8/8/8/8/8/4K2R w G - 0 1", "4k3/8/8/8/8/8/8/4K2R w - - 0 1", true},          // no rook on g1
-        {true, "4k3/8/8/8/8/8/8/R3K2R w E - 0 1", "4k3/8/8/8/8/8/8/R3K2R w - - 0 1", true},        // the king's file
-        {true, "4k3/8/8/8/8/8/4K3/R6R w HA - 0 1", "4k3/8/8/8/8/8/4K3/R6R w - - 0 1", true},       // king off its rank
-        {true, "4k3/8/8/8/8/8/8/1K5R w Q - 0 1", "4k3/8/8/8/8/8/8/1K5R w - - 0 1", true},          // no rook that side
-        {true, "r3k2r/8/8/8/8/8/8/R3K2R w AH - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", false},  // out of order
-        {true, "r3k2r/8/8/8/8/8/8/R3K2R w HH - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", false},
-        {true, "r3k2r/8/8/8/8/8/8/R3K2R w HAx - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", false},
+        {true, "4k3/8/8/8/8/8/8/4K2R w G - 0 1", "4k3/8/8/8/8/8/8/4K2R w - - 0 1", true},           // no rook on g1
+        {true, "4k3/8/8/8/8/8/8/R3K2R w E - 0 1", "4k3/8/8/8/8/8/8/R3K2R w - - 0 1", true},         // the king's file
+        {true, "4k3/8/8/8/8/8/4K3/R6R w HA - 0 1", "4k3/8/8/8/8/8/4K3/R6R w - - 0 1", true},        // king off its rank
+        {true, "4k3/8/8/8/8/8/8/1K5R w Q - 0 1", "4k3/8/8/8/8/8/8/1K5R w - - 0 1", true},           // no rook that side
+        {true, "r3k2r/8/8/8/8/8/8/R3K2R w AH - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w HA - 0 1", false},  // any order
         // Standard chess reads file letters too but castles only from the original squares.
         {false, "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false},
         {false, "r3k2r/8/8/8/8/8/8/R3K2R w Hq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", false},
@@ -91,7 +89,9 @@ TEST(chess960_fen, castling_fields_read_in_both_forms_and_written_by_the_mode) {
     }
 }
 
-TEST(chess960_moves, castling_is_the_king_taking_its_rook_in_chess960_and_the_two_step_in_standard_chess) {
+// Interfaces write castling either way, whatever the mode: as the king taking its rook, or as the king's move to its
+// target when that crosses two files or more. A king's one step stays the ordinary move.
+TEST(chess960_moves, castling_is_read_as_the_king_taking_its_rook_or_as_its_step_in_either_mode) {
     const struct {
         bool chess960;
         const char* fen;
@@ -109,9 +109,15 @@ TEST(chess960_moves, castling_is_the_king_taking_its_rook_in_chess960_and_the_tw
         {true, "4k3/8/8/8/8/8/5r2/1K5R w H - 5 1", "b1h1", ""},  // f1 attacked
         {true, "4k3/8/8/8/8/8/8/qR1K4 w B - 5 1", "d1b1", ""},   // the queen would see c1
         {true, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1h1", "r3k2r/8/8/8/8/8/8/R4RK1 b ha - 0 1"},
-        {true, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1g1", ""},
+        {true, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1g1", "r3k2r/8/8/8/8/8/8/R4RK1 b ha - 0 1"},
+        {true, "4k3/8/8/8/8/8/8/1K5R w H - 5 1", "b1g1", "4k3/8/8/8/8/8/8/5RK1 b - - 0 1"},
+        {true, "4k3/8/8/8/8/8/8/R5K1 w A - 5 1", "g1c1", "4k3/8/8/8/8/8/8/2KR4 b - - 0 1"},
+        {true, "4k3/8/8/8/8/8/8/5K1R w H - 5 1", "f1g1", "4k3/8/8/8/8/8/8/6KR b - - 6 1"},  // the king steps
+        {true, "4k3/8/8/8/8/8/8/1KR5 w C - 5 1", "b1d1", ""},  // two files, onto no castling target
         {false, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1g1", "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 0 1"},
-        {false, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1h1", ""},
+        {false, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1h1", "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 0 1"},
+        {false, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1a1", "r3k2r/8/8/8/8/8/8/2KR3R b kq - 0 1"},
+        {false, "r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 5 1", "e1a1", ""},  // no right
         // A right goes with its king or its rook, wherever they stand.
         {true, "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", "g1g8", "1r2k1R1/8/8/8/8/8/8/1R2K3 b Bb - 0 1"},
         {true, "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", "b1a1 e8d8", "1r1k2r1/8/8/8/8/8/8/R3K1R1 w G - 2 2"},

@@ -136,7 +136,7 @@ TEST(Limits, AbsurdValuesGiveBoundedLimits) {
         "go wtime 0 btime 0 movestogo 5",
         "go wtime 99999999999999999999 winc 99999999999999999999 movestogo 99999999999",
         "go wtime 5000 movestogo -7 winc -100",
-        "go wtime abc movetime -4",
+        "go wtime 5000 btime abc movetime -4",
     };
     for (const char* line : lines) {
         go(line);

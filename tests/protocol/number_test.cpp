@@ -10,6 +10,7 @@
 
 namespace {
 
+using velkoro::go_value;
 using velkoro::leading_number;
 using velkoro::whole_number;
 
@@ -62,6 +63,35 @@ TEST(Number, WholeNumberTakesOnlyANumberInItsRange) {
         {"-4", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(whole_number(c.text, 4, 65536), c.value) << c.text;
+}
+
+// A go limit is a whole number (the clocks may be overdrawn, so any integer), saturated at the limit; anything else
+// is said and ignored, never read as the digits it starts with.
+TEST(Number, GoValuesAreWholeNumbersOrSaidAndIgnored) {
+    const struct {
+        const char* keyword;
+        const char* word;
+        std::optional<int64_t> value;
+        const char* said;
+    } cases[] = {
+        {"depth", "12", 12, ""},
+        {"nodes", "0", 0, ""},
+        {"nodes", "99999999999", 1000, ""},
+        {"wtime", "-250", -250, ""},
+        {"binc", "-99999999999", -1000, ""},
+        {"nodes", "1e6", std::nullopt, "info string go nodes 1e6 refused, not a whole number: the limit is ignored\n"},
+        {"depth", "abc", std::nullopt, "info string go depth abc refused, not a whole number: the limit is ignored\n"},
+        {"depth", "-3", std::nullopt, "info string go depth -3 refused, not a whole number: the limit is ignored\n"},
+        {"movetime", "2.5", std::nullopt,
+         "info string go movetime 2.5 refused, not a whole number: the limit is ignored\n"},
+        {"wtime", "1000ms", std::nullopt, "info string go wtime 1000ms refused, not a number: the limit is ignored\n"},
+        {"mate", "", std::nullopt, "info string go mate without a value: the limit is ignored\n"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(go_value(c.keyword, c.word, 1000), c.value) << c.keyword << " " << c.word;
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.said) << c.keyword << " " << c.word;
+    }
 }
 
 }  // namespace

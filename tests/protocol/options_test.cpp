@@ -6,7 +6,10 @@
 #include <string>
 
 #include "board/setup.h"
+#include "protocol/wdl.h"
 #include "search/limits.h"
+#include "search/parameters.h"
+#include "search/threads.h"
 #include "search/transposition.h"
 
 namespace {
@@ -128,6 +131,55 @@ TEST(Options, NameAndValueSharingOneBlankMatchNothing) {
     set("setoption name value 8");
     set("setoption name value Hash value 8");
     EXPECT_EQ(HASH, 256);
+}
+
+// Every refused setoption says so in one line, with what the option takes and the value it keeps; nothing changes.
+TEST(Options, ARefusedValueIsSaidAndTheOldValueKept) {
+    const auto state = [] {
+        return std::to_string(HASH) + " " + std::to_string(PONDER) + " " + std::to_string(MPH) + " " +
+               std::to_string(MOVE_OVERHEAD) + " " + std::to_string(multi_pv) + " " + std::to_string(chess960) + " " +
+               std::to_string(show_wdl) + " " + std::to_string(threads_count()) + " " +
+               std::to_string(static_cast<int>(parameters_selected())) + " " + std::to_string(strength_elo_wanted());
+    };
+    const struct {
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"setoption name Foo value 3", "no option named Foo: setoption ignored"},
+        {"setoption name Ponder  value true", "no option named \"Ponder \": setoption ignored"},
+        {"setoption name value 8", "no option named \"\": setoption ignored"},
+        {"setoption value 8 name Hash", "setoption with its value before its name: ignored"},
+        {"setoption", "setoption without a name: ignored"},
+        {"setoption name Hash value abc", "Hash value abc refused, not a whole number from 4 to 65536: it stays 256"},
+        {"setoption name hash value 3", "Hash value 3 refused, not a whole number from 4 to 65536: it stays 256"},
+        {"setoption name Hash", "Hash value \"\" refused, not a whole number from 4 to 65536: it stays 256"},
+        {"setoption name MultiPV value 0", "MultiPV value 0 refused, not a whole number from 1 to 256: it stays 1"},
+        {"setoption name Threads value 1000",
+         "Threads value 1000 refused, not a whole number from 1 to 256: it stays 1"},
+        {"setoption name Move Overhead value 1.5",
+         "Move Overhead value 1.5 refused, not a whole number from 0 to 5000: it stays 10"},
+        {"setoption name Skill Level value -1",
+         "Skill Level value -1 refused, not a whole number from 0 to 20: it stays 20"},
+        {"setoption name Search value fast", "Search value fast refused, not one of tuned, design: it stays tuned"},
+        {"setoption name Move on Ponderhit value Sometime",
+         "Move on Ponderhit value Sometime refused, not one of Never, Sometimes, Always: it stays Sometimes"},
+        {"setoption name Use Network value maybe", "Use Network value maybe refused, not true or false: it stays true"},
+        {"setoption name UCI_Chess960 value on", "UCI_Chess960 value on refused, not true or false: it stays false"},
+        {"setoption name Ponder value false ", "Ponder value \"false \" refused, not true or false: it stays false"},
+        {"setoption name UCI_ShowWDL", "UCI_ShowWDL value \"\" refused, not true or false: it stays false"},
+        {"setoption name Clear Hash value now", nullptr},  // a button needs no value and minds none
+    };
+    for (const auto& c : cases) {
+        options_initialization();
+        threads_set(1);
+        const std::string before = state();
+        ::testing::internal::CaptureStdout();
+        set(c.line);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.said ? std::string("info string ") + c.said + "\n" : "")
+            << c.line;
+        EXPECT_EQ(state(), before) << c.line;
+    }
+    options_initialization();
 }
 
 }  // namespace

@@ -42,8 +42,14 @@ TEST(go_perft, promotions_carry_their_letter) {
 TEST(go_perft, odd_requests) {
     EXPECT_EQ(output_of({"position startpos", "go perft 0"}), std::vector<std::string>{"Nodes searched: 1"});
     EXPECT_EQ(output_of({"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "go perft 1"}).back(), "Nodes searched: 0");
-    for (const char* line : {"go perft", "go perft x", "go perft -1", "go perft 65", "go perft 2x"})
-        EXPECT_TRUE(output_of({"position startpos", line}).empty()) << line;
+    // A depth that is no whole number within the limit is refused in one line.
+    for (const char* depth : {"", "x", "-1", "65", "2x"}) {
+        const std::string line = std::string("go perft ") + depth;
+        EXPECT_EQ(output_of({"position startpos", line}),
+                  std::vector<std::string>{std::string("info string go perft ") + (*depth ? depth : "\"\"") +
+                                           " refused: the depth is a whole number from 0 to 64"})
+            << line;
+    }
     // Any other go line is a search, which always answers.
     EXPECT_EQ(output_of({"position startpos", "go depth 1"}).back().rfind("bestmove ", 0), 0u);
 }
