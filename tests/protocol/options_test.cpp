@@ -11,6 +11,7 @@
 #include "search/parameters.h"
 #include "search/threads.h"
 #include "search/transposition.h"
+#include "support/fen_board.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ TEST(Options, ARefusedValueIsSaidAndTheOldValueKept) {
         {"setoption name UCI_ShowWDL", "UCI_ShowWDL value \"\" refused, not true or false: it stays false"},
         {"setoption name Clear Hash value now", nullptr},  // a button needs no value and minds none
     };
+    velkoro::testing::start_engine();  // the table and the helpers that Clear Hash clears
     for (const auto& c : cases) {
         options_initialization();
         threads_set(1);

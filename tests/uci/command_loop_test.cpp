@@ -68,30 +68,39 @@ TEST(CommandLoop, BannerThenUciBlockExactly) {
     expect_ready_next(engine);
 }
 
+// A refused value is said in one line before anything else, and the table keeps its size.
 TEST(CommandLoop, HashOptionAcceptsOnlyNumbersInRange) {
     struct case_t {
         const char* line;
+        const char* refused;  // the value the line names, when it is refused
         int hash_after;
     };
     const case_t cases[] = {
-        {"setoption name Hash value 64", 64},
-        {"setoption name Hash value 3", 64},      // below the range
-        {"setoption name Hash value 65537", 64},  // above the range
-        {"setoption name Hash value abc", 64},    // not a number
-        {"setoption name Hash value 32abc", 64},  // not a number either
-        {"setoption name Hash value ", 64},       // empty
-        {"setoption value 8 name Hash", 64},      // "name " must come before "value "
-        {"setoption name Hash", 64},              // no value
-        {"setoption name Hash value 4", 4},       // the lower end
-        {"setoption name Hash value 99999999999999999999", 4},
-        {"setoptionname Hash value 16", 16},  // a prefix match: the words are found anywhere
-        {"setoption name Hash value 128", 128},
+        {"setoption name Hash value 64", nullptr, 64},
+        {"setoption name Hash value 3", "3", 64},          // below the range
+        {"setoption name Hash value 65537", "65537", 64},  // above the range
+        {"setoption name Hash value abc", "abc", 64},      // not a number
+        {"setoption name Hash value 32abc", "32abc", 64},  // not a number either
+        {"setoption name Hash value ", "\"\"", 64},        // empty
+        {"setoption name Hash", "\"\"", 64},               // no value
+        {"setoption name Hash value 4", nullptr, 4},       // the lower end
+        {"setoption name Hash value 99999999999999999999", "99999999999999999999", 4},
+        {"setoptionname Hash value 16", nullptr, 16},  // a prefix match: the words are found anywhere
+        {"setoption name Hash value 128", nullptr, 128},
     };
     engine_process engine;
     ASSERT_TRUE(engine.skip_banner());
+    int hash = 256;
     for (const case_t& c : cases) {
         engine.send(c.line);
+        if (c.refused) {
+            EXPECT_EQ(engine.read_line(), std::string("info string Hash value ") + c.refused +
+                                              " refused, not a whole number from 4 to 65536: it stays " +
+                                              std::to_string(hash))
+                << c.line;
+        }
         EXPECT_EQ(ask_uci(engine), uci_block(c.hash_after)) << c.line;
+        hash = c.hash_after;
     }
 }
 
@@ -167,12 +176,13 @@ TEST(CommandLoop, LastLineWithoutLineFeedIsStillHandled) {
     EXPECT_EQ(engine.wait_exit(2000ms), 0);
 }
 
+// Lines that are no command get no reply (commands without their arguments are refused with a word: see
+// refused_input_test.cpp).
 TEST(CommandLoop, UnknownEmptyAndNearMissLinesGetNoReply) {
     engine_process engine;
     ASSERT_TRUE(engine.skip_banner());
-    for (const char* line :
-         {"", " ", "hello", "isready now", " isready", "Isready", "uci x", "ucinewgam", "\t", "position",
-          "position fen", "go perft", "stop", "ponderhit", "setoption", "\x01\x02\xff\xfe"})
+    for (const char* line : {"", " ", "hello", "isready now", " isready", "Isready", "uci x", "ucinewgam", "\t", "stop",
+                             "ponderhit", "\x01\x02\xff\xfe"})
         engine.send(line);
     expect_ready_next(engine);
     EXPECT_EQ(ask_uci(engine), uci_block(256));
@@ -190,6 +200,9 @@ TEST(CommandLoop, VeryLongLineIsSurvived) {
     ASSERT_TRUE(engine.skip_banner());
     engine.send(std::string(200000, 'x'));
     engine.send("setoption name Hash value " + std::string(200000, '9'));
+    // The line comes in pieces: the first is the option's, and its word quotes the value cut short.
+    EXPECT_EQ(engine.read_line(), "info string Hash value \"" + std::string(40, '9') +
+                                      "...\" refused, not a whole number from 4 to 65536: it stays 256");
     expect_ready_next(engine);
     EXPECT_EQ(ask_uci(engine), uci_block(256));
 }
