@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datagen/datagen.h"
 #include "protocol/bench.h"
+#include "datagen/datagen.h"
 #include "protocol/identity.h"
 #include "protocol/input.h"
 #include "protocol/startup.h"

@@ -160,24 +160,27 @@ void position_set_fen(const char* fen) {
 void positional_initialization(const char* text) {
     char word[word_size];
     const char* rest = read_word(text, word, sizeof word);
-    if (strcmp(word, "fen") == 0 || strcmp(word, "startpos") == 0) {
-        if (strcmp(word, "fen") == 0) {
-            if (const std::string why = fen_refusal(rest); !why.empty()) {
-                refusal("FEN refused: %s; the position stays as it was", why.c_str());
-                return;
-            }
-        }
-        BOARD.move_white_number = 0;
-        BOARD.move_black_number = 0;
-        text = law_fen(strcmp(word, "fen") == 0 ? rest : position_original);
-        if (strcmp(word, "startpos") == 0) text = rest;
-    } else if (strcmp(word, "moves") != 0) {
+    const bool fen = strcmp(word, "fen") == 0, start = strcmp(word, "startpos") == 0;
+    if (!fen && !start && strcmp(word, "moves") != 0) {
         if (*word)
             refusal("position %s refused, not startpos, fen or moves: the position stays as it was",
                     shown(word).c_str());
         else
             refusal("position without startpos, fen or moves: the position stays as it was");
         return;
+    }
+    if (fen) {
+        if (const std::string why = fen_refusal(rest); !why.empty()) {
+            refusal("FEN refused: %s; the position stays as it was", why.c_str());
+            return;
+        }
+    }
+    BOARD.move_white_number = 0;
+    BOARD.move_black_number = 0;
+    if (fen) text = law_fen(rest);
+    if (start) {
+        law_fen(position_original);
+        text = rest;
     }
     // A list without a position goes on from the current one.
     if (*text) {
