@@ -1,7 +1,11 @@
-// Piece-square table: the published sample values, the mirror between colours, and the blend arithmetic.
+// Piece-square table: what its rows must prefer, the mirror between colours, and the packed-score arithmetic.
 #include "eval/psqt.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <initializer_list>
 
 #include "board/fen_fixture.h"
 
@@ -10,55 +14,156 @@ namespace {
 
 using testing::square;
 
-struct psqt_case {
-    int code;
-    const char* where;
-    int opening;
-    int endgame;
-};
+int opening_at(int code, int s) { return packed_opening(static_value[code][s]); }
+int endgame_at(int code, int s) { return packed_endgame(static_value[code][s]); }
+using phase_value = int (*)(int, int);
+constexpr phase_value phases[] = {opening_at, endgame_at};
 
-TEST(Psqt, SampleValues) {
-    testing::ensure_tables();
-    const psqt_case cases[] = {
-        {white_knight, "a1", -58, -22},
-        {white_knight, "a8", -120, -15},
-        {white_knight, "h8", -120, -15},
-        {white_knight, "d5", 26, 10},
-        {white_bishop_light, "a1", -7, 0},
-        {white_bishop_dark, "a1", -7, 0},
-        {white_bishop_dark, "d4", 15, 5},
-        {white_queen, "a1", -16, -15},
-        {white_king, "a1", 44, -73},
-        {white_king, "e4", -10, 22},
-        {white_rook, "h7", -4, 1},
-        {white_pawn, "d2", 2, -13},
-        {white_pawn, "a7", -17, -2},
-        {black_pawn, "d7", -2, 13},
-        {white_pawn, "e1", 0, 0},
-        {black_knight, "a1", 120, 15},
-        {black_king, "e8", -packed_opening(static_value[3][4]), -packed_endgame(static_value[3][4])},
-    };
-    for (const psqt_case& c : cases) {
-        packed_score value = static_value[c.code][square(c.where)];
-        EXPECT_EQ(packed_opening(value), c.opening) << c.code << " " << c.where;
-        EXPECT_EQ(packed_endgame(value), c.endgame) << c.code << " " << c.where;
-    }
+constexpr int white_codes[] = {white_pawn,        white_knight, white_king, white_bishop_light,
+                               white_bishop_dark, white_rook,   white_queen};
+
+bool on_rim(int s) { return file_of(s) == 0 || file_of(s) == 7 || rank_of(s) == 0 || rank_of(s) == 7; }
+constexpr int centre[] = {27, 28, 35, 36};  // d4 e4 d5 e5
+
+int highest_on_rim(int code, phase_value value) {
+    int high = INT_MIN;
+    for (int s = 0; s < 64; ++s)
+        if (on_rim(s)) high = std::max(high, value(code, s));
+    return high;
+}
+int lowest_in_centre(int code, phase_value value) {
+    int low = INT_MAX;
+    for (int s : centre) low = std::min(low, value(code, s));
+    return low;
 }
 
-TEST(Psqt, RowsAreMirroredAndNegated) {
+TEST(Psqt, BlackRowsAreWhitesMirroredAndNegatedAndRowsAreSymmetricBetweenTheWings) {
     testing::ensure_tables();
     for (int s = 0; s < 64; ++s) {
         EXPECT_EQ(static_value[0][s], 0);
         EXPECT_EQ(static_value[8][s], 0);
-        EXPECT_EQ(static_value[4][s], static_value[5][s]);
-        EXPECT_EQ(static_value[12][s], static_value[13][s]);
-        for (int code = 1; code < 8; ++code) {
-            EXPECT_EQ(static_value[code][s] + static_value[code + 8][63 - s], 0) << code << " " << s;
-            // Both halves of each entry must survive the round trip through the packed word.
+        // Both bishops read one row: the colour of their squares is the material's business.
+        EXPECT_EQ(static_value[white_bishop_light][s], static_value[white_bishop_dark][s]) << s;
+        EXPECT_EQ(static_value[white_bishop_light + 8][s], static_value[white_bishop_dark + 8][s]) << s;
+        for (int code : white_codes) {
+            const int mirrored = s ^ 56;  // the same square seen from Black's side
+            EXPECT_EQ(static_value[code + 8][mirrored], -static_value[code][s]) << code << " " << s;
+            EXPECT_EQ(static_value[code][s ^ 7], static_value[code][s])
+                << "a-side and h-side alike: " << code << " " << s;
             packed_score v = static_value[code][s];
-            EXPECT_EQ(packed(packed_opening(v), packed_endgame(v)), v);
+            EXPECT_EQ(packed(packed_opening(v), packed_endgame(v)), v) << "both halves survive the packing";
         }
     }
+}
+
+TEST(Psqt, NoSquareIsWorthTwoPawns) {
+    // More would have the search give material away for a placement.
+    testing::ensure_tables();
+    for (int code : white_codes)
+        for (int s = 0; s < 64; ++s)
+            for (phase_value value : phases) EXPECT_LT(std::abs(value(code, s)), 200) << code << " " << s;
+}
+
+TEST(Psqt, KnightsBishopsAndQueensPreferTheCentreToTheRim) {
+    testing::ensure_tables();
+    for (int code : {white_knight, white_bishop_light, white_queen})
+        for (phase_value value : phases) EXPECT_GT(lowest_in_centre(code, value), highest_on_rim(code, value)) << code;
+}
+
+TEST(Psqt, KnightsGainWithEachStepFromTheFirstRankToTheFifth) {
+    testing::ensure_tables();
+    for (int file = 0; file < 8; ++file)
+        for (int rank = 1; rank < 5; ++rank)
+            for (phase_value value : phases)
+                EXPECT_GT(value(white_knight, make_square(file, rank)),
+                          value(white_knight, make_square(file, rank - 1)))
+                    << file << " " << rank;
+}
+
+TEST(Psqt, AQueenOrAKingIsAtItsWorstInACornerInTheEndgame) {
+    testing::ensure_tables();
+    auto corner = [](int s) { return (file_of(s) == 0 || file_of(s) == 7) && (rank_of(s) == 0 || rank_of(s) == 7); };
+    for (int code : {white_queen, white_king}) {
+        int worst_elsewhere = INT_MAX;
+        for (int s = 0; s < 64; ++s)
+            if (!corner(s)) worst_elsewhere = std::min(worst_elsewhere, endgame_at(code, s));
+        for (int s : {0, 7, 56, 63}) EXPECT_LT(endgame_at(code, s), worst_elsewhere) << code << " " << s;
+    }
+}
+
+TEST(Psqt, AKnightInTheEnemyCornerIsTrappedInTheOpening) {
+    testing::ensure_tables();
+    for (const char* corner : {"a8", "h8"}) {
+        const int trapped = opening_at(white_knight, square(corner));
+        for (int s = 0; s < 64; ++s) {
+            if (s == square("a8") || s == square("h8")) continue;
+            EXPECT_LT(trapped, opening_at(white_knight, s)) << s;
+        }
+    }
+}
+
+TEST(Psqt, BishopsAndQueensOnTheFirstRankAreUndevelopedOnlyInTheOpening) {
+    testing::ensure_tables();
+    // A first-rank square and the last-rank square of its file lie on diagonals of the same lengths.
+    for (int code : {white_bishop_light, white_queen})
+        for (int file = 0; file < 8; ++file) {
+            const int home = make_square(file, 0), far = make_square(file, 7);
+            EXPECT_LT(opening_at(code, home), opening_at(code, far)) << code << " " << file;
+            EXPECT_EQ(endgame_at(code, home), endgame_at(code, far)) << code << " " << file;
+        }
+}
+
+TEST(Psqt, PawnsGainAsTheyAdvanceWithCentrePawnsAheadInTheOpeningAndOutsidePawnsInTheEndgame) {
+    testing::ensure_tables();
+    for (int file = 0; file < 8; ++file) {
+        // No pawn stands on the first or last rank.
+        EXPECT_EQ(static_value[white_pawn][make_square(file, 0)], 0);
+        EXPECT_EQ(static_value[white_pawn][make_square(file, 7)], 0);
+        for (int rank = 2; rank < 7; ++rank)
+            for (phase_value value : phases)
+                EXPECT_GE(value(white_pawn, make_square(file, rank)), value(white_pawn, make_square(file, rank - 1)))
+                    << file << " " << rank;
+        for (phase_value value : phases)
+            EXPECT_GT(value(white_pawn, make_square(file, 6)), value(white_pawn, make_square(file, 1))) << file;
+    }
+    for (int rank = 1; rank < 7; ++rank)
+        for (int file : {0, 1, 2}) {
+            EXPECT_GT(opening_at(white_pawn, make_square(3, rank)), opening_at(white_pawn, make_square(file, rank)))
+                << file << " " << rank;
+            EXPECT_GT(endgame_at(white_pawn, make_square(file, rank)), endgame_at(white_pawn, make_square(3, rank)))
+                << file << " " << rank;
+        }
+}
+
+TEST(Psqt, RooksWantTheCentreFilesEarlyAndTheSeventhRankLate) {
+    testing::ensure_tables();
+    for (int rank = 0; rank < 8; ++rank)
+        EXPECT_GT(opening_at(white_rook, make_square(3, rank)), opening_at(white_rook, make_square(0, rank))) << rank;
+    for (int file = 0; file < 8; ++file)
+        for (int rank = 0; rank < 4; ++rank)
+            EXPECT_GT(endgame_at(white_rook, make_square(file, 6)), endgame_at(white_rook, make_square(file, rank)))
+                << file << " " << rank;
+}
+
+TEST(Psqt, TheKingSheltersInTheMiddlegameAndCentralisesInTheEndgame) {
+    testing::ensure_tables();
+    // Middlegame: the castled squares beat the centre files, and every step up the board costs.
+    for (const char* castled : {"b1", "g1"})
+        for (const char* open : {"d1", "e1"})
+            EXPECT_GT(opening_at(white_king, square(castled)), opening_at(white_king, square(open)));
+    for (int file = 0; file < 8; ++file)
+        for (int rank = 1; rank < 8; ++rank)
+            EXPECT_LT(opening_at(white_king, make_square(file, rank)),
+                      opening_at(white_king, make_square(file, rank - 1)))
+                << file << " " << rank;
+    // Endgame: the centre beats every edge square, and the king gains with each step from its first rank to the
+    // fifth.
+    EXPECT_GT(lowest_in_centre(white_king, endgame_at), highest_on_rim(white_king, endgame_at));
+    for (int file = 0; file < 8; ++file)
+        for (int rank = 1; rank < 5; ++rank)
+            EXPECT_GT(endgame_at(white_king, make_square(file, rank)),
+                      endgame_at(white_king, make_square(file, rank - 1)))
+                << file << " " << rank;
 }
 
 TEST(PackedScore, SumsAndBlend) {
