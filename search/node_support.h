@@ -124,12 +124,14 @@ inline int picker_by_margin(next_record& r, int beta, int score, int depth, int 
     return 0;
 }
 
-// Late-move pruning: a quiet move this late in the list at this depth is not searched. Never while the
-// bound is a mate score (a quiet move may be the only defence, or the mate) and never in check (callers are not).
-// The count is cut to a share when the node's evaluation is no better than two plies before.
+// Late-move pruning: a quiet move this late in the list at this depth is not searched. Never the first move
+// (a share of a small count can reach zero), never while the bound is a mate score (a quiet move may be the only
+// defence, or the mate) and never in check (callers are not). The count is cut to a share when the node's
+// evaluation is no better than two plies before.
 inline bool late_move_pruned(int depth, int n, int beta) {
     const search_parameters& p = PARAMETERS;
-    if (!p.late_pruning || depth > p.late_pruning_depth || beta <= -score_mate_zone || beta >= score_mate_zone)
+    if (!p.late_pruning || depth > p.late_pruning_depth || n == 0 || beta <= -score_mate_zone ||
+        beta >= score_mate_zone)
         return false;
     const int plies = (depth + 1) / 2;
     const int count = p.late_pruning_base + plies * plies;

@@ -1,6 +1,8 @@
 // The pruning and reductions of both parameter sets: mates still found, nothing pruned where it must not be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "search/node_support.h"
@@ -23,30 +25,62 @@ struct parameter_scope {
     }
 };
 
-// The tuned set with every technique under test switched on, whatever its defaults say.
-void techniques_on() {
-    tuned_parameters.late_pruning = 1;
-    if (!tuned_parameters.late_pruning_depth) tuned_parameters.late_pruning_depth = 14;
-    if (!tuned_parameters.late_pruning_base) tuned_parameters.late_pruning_base = 3;
-    if (!tuned_parameters.null_depth_divisor) tuned_parameters.null_depth_divisor = 6;
-    tuned_parameters.history_order = 1;
-    tuned_parameters.capture_history = 1;
-    if (!tuned_parameters.static_cut_depth) tuned_parameters.static_cut_depth = 16;
-    if (!tuned_parameters.reduction_history) tuned_parameters.reduction_history = 8192;
-    if (!tuned_parameters.probcut_depth) tuned_parameters.probcut_depth = 10;
-    if (!tuned_parameters.iir_reduction) tuned_parameters.iir_reduction = 2;
-    if (!tuned_parameters.singular_negative) tuned_parameters.singular_negative = 2;
-    if (!tuned_parameters.history_prune_depth) tuned_parameters.history_prune_depth = 6;
-    tuned_parameters.all_reduction_table = 1;
-    if (!tuned_parameters.pv_reduction_from) tuned_parameters.pv_reduction_from = 3;
-    if (!tuned_parameters.reduction_worse) tuned_parameters.reduction_worse = 2;
-    if (!tuned_parameters.reduction_capture_hash) tuned_parameters.reduction_capture_hash = 2;
-    if (!tuned_parameters.futility_worse) tuned_parameters.futility_worse = 30;
-    if (!tuned_parameters.null_verify_depth) tuned_parameters.null_verify_depth = 10;
-    if (!tuned_parameters.exchange_prune_depth) tuned_parameters.exchange_prune_depth = 16;
-    // Checks and evasions without their extensions take the shallower routes.
-    tuned_parameters.check_extension = 0;
-    tuned_parameters.evasion_extension = 0;
+// A technique of the tuned set: the row that switches it on or bounds it, and which way of its range does more.
+enum class more { higher, lower, lower_but_zero_is_off };
+struct technique {
+    int search_parameters::*field;
+    more way;
+};
+constexpr technique techniques[] = {
+    {&search_parameters::late_pruning, more::higher},
+    {&search_parameters::late_pruning_depth, more::higher},
+    {&search_parameters::late_pruning_base, more::lower},
+    {&search_parameters::late_pruning_worse, more::lower},
+    {&search_parameters::history_order, more::higher},
+    {&search_parameters::capture_history, more::higher},
+    {&search_parameters::null_depth_divisor, more::lower_but_zero_is_off},
+    {&search_parameters::null_verify_depth, more::lower_but_zero_is_off},
+    {&search_parameters::static_cut_depth, more::higher},
+    {&search_parameters::static_cut_margin, more::lower},
+    {&search_parameters::reduction_history, more::lower_but_zero_is_off},
+    {&search_parameters::probcut_depth, more::higher},
+    {&search_parameters::iir_reduction, more::higher},
+    {&search_parameters::singular_negative, more::higher},
+    {&search_parameters::history_prune_depth, more::higher},
+    {&search_parameters::history_prune_scale, more::lower},
+    {&search_parameters::all_reduction_table, more::higher},
+    {&search_parameters::pv_reduction_from, more::lower_but_zero_is_off},
+    {&search_parameters::reduction_worse, more::higher},
+    {&search_parameters::reduction_capture_hash, more::higher},
+    {&search_parameters::futility_worse, more::higher},
+    {&search_parameters::exchange_prune_depth, more::higher},
+};
+
+const parameter_range& range_of(int search_parameters::*field) {
+    for (const parameter_range& range : parameter_ranges)
+        if (range.field == field) return range;
+    ADD_FAILURE() << "a technique without a row in the table";
+    return parameter_ranges[0];
+}
+
+// Where in their ranges the techniques are put: each at the middle, or each as far as it goes.
+enum class setting { middle, most };
+
+// The tuned set with every technique on, at the middle of the range a tuner may use or at its end that does the
+// most; the check and evasion extensions off, so that checks and evasions take the shallower routes too.
+void techniques_on(setting where) {
+    for (const technique& t : techniques) {
+        const parameter_range& range = range_of(t.field);
+        int value = (range.low + range.high + 1) / 2;
+        if (where == setting::most) {
+            if (t.way == more::higher) value = range.high;
+            if (t.way == more::lower) value = range.low;
+            if (t.way == more::lower_but_zero_is_off) value = std::max(range.low, 1);
+        }
+        tuned_parameters.*t.field = value;
+    }
+    tuned_parameters.check_extension = range_of(&search_parameters::check_extension).low;
+    tuned_parameters.evasion_extension = range_of(&search_parameters::evasion_extension).low;
     parameters_select(parameter_set::tuned);
 }
 
@@ -84,14 +118,26 @@ constexpr known_case known[] = {
     {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 4, 0},                // stalemate
 };
 
-TEST(selectivity, both_sets_find_mates_stalemates_and_lone_defences_for_both_colours) {
-    for (const parameter_set set : {parameter_set::design, parameter_set::tuned}) {
-        parameter_scope scope(set);
-        if (set == parameter_set::tuned) techniques_on();
+// The design's set, and the tuned set with every technique at the middle of its range and as far as it goes.
+struct searched_set {
+    parameter_set set;
+    setting where;
+    const char* name;
+};
+constexpr searched_set searched_sets[] = {
+    {parameter_set::design, setting::middle, "design"},
+    {parameter_set::tuned, setting::middle, "tuned, techniques at the middle of their ranges"},
+    {parameter_set::tuned, setting::most, "tuned, techniques at their strongest"},
+};
+
+TEST(selectivity, every_set_finds_mates_stalemates_and_lone_defences_for_both_colours) {
+    for (const searched_set& s : searched_sets) {
+        parameter_scope scope(s.set);
+        if (s.set == parameter_set::tuned) techniques_on(s.where);
         for (const known_case& c : known)
             for (const bool mirrored : {false, true}) {
                 const std::string fen = mirrored ? mirror_fen(c.fen) : c.fen;
-                SCOPED_TRACE(fen + (set == parameter_set::design ? " design" : " tuned"));
+                SCOPED_TRACE(fen + ", " + s.name + ", depth " + std::to_string(c.depth));
                 search_fen(fen);
                 value_zobrist_clear();
                 EXPECT_EQ(pv_search(c.depth), c.score);
@@ -104,61 +150,94 @@ TEST(selectivity, both_sets_find_mates_stalemates_and_lone_defences_for_both_col
     }
 }
 
-TEST(late_move_pruning, only_late_quiet_moves_at_low_depth_with_ordinary_bounds) {
-    parameter_scope scope(parameter_set::tuned);
-    techniques_on();
-    search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");  // a root: the rule reads the node's stack entry
-    const int limit = PARAMETERS.late_pruning_depth;
-    const int late = PARAMETERS.late_pruning_base + 64;  // past the count at any depth within the limit
-    struct case_t {
-        int depth, n, beta;
-        bool pruned;
-    };
-    const case_t cases[] = {
-        {2, late, 0, true},
-        {2, 0, 0, false},  // the first moves are always searched
-        {limit, late, 100, true},
-        {limit + 1, late, 100, false},       // too deep
-        {4, late, score_mate_zone, false},   // proving a mate
-        {4, late, -score_mate_zone, false},  // staving one off
-        {4, late, score_mate_zone - 1, true},
-    };
-    for (const case_t& c : cases)
-        EXPECT_EQ(node_detail::late_move_pruned(c.depth, c.n, c.beta), c.pruned) << c.depth << " " << c.n;
-    parameters_select(parameter_set::design);
-    EXPECT_FALSE(node_detail::late_move_pruned(2, late, 0)) << "the design set has no late-move pruning";
+constexpr setting both_settings[] = {setting::middle, setting::most};
+constexpr int last_move = 218;  // later in a list than any position's moves reach
+
+// The first move of a list the late-move rule prunes at a depth, or none.
+int first_pruned(int depth) {
+    for (int n = 0; n <= last_move; ++n)
+        if (node_detail::late_move_pruned(depth, n, 0)) return n;
+    return last_move + 1;
 }
 
-// History pruning takes only a late quiet move with a bad history at low depth, never with a mate bound.
+TEST(late_move_pruning, only_late_quiet_moves_at_low_depth_with_ordinary_bounds) {
+    for (const setting where : both_settings) {
+        parameter_scope scope(parameter_set::tuned);
+        techniques_on(where);
+        search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");  // a root: the rule reads the node's stack entry
+        const int limit = PARAMETERS.late_pruning_depth;
+        struct case_t {
+            int depth, n, beta;
+            bool pruned;
+        };
+        const case_t cases[] = {
+            {2, last_move, 0, true},
+            {2, 0, 0, false},  // the first moves are always searched
+            {limit, last_move, 100, true},
+            {limit + 1, last_move, 100, false},       // too deep
+            {4, last_move, score_mate_zone, false},   // proving a mate
+            {4, last_move, -score_mate_zone, false},  // staving one off
+            {4, last_move, score_mate_zone - 1, true},
+        };
+        for (const bool improving : {true, false}) {
+            ply_here()->improving = improving;
+            for (const case_t& c : cases)
+                EXPECT_EQ(node_detail::late_move_pruned(c.depth, c.n, c.beta), c.pruned)
+                    << c.depth << " " << c.n << " " << c.beta << " " << improving;
+        }
+        // The count grows with depth, and a node that is not improving prunes no later than one that is.
+        for (int depth = 2; depth <= limit; ++depth) {
+            ply_here()->improving = true;
+            const int improving = first_pruned(depth);
+            EXPECT_GE(improving, first_pruned(depth - 1)) << depth;
+            ply_here()->improving = false;
+            EXPECT_LE(first_pruned(depth), improving) << depth;
+        }
+        ply_here()->improving = true;
+        EXPECT_GT(first_pruned(limit), first_pruned(1) + 1) << "deep nodes search more moves";
+        parameters_select(parameter_set::design);
+        EXPECT_FALSE(node_detail::late_move_pruned(2, last_move, 0)) << "the design set has no late-move pruning";
+    }
+}
+
+// History pruning takes only a late quiet move with a bad history at low depth, never with a mate bound; the
+// deeper the node, the worse the history it takes.
 TEST(history_pruning, only_late_moves_with_a_bad_history_and_ordinary_bounds) {
-    parameter_scope scope(parameter_set::tuned);
-    techniques_on();
-    search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-    SEARCH.clear();  // what earlier searches learnt after a null move sits in the root's look-back table
-    const uint32_t move = make_move(3, 12);  // the queen from d1 to e2
-    const int piece = POSITION.board[3];
-    const int limit = PARAMETERS.history_prune_depth;
-    SEARCH.butterfly[0][3][12] = -16384;
-    struct case_t {
-        int depth, n, beta;
-        bool pruned;
-    };
-    const case_t cases[] = {
-        {2, 3, 0, true},
-        {limit, 3, 0, true},
-        {limit + 1, 3, 0, false},         // too deep
-        {2, 0, 0, false},                 // the first move is always searched
-        {2, 3, score_mate_zone, false},   // proving a mate
-        {2, 3, -score_mate_zone, false},  // staving one off
-    };
-    for (const case_t& c : cases)
-        EXPECT_EQ(node_detail::history_pruned(c.depth, c.n, c.beta, piece, move), c.pruned) << c.depth << " " << c.n;
-    SEARCH.butterfly[0][3][12] = 0;
-    EXPECT_FALSE(node_detail::history_pruned(2, 3, 0, piece, move)) << "a move without history is searched";
-    SEARCH.butterfly[0][3][12] = -16384;
-    parameters_select(parameter_set::design);
-    EXPECT_FALSE(node_detail::history_pruned(2, 3, 0, piece, move)) << "the design set has no history pruning";
-    SEARCH.butterfly[0][3][12] = 0;
+    for (const setting where : both_settings) {
+        parameter_scope scope(parameter_set::tuned);
+        techniques_on(where);
+        search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+        SEARCH.clear();  // what earlier searches learnt after a null move sits in the root's look-back table
+        const uint32_t move = make_move(3, 12);  // the queen from d1 to e2
+        const int piece = POSITION.board[3];
+        const int limit = PARAMETERS.history_prune_depth;
+        int16_t& history = SEARCH.butterfly[0][3][12];
+        constexpr int16_t worst = INT16_MIN + 1;
+        auto pruned = [&](int16_t h, int depth, int n, int beta) {
+            history = h;
+            return node_detail::history_pruned(depth, n, beta, piece, move);
+        };
+        EXPECT_TRUE(pruned(worst, 2, 3, 0));
+        EXPECT_TRUE(pruned(worst, limit, 3, 0));
+        EXPECT_FALSE(pruned(worst, limit + 1, 3, 0)) << "too deep";
+        EXPECT_FALSE(pruned(worst, 2, 0, 0)) << "the first move is always searched";
+        EXPECT_FALSE(pruned(worst, 2, 3, score_mate_zone)) << "proving a mate";
+        EXPECT_FALSE(pruned(worst, 2, 3, -score_mate_zone)) << "staving one off";
+        EXPECT_FALSE(pruned(0, 2, 3, 0)) << "a move without history is searched";
+        bool deeper_asks_more = false;
+        for (int depth = 2; depth <= limit; ++depth)
+            for (int h = worst; h <= 0; h += 256) {
+                const bool here = pruned(static_cast<int16_t>(h), depth, 3, 0);
+                if (here) {
+                    EXPECT_TRUE(pruned(static_cast<int16_t>(h), depth - 1, 3, 0)) << depth << " " << h;
+                }
+                deeper_asks_more |= !here && pruned(static_cast<int16_t>(h), 1, 3, 0);
+            }
+        EXPECT_TRUE(deeper_asks_more) << "some history prunes at the lowest depth and not at the limit";
+        parameters_select(parameter_set::design);
+        EXPECT_FALSE(pruned(worst, 2, 3, 0)) << "the design set has no history pruning";
+        history = 0;
+    }
 }
 
 // The history moves a late move's reduction both ways, but never past the unreduced depth and never below one
@@ -189,7 +268,7 @@ TEST(history_reductions, stay_between_one_ply_and_the_full_depth) {
 // still keeps one ply where that rule did.
 TEST(late_reductions, table_grows_and_keeps_one_ply) {
     parameter_scope scope(parameter_set::tuned);
-    techniques_on();
+    techniques_on(setting::middle);
     for (int depth = 2; depth < 130; ++depth)
         for (int n = 1; n < 70; ++n) {
             EXPECT_GE(late_reduction(depth + 2, n), late_reduction(depth, n));
@@ -242,16 +321,18 @@ TEST(late_reductions, further_by_the_node_keep_one_ply) {
 
 // The reply to a null move may reach the quiescence search, never a depth below it.
 TEST(null_move, reply_depth_of_the_tuned_set_grows_shallower_with_depth_only) {
-    parameter_scope scope(parameter_set::tuned);
-    techniques_on();
-    search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-    const int32_t beta = DYNAMIC->valuation_score;
-    int previous = null_depth(8, beta);
-    for (int depth = 9; depth < 80; ++depth) {
-        const int d = null_depth(depth, beta);
-        EXPECT_LE(d, depth - PARAMETERS.null_reduction);
-        EXPECT_GE(d, previous) << "deeper nodes never get a shallower reply";
-        previous = d;
+    for (const setting where : both_settings) {
+        parameter_scope scope(parameter_set::tuned);
+        techniques_on(where);
+        search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+        const int32_t beta = DYNAMIC->valuation_score;
+        int previous = null_depth(8, beta);
+        for (int depth = 9; depth < 80; ++depth) {
+            const int d = null_depth(depth, beta);
+            EXPECT_LE(d, depth - PARAMETERS.null_reduction);
+            EXPECT_GE(d, previous) << "deeper nodes never get a shallower reply";
+            previous = d;
+        }
     }
 }
 
