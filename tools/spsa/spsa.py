@@ -5,7 +5,8 @@ Each iteration perturbs every tuned parameter by +-c_k at random, plays a short 
 values plus the perturbation against the engine with the values minus it (both a tuning build: every parameter
 is a UCI option), and moves the values along the result. The state (values, iteration, the command line and the
 seed) is a small JSON file written after every iteration, so a run can stop at any time and go on with the same
-command. `--write` puts the values into the tuned column of search/parameters.h.
+command. `--write` puts the values into the tuned column of search/parameters.h. The games are played by the
+project's match runner, tools/match/match.py (`--runner` names another that takes its options).
 
   make TUNE=1
   tools/spsa/spsa.py --state data/spsa/state.json --iterations 200 --games 20 --nodes 40000
@@ -23,6 +24,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TABLE = os.path.join(ROOT, "search", "parameters.h")
+RUNNER = os.path.join(ROOT, "tools", "match", "match.py")  # the project's own match runner
 
 
 def engine_parameters(engine):
@@ -51,10 +53,17 @@ def new_state(args):
             "ranges": {n: p[1:] for n, p in params.items()}, "log": []}
 
 
+def runner_command(runner):
+    """How to start a match runner: a Python script with this interpreter, anything else as it is."""
+    if not os.path.isfile(runner):
+        sys.exit("no match runner at %s (the project's own is %s)" % (runner, os.path.relpath(RUNNER)))
+    return [sys.executable, runner] if runner.endswith(".py") else [runner]
+
+
 def match(args, plus, minus, seed):
     """W, D, L of the plus engine against the minus engine."""
-    cmd = [args.runner, "-q", "-g", str(args.games), "-t", args.tc, "-c", str(args.concurrency), "--seed", str(seed),
-           "--n1", "plus", "--n2", "minus"]
+    cmd = runner_command(args.runner) + ["-q", "-g", str(args.games), "-t", args.tc, "-c", str(args.concurrency),
+                                         "--seed", str(seed), "--n1", "plus", "--n2", "minus"]
     for option in args.each:
         cmd += ["--each", option]
     if args.nodes:
@@ -64,10 +73,10 @@ def match(args, plus, minus, seed):
     for name, value in minus.items():
         cmd += ["--o2", "%s=%d" % (name, value)]
     cmd += [args.engine, args.engine]
-    out = subprocess.run(cmd, capture_output=True, text=True).stdout
-    found = re.search(r"W-D-L (\d+)-(\d+)-(\d+)", out)
-    if not found:
-        sys.exit("no result from the match runner:\n" + out)
+    run = subprocess.run(cmd, capture_output=True, text=True)
+    found = re.search(r"W-D-L (\d+)-(\d+)-(\d+)", run.stdout)
+    if run.returncode or not found:
+        sys.exit("no result from the match runner:\n" + run.stdout + run.stderr)
     return tuple(int(x) for x in found.groups())
 
 
@@ -112,13 +121,14 @@ def write_back(state):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--engine", default=os.path.join(ROOT, "build", "tune", "velkoro"))
-    parser.add_argument("--runner", default=os.path.join(ROOT, "..", "shared", "match", "match.sh"),
-                        help="the match runner (a copy where npm ci has run)")
+    parser.add_argument("--runner", default=RUNNER,
+                        help="the match runner: tools/match/match.py, or any that takes its options and prints its "
+                        "W-D-L line")
     parser.add_argument("--state", required=True)
     parser.add_argument("--iterations", type=int, default=200, help="planned length of the run (sets the gains)")
     parser.add_argument("--stop-after", type=int, default=0, help="iterations to play now (0: to the end)")
     parser.add_argument("--games", type=int, default=16, help="games per iteration (even)")
-    parser.add_argument("--tc", default="30+0.5")
+    parser.add_argument("--tc", default="30+0.5", help="time control, as the runner reads it (nodes=N, depth=N too)")
     parser.add_argument("--nodes", type=int, default=40000, help="nodes per move (0: play on the clock)")
     parser.add_argument("--concurrency", type=int, default=5)
     parser.add_argument("--each", action="append", default=["Use Network=true"])

@@ -12,6 +12,8 @@ the level's node budget and rebuilds the engine. The fit per level is a weighted
 difference against log2(nodes) over every match recorded at that level; with one node count measured, the
 default slope stands in. The budget where the line crosses zero is the level's; one step moves it by at most
 --max-step doublings. Levels outside the fitted ones are extrapolated geometrically from the two nearest.
+The matches are played by the project's match runner, tools/match/match.py (--match names another that takes
+its options); the reference is Debian's stockfish (apt-get install stockfish) unless --reference names another.
 """
 
 import argparse
@@ -26,6 +28,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+RUNNER = os.path.join(ROOT, "tools", "match", "match.py")  # the project's own match runner
 SOURCE = ROOT  # the tree whose table is refitted and built
 TABLE = os.path.join(SOURCE, "search", "strength_table.h")
 ELO_MINIMUM, ELO_MAXIMUM = 1350, 2850  # the UCI_Elo range, as search/strength.h has it
@@ -125,21 +128,30 @@ def build():
     return copy
 
 
+def runner_command(runner):
+    """How to start a match runner: a Python script with this interpreter, anything else as it is."""
+    if not os.path.isfile(runner):
+        sys.exit(f"no match runner at {runner} (the project's own is {os.path.relpath(RUNNER)})")
+    return [sys.executable, runner] if runner.endswith(".py") else [runner]
+
+
 def play(engine, level, args):
-    command = [args.match, "-q", "-g", str(args.games), "-t", args.tc, "-c", str(args.concurrency),
-               "--seed", str(args.seed + len(args.state_data["matches"])),
-               "--n1", f"velkoro{level}", "--n2", f"reference{level}",
-               "--o1", "UCI_LimitStrength=true", "--o1", f"UCI_Elo={level}",
-               # The pause spends the level's clock without searching: the matches measure the search alone.
-               "--o1", "Strength Pause=false",
-               "--o2", "UCI_LimitStrength=true", "--o2", f"UCI_Elo={level}"]
+    command = runner_command(args.match) + [
+        "-q", "-g", str(args.games), "-t", args.tc, "-c", str(args.concurrency),
+        "--seed", str(args.seed + len(args.state_data["matches"])),
+        "--n1", f"velkoro{level}", "--n2", f"reference{level}",
+        "--o1", "UCI_LimitStrength=true", "--o1", f"UCI_Elo={level}",
+        # The pause spends the level's clock without searching: the matches measure the search alone.
+        "--o1", "Strength Pause=false",
+        "--o2", "UCI_LimitStrength=true", "--o2", f"UCI_Elo={level}"]
     for option in args.option:
         command += ["--o1", option]
     command += [engine, args.reference]
-    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    run = subprocess.run(command, capture_output=True, text=True)
+    output = run.stdout
     found = re.search(r"W-D-L (\d+)-(\d+)-(\d+)", output)
-    if not found:
-        sys.exit("no result in the match output:\n" + output)
+    if run.returncode or not found:
+        sys.exit("no result in the match output:\n" + output + run.stderr)
     faults = re.findall(r"time losses (\d+), illegal moves (\d+), crashes/stalls (\d+)", output)
     return [int(x) for x in found.groups()], faults[0] if faults else None, output
 
@@ -153,8 +165,9 @@ def main():
     parser.add_argument("--passes", type=int, default=1)
     parser.add_argument("--option", action="append", default=[], help="UCI option for Velkoro, NAME=VALUE")
     parser.add_argument("--state", default=os.path.join(ROOT, "tools", "strength", "state.json"))
-    parser.add_argument("--match", default=os.path.join(ROOT, "..", "shared", "match", "match.sh"),
-                        help="the match runner (a copy where npm ci has run)")
+    parser.add_argument("--match", default=RUNNER,
+                        help="the match runner: tools/match/match.py, or any that takes its options and prints its "
+                        "W-D-L line")
     parser.add_argument("--reference", default="stockfish")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--max-step", type=float, default=2.0, help="most doublings of nodes one refit moves")
