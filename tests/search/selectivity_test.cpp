@@ -1,10 +1,12 @@
-// The pruning and reductions of both parameter sets: mates still found, nothing pruned where it must not be.
+// The pruning and reductions of both parameter sets, wherever a tuner puts them: mates still found, nothing pruned
+// where it must not be.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "board/fen_fixture.h"
 #include "search/node_support.h"
 #include "search/parameters.h"
 #include "search/search_support.h"
@@ -14,6 +16,8 @@ namespace velkoro {
 namespace {
 
 using testing::mirror_fen;
+using testing::mirror_move;
+using testing::parse_move;
 using testing_support::search_fen;
 
 // Selects a parameter set for one test and gives the default back afterwards.
@@ -25,7 +29,9 @@ struct parameter_scope {
     }
 };
 
-// A technique of the tuned set: the row that switches it on or bounds it, and which way of its range does more.
+// A technique of the tuned set: the row that switches it on or bounds it, and which way of its range does more
+// (higher: a switch, an amount, a depth up to which it acts; lower: a margin, a count, a share; lower but zero is
+// off: a depth from which it acts, a divisor, a history worth a half-ply).
 enum class more { higher, lower, lower_but_zero_is_off };
 struct technique {
     int search_parameters::*field;
@@ -43,7 +49,7 @@ constexpr technique techniques[] = {
     {&search_parameters::static_cut_depth, more::higher},
     {&search_parameters::static_cut_margin, more::lower},
     {&search_parameters::reduction_history, more::lower_but_zero_is_off},
-    {&search_parameters::probcut_depth, more::higher},
+    {&search_parameters::probcut_depth, more::lower_but_zero_is_off},
     {&search_parameters::iir_reduction, more::higher},
     {&search_parameters::singular_negative, more::higher},
     {&search_parameters::history_prune_depth, more::higher},
@@ -238,6 +244,87 @@ TEST(history_pruning, only_late_moves_with_a_bad_history_and_ordinary_bounds) {
         EXPECT_FALSE(pruned(worst, 2, 3, 0)) << "the design set has no history pruning";
         history = 0;
     }
+}
+
+int static_cut_here(int beta, int depth, int score) {
+    return POSITION.white_to_move ? node_detail::static_cut<White>(beta, depth, score)
+                                  : node_detail::static_cut<Black>(beta, depth, score);
+}
+
+// The static cut-off answers with the evaluation only far enough above beta, by a margin that grows with depth,
+// never with a mate bound, and never for a side without a legal move.
+TEST(static_cut, only_far_above_beta_at_low_depth_with_ordinary_bounds) {
+    constexpr int far = 3000;  // above any margin a ply times any depth, below the mate scores
+    for (const setting where : both_settings)
+        for (const bool mirrored : {false, true}) {
+            parameter_scope scope(parameter_set::tuned);
+            techniques_on(where);
+            const std::string fen = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
+            search_fen(mirrored ? mirror_fen(fen) : fen);
+            SCOPED_TRACE(mirrored ? "mirrored" : "as given");
+            const int limit = PARAMETERS.static_cut_depth;
+            for (const bool improving : {true, false}) {
+                ply_here()->improving = improving;
+                EXPECT_EQ(static_cut_here(0, 2, far), far);
+                EXPECT_EQ(static_cut_here(0, limit, far), far);
+                EXPECT_EQ(static_cut_here(0, limit + 1, far), probe_miss) << "too deep";
+                EXPECT_EQ(static_cut_here(score_mate_zone, 2, score_mate_zone + far), probe_miss) << "proving a mate";
+                EXPECT_EQ(static_cut_here(-score_mate_zone, 2, far), probe_miss) << "staving one off";
+                EXPECT_EQ(static_cut_here(0, 2, -1), probe_miss) << "below beta";
+            }
+            ply_here()->improving = false;
+            EXPECT_EQ(static_cut_here(0, 2, 1), probe_miss) << "a node not improving needs a margin";
+            // The least score that cuts grows with depth.
+            int previous = 0;
+            for (int depth = 1; depth <= limit; ++depth) {
+                int least = 0;
+                while (least <= far && static_cut_here(0, depth, least) == probe_miss) ++least;
+                EXPECT_GE(least, previous) << depth;
+                previous = least;
+            }
+            EXPECT_GT(previous, 1) << "the deepest node asks for more than the shallowest";
+            parameters_select(parameter_set::design);
+            EXPECT_EQ(static_cut_here(0, 2, far), probe_miss) << "the design set has no static cut-off";
+        }
+    for (const bool mirrored : {false, true}) {
+        parameter_scope scope(parameter_set::tuned);
+        techniques_on(setting::middle);
+        const std::string stalemate = "k7/8/1Q6/8/8/8/8/7K b - - 0 1";
+        search_fen(mirrored ? mirror_fen(stalemate) : stalemate);
+        EXPECT_EQ(static_cut_here(0, 2, far), score_draw) << "a stalemate is a draw, however good it looks";
+    }
+}
+
+bool exchange_pruned_here(int depth, int n, int beta, uint32_t move, bool is_hash) {
+    return POSITION.white_to_move ? node_detail::exchange_pruned<White>(depth, n, beta, move, is_hash)
+                                  : node_detail::exchange_pruned<Black>(depth, n, beta, move, is_hash);
+}
+
+// Exchange pruning takes a move after the first that loses material on its square, at low depth, with an
+// ordinary bound; never the table move, a promotion or a safe move.
+TEST(exchange_pruning, only_losing_moves_after_the_first_with_ordinary_bounds) {
+    for (const setting where : both_settings)
+        for (const bool mirrored : {false, true}) {
+            parameter_scope scope(parameter_set::tuned);
+            techniques_on(where);
+            const std::string fen = "1r2k3/P7/8/8/2p5/8/8/3QK3 w - - 0 1";
+            search_fen(mirrored ? mirror_fen(fen) : fen);
+            SCOPED_TRACE(mirrored ? "mirrored" : "as given");
+            auto move = [&](const char* text) { return parse_move(mirrored ? mirror_move(text).c_str() : text); };
+            const uint32_t loses_the_queen = move("d1d3"), safe = move("d1d2"), promotion = move("a7a8q");
+            const int limit = PARAMETERS.exchange_prune_depth;
+            EXPECT_TRUE(exchange_pruned_here(2, 3, 0, loses_the_queen, false));
+            EXPECT_TRUE(exchange_pruned_here(limit, 3, 0, loses_the_queen, false));
+            EXPECT_FALSE(exchange_pruned_here(limit + 1, 3, 0, loses_the_queen, false)) << "too deep";
+            EXPECT_FALSE(exchange_pruned_here(2, 0, 0, loses_the_queen, false)) << "the first move";
+            EXPECT_FALSE(exchange_pruned_here(2, 3, 0, loses_the_queen, true)) << "the table move";
+            EXPECT_FALSE(exchange_pruned_here(2, 3, score_mate_zone, loses_the_queen, false)) << "proving a mate";
+            EXPECT_FALSE(exchange_pruned_here(2, 3, -score_mate_zone, loses_the_queen, false)) << "staving one off";
+            EXPECT_FALSE(exchange_pruned_here(2, 3, 0, safe, false)) << "a safe move";
+            EXPECT_FALSE(exchange_pruned_here(2, 3, 0, promotion, false)) << "a promotion";
+            parameters_select(parameter_set::design);
+            EXPECT_FALSE(exchange_pruned_here(2, 3, 0, loses_the_queen, false)) << "the design set has none";
+        }
 }
 
 // The history moves a late move's reduction both ways, but never past the unreduced depth and never below one
