@@ -31,7 +31,7 @@ for line in sys.stdin:
         if mode == "stall":
             continue
         if mode == "slow":
-            time.sleep(0.4)
+            time.sleep(1.5)
         move = "a1a1" if mode == "illegal" else position.legal_moves()[0]
         print("info depth 1 score cp 0\nbestmove " + move, flush=True)
     elif words[0] == "quit":

@@ -138,7 +138,7 @@ class FailingEngines(unittest.TestCase):
             ("illegal", "depth=1", (0, 2, 0)),
             ("crash", "depth=1", (0, 0, 2)),
             ("stall", "depth=1", (0, 0, 2)),
-            ("slow", "0.2+0", (2, 0, 0)),
+            ("slow", "1+0", (2, 0, 0)),
         ]
         for mode, tc, faults in cases:
             with self.subTest(mode=mode):

@@ -85,7 +85,8 @@ class Clock:
         return True
 
 
-def go_command(tc, white_clock, black_clock):
+def go_command(tc, clocks, side):
+    """The go command for the side to move (0 White, 1 Black) under the time control."""
     if tc.depth:
         return "go depth %d" % tc.depth
     if tc.nodes:
@@ -93,11 +94,10 @@ def go_command(tc, white_clock, black_clock):
     if tc.per_move:
         return "go movetime %d" % int(tc.per_move * 1000)
     ms = lambda seconds: max(0, int(seconds * 1000))  # noqa: E731
-    go = "go wtime %d btime %d winc %d binc %d" % (ms(white_clock.left), ms(black_clock.left), ms(tc.increment),
+    go = "go wtime %d btime %d winc %d binc %d" % (ms(clocks[0].left), ms(clocks[1].left), ms(tc.increment),
                                                    ms(tc.increment))
     if tc.moves:
-        side = white_clock if white_clock.moved <= black_clock.moved else black_clock
-        go += " movestogo %d" % (tc.moves - side.moved % tc.moves)
+        go += " movestogo %d" % (tc.moves - clocks[side].moved % tc.moves)
     return go
 
 
@@ -175,7 +175,7 @@ def play_game(players, opening, tc, args, faults):
         mover, clock = players[side], clocks[side]
         moves = opening_moves + played
         command = head + (" moves " + " ".join(moves) if moves else "")
-        go = go_command(tc, clocks[0], clocks[1])
+        go = go_command(tc, clocks, side)
         margin = args.margin / 1000
         timeout = clock.left + margin if tc.clocked else tc.per_move + margin + args.stall
         try:
