@@ -145,14 +145,23 @@ class Faults:
     def __init__(self):
         self.time_losses = self.illegal_moves = self.crashes = 0
 
+    def count(self, kind):
+        if kind == "time loss":
+            self.time_losses += 1
+        elif kind == "illegal move":
+            self.illegal_moves += 1
+        else:
+            self.crashes += 1
+
     def line(self, name):
         return "%s: time losses %d, illegal moves %d, crashes/stalls %d" % (name, self.time_losses,
                                                                             self.illegal_moves, self.crashes)
 
 
-def play_game(players, opening, tc, args, faults):
-    """One game; players[0] has White. Returns (result, how it ended, what happened, moves); a player whose process
-    can no longer be trusted (it crashed, stalled or did not answer within its time) is marked for a restart."""
+def play_game(players, opening, tc, args):
+    """One game; players[0] has White. Returns (result, how it ended, what happened, the moves, the player at fault
+    or None); a player whose process can no longer be trusted (it crashed, stalled or did not answer within its
+    time) is marked for a restart."""
     fen, opening_moves = opening
     position = rules.Position(fen)
     keys = Counter([position.repetition_key()])
@@ -167,9 +176,9 @@ def play_game(players, opening, tc, args, faults):
     while True:
         ended = rules.outcome(position, keys)
         if ended:
-            return ended[0], ended[1], ended[1], played
+            return ended[0], ended[1], ended[1], played, None
         if args.maxmoves and len(played) >= 2 * args.maxmoves:
-            return "1/2-1/2", "move limit", "move limit", played
+            return "1/2-1/2", "move limit", "move limit", played, None
         side = 0 if position.white_to_move else 1
         loss = ("0-1", "1-0")[side]
         mover, clock = players[side], clocks[side]
@@ -183,17 +192,13 @@ def play_game(players, opening, tc, args, faults):
         except EngineStopped as stop:
             mover.restart = True
             if stop.stalled and tc.clocked:
-                faults[mover.index].time_losses += 1
-                return loss, "time loss", mover.name + " lost on time", played
-            faults[mover.index].crashes += 1
+                return loss, "time loss", mover.name + " lost on time", played, mover
             kind = "stall" if stop.stalled else "crash"
-            return loss, kind, "%s %s" % (mover.name, stop), played
+            return loss, kind, "%s %s" % (mover.name, stop), played, mover
         if tc.clocked and not clock.charge(elapsed, margin):
-            faults[mover.index].time_losses += 1
-            return loss, "time loss", mover.name + " lost on time", played
+            return loss, "time loss", mover.name + " lost on time", played, mover
         if move not in position.legal_moves():
-            faults[mover.index].illegal_moves += 1
-            return loss, "illegal move", "%s played the illegal move %r" % (mover.name, move), played
+            return loss, "illegal move", "%s played the illegal move %r" % (mover.name, move), played, mover
         position = position.play(move)
         keys[position.repetition_key()] += 1
         played.append(move)
@@ -269,11 +274,15 @@ def main():
     workers_engines = []
 
     def worker():
+        pair = []
         try:
-            pair = [Player(i, names[i], args.engines[i], options[i], args) for i in (0, 1)]
+            for i in (0, 1):
+                pair.append(Player(i, names[i], args.engines[i], options[i], args))
         except EngineError as error:
             with lock:
                 failures.append(str(error))
+            for player in pair:
+                player.engine.quit()
             return
         with lock:
             workers_engines.append(pair)
@@ -285,13 +294,15 @@ def main():
                     return
                 # Game 2k and 2k+1 play one opening, the first engine White in the first of them.
                 order = pair if number % 2 == 0 else pair[::-1]
-                result, kind, reason, moves = play_game(order, openings[number // 2 % len(openings)], tc, args,
-                                                        faults)
+                result, kind, reason, moves, culprit = play_game(order, openings[number // 2 % len(openings)], tc,
+                                                                 args)
                 points = {"1-0": 1.0, "0-1": 0.0}.get(result, 0.5)
                 first = points if number % 2 == 0 else 1 - points
                 with lock:
                     wdl[0 if first == 1 else 1 if first == 0.5 else 2] += 1
                     reasons[kind] += 1
+                    if culprit:
+                        faults[culprit.index].count(kind)
                     fen, opening_moves = openings[number // 2 % len(openings)]
                     start = "startpos" if fen == rules.START else "fen " + fen
                     records.append((number + 1, order[0].name, order[1].name, result, reason, start,
