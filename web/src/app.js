@@ -1,13 +1,13 @@
-// The analysis page: a board, the engine analysing what it shows, lines, evaluation, and the review of a game.
-import { Chess, validateFen } from '../vendor/chess.js/chess.js';
-import { Chessboard, COLOR, INPUT_EVENT_TYPE } from '../vendor/cm-chessboard/src/Chessboard.js';
-import { Arrows, ARROW_TYPE } from '../vendor/cm-chessboard/src/extensions/arrows/Arrows.js';
-import { engine_worker, parse_info } from './engine.js';
-import { final_score, for_white, judge_move, score_text, winning_chance } from './review.js';
+// The analysis page: the game and its navigation, the engine analysing what the board shows, the game review.
+import { board_view } from './board_view.js';
+import { engine_client } from './engine.js';
+import { draw_move_list, move_note } from './move_list.js';
+import { final_score, for_white, judge_loss, lost_chances, score_text, summarise } from './review.js';
+import { draw_graph, draw_summary } from './review_view.js';
+import * as rules from './rules.js';
 
 window.velkoro_started = true;
 const $ = (id) => document.getElementById(id);
-const start_fen = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
 // Figures for measurements and tests: when the first line of analysis came, the latest depth and speed.
 const stats = (window.velkoro_stats = { first_info_ms: null, depth: 0, nps: 0 });
@@ -25,166 +25,108 @@ function clear_error() {
 window.addEventListener('error', (event) => show_error(`Error: ${event.message}`));
 window.addEventListener('unhandledrejection', (event) => show_error(`Error: ${event.reason}`));
 
-// ---- The game line: the root position and the moves after it; one of its positions is on the board ----------
+// ---- The game: the root position and the moves after it; one of its positions is on the board ----------------
 
-// line[0] is the root; line[i] the position after the i-th move, with that move.
-let line = [{ fen: start_fen }];
+// line[0] is the root; line[i] the position after the i-th move, with that move ({ fen, san, uci, from, to }).
+let line = [{ fen: rules.start_fen }];
 let index = 0;
-let review_results = [];  // per position: { score (White's view), best (UCI) }, once reviewed
-let judgements = [];      // per move: { kind, better (SAN) } or null
+let results = [];     // per position, once reviewed: { score (White's view), best (UCI) }
+let judgements = [];  // per move: { kind, lost, better (SAN) } when it was an inaccuracy or worse, else null
+let reviewed = [];    // per move: { white, lost, kind } for the accuracy
 
-const current_fen = () => line[index].fen;
-const white_to_move = (fen) => fen.split(' ')[1] == 'w';
-
-function chess960() {
-  return $('chess960').checked;
-}
-
-// A move as the engine writes it: castling as the king taking its rook in Chess960.
-function uci_of(move) {
-  if (chess960() && (move.flags.includes('k') || move.flags.includes('q'))) {
-    const rook_file = move.flags.includes('k') ? 'h' : 'a';
-    return move.from + rook_file + move.from[1];
-  }
-  return move.from + move.to + (move.promotion || '');
-}
-
-// Plays a UCI move on `game` (king-takes-rook castling included); the chess.js move, or null.
-function play_uci(game, uci) {
-  const attempt = (move) => {
-    try {
-      return game.move(move);
-    } catch {
-      return null;
-    }
-  };
-  const move = attempt({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
-  if (move) return move;
-  const piece = game.get(uci.slice(0, 2));
-  const target = game.get(uci.slice(2, 4));
-  if (piece && piece.type == 'k' && target && target.type == 'r' && target.color == piece.color)
-    return attempt(uci[2] > uci[0] ? 'O-O' : 'O-O-O');
-  return null;
-}
+const chess960 = () => $('chess960').checked;
+const position = (i = index) => rules.position_of(line[i].fen, chess960()).pos;
 
 function set_line(new_line, new_index) {
   line = new_line;
   index = new_index;
-  review_results = [];
+  results = [];
   judgements = [];
+  reviewed = [];
+  draw_summary($('review-summary'), null);
+  $('review-status').textContent = '';
   show_position();
 }
 
 function go_to(new_index) {
-  index = Math.max(0, Math.min(line.length - 1, new_index));
+  new_index = Math.max(0, Math.min(line.length - 1, new_index));
+  if (new_index == index) return;
+  index = new_index;
   show_position();
 }
 
+// A move made on the board from the position shown: the game's own next move just goes there, any other
+// replaces what followed.
+function add_move(entry) {
+  if (line[index + 1]?.uci == entry.uci) return setTimeout(() => go_to(index + 1), 0);
+  line = [...line.slice(0, index + 1), entry];
+  results = results.slice(0, index + 1);
+  judgements = judgements.slice(0, index + 1);
+  reviewed = reviewed.slice(0, index + 1);
+  index = line.length - 1;
+  // After the board's own move animation: castling, en passant and promotion change more than the dragged piece.
+  setTimeout(show_position, 0);
+}
+
 function show_position() {
-  board.removeArrows();
-  board.setPosition(current_fen(), true);
-  $('fen').value = current_fen();
-  draw_moves();
-  draw_graph();
+  const entry = line[index];
+  view.show(entry.fen, index ? entry : null);
+  $('fen').value = entry.fen;
+  draw_game();
+  shown_lines = [];
+  draw_lines();
   analyse();
+}
+
+function draw_game() {
+  $('game').hidden = line.length == 1 && !results.length;
+  draw_move_list($('moves'), line, index, judgements, go_to);
+  $('move-note').textContent = move_note(line, index, judgements);
+  draw_graph($('graph'), line, results, judgements, index, go_to);
+}
+
+// The same moves in the other castling notation when Chess960 is switched on or off.
+function renotate() {
+  const renotated = [{ fen: rules.fen_of(rules.position_of(line[0].fen, chess960()).pos) }];
+  for (let i = 1; i < line.length; ++i) {
+    const pos = rules.position_of(renotated[i - 1].fen, chess960()).pos;
+    const move = rules.move_of_uci(pos, line[i].uci);
+    if (!move) break;
+    renotated.push(rules.play(pos, move, chess960()));
+  }
+  set_line(renotated, Math.min(index, renotated.length - 1));
 }
 
 // ---- The board -------------------------------------------------------------------------------------------------
 
-const board = new Chessboard($('board'), {
-  position: start_fen,
-  assetsUrl: 'vendor/cm-chessboard/assets/',
-  style: { pieces: { file: 'pieces/standard.svg' }, animationDuration: 150 },
-  extensions: [{ class: Arrows }],
+const view = new board_view($('board'), $('eval-bar'), {
+  targets: (square) => (reviewing ? [] : rules.targets_of(position(), square, chess960())),
+  play(from, to, promotion) {
+    const pos = position();
+    const answer = rules.move_of_input(pos, from, to, promotion);
+    if (!answer) return null;
+    if (answer.promotion) return 'promotion';
+    add_move(rules.play(pos, answer.move, chess960()));
+    return 'played';
+  },
+  cancelled: () => view.show(line[index].fen, index ? line[index] : null),
 });
 
-board.enableMoveInput((event) => {
-  if (reviewing) return false;  // the review searches the line as it was
-  const game = new Chess(current_fen());
-  if (event.type == INPUT_EVENT_TYPE.moveInputStarted) return game.moves({ square: event.squareFrom }).length > 0;
-  if (event.type != INPUT_EVENT_TYPE.validateMoveInput) return true;
-  let move;
-  try {
-    move = game.move({ from: event.squareFrom, to: event.squareTo, promotion: 'q' });
-  } catch {
-    return false;
-  }
-  // A move from a position inside the game replaces what followed it.
-  const kept = line.slice(0, index + 1);
-  kept.push({ fen: move.after, san: move.san, uci: uci_of(move) });
-  review_results = review_results.slice(0, index + 1);
-  judgements = judgements.slice(0, index + 1);
-  line = kept;
-  index = kept.length - 1;
-  // Castling, en passant and promotion change more than the dragged piece.
-  setTimeout(show_position, 0);
-  return true;
+// ---- The engine ------------------------------------------------------------------------------------------------
+
+const engine = new engine_client('engine/velkoro.js', {
+  name: (text) => ($('engine-name').textContent = text),
+  ready: () => {},
+  message: (text) => {
+    if (/refused|illegal|invalid|failed/i.test(text)) show_error(`Engine: ${text}`);
+  },
+  error: (text) => {
+    show_error(`${text}. Analysis is not available.`);
+    $('engine-name').textContent = 'no engine';
+  },
 });
-
-// ---- The engine and its requests -------------------------------------------------------------------------------
-
-let engine_ready = false;
-let active = null;  // the request whose search runs
-let next = null;    // the request that starts once the engine is free
-let wanted_options = new Map();  // setoption values not yet sent
-let sent_options = new Map();
-
-function option(name, value) {
-  if (sent_options.get(name) !== value) wanted_options.set(name, value);
-}
-
-function submit(request) {
-  next = request;
-  if (active) stop_active();
-  else launch();
-}
-
-function stop_active() {
-  if (active && !active.stopping) {
-    active.stopping = true;
-    engine.send('stop');
-  }
-}
-
-function launch() {
-  if (!engine_ready || active || !next) return;
-  active = next;
-  next = null;
-  for (const [name, value] of wanted_options) {
-    engine.send(`setoption name ${name} value ${value}`);
-    sent_options.set(name, value);
-  }
-  wanted_options.clear();
-  engine.send(active.position);
-  engine.send(active.go);
-  active.started();
-}
-
-function engine_line(text) {
-  if (text.startsWith('id name ')) $('engine-name').textContent = text.slice(8);
-  else if (text == 'uciok') {
-    engine_ready = true;
-    launch();
-  } else if (text.startsWith('info') && active && !active.stopping) {
-    const info = parse_info(text);
-    if (info && info.string) {
-      if (/refused|illegal|invalid|failed/i.test(info.string)) show_error(`Engine: ${info.string}`);
-    } else if (info) active.info(info);
-  } else if (text.startsWith('bestmove') && active) {
-    const done = active;
-    active = null;
-    done.done(text.split(' ')[1], done.stopping);
-    launch();
-  }
-}
-
-const engine = new engine_worker('engine/velkoro.js', engine_line, (text) => {
-  show_error(`${text}. Analysis is not available.`);
-  $('engine-name').textContent = 'no engine';
-});
-engine.send('uci');
 setTimeout(() => {
-  if (!engine_ready) show_error('The engine did not answer within 30 seconds: was velkoro.wasm served with the page?');
+  if (!engine.ready) show_error('The engine did not answer within 30 seconds: was velkoro.wasm served with the page?');
 }, 30000);
 
 // The "position" command of line[upto]: the root and the moves since, so that the engine sees repetitions.
@@ -197,28 +139,25 @@ function position_command(upto) {
 
 let analysing = true;  // the stop/go control
 let reviewing = false;
-let shown_lines = [];
+let shown_lines = [];  // the latest complete line of each MultiPV rank
 
 function analyse() {
-  if (reviewing) return;
   $('go-stop').textContent = analysing ? 'Stop' : 'Go';
-  if (!analysing) return stop_active();
-  const fen = current_fen();
-  const game = new Chess(fen);
-  shown_lines = [];
-  draw_lines(fen);
-  if (game.isGameOver()) {
-    stop_active();
-    const score = final_score(game.isCheckmate(), game.turn() == 'w');
-    draw_evaluation(score, game.isCheckmate() ? 'mate' : 'draw');
-    $('depth').textContent = game.isCheckmate() ? 'checkmate' : 'draw';
+  if (reviewing) return;
+  if (!analysing) return engine.stop();
+  const pos = position();
+  const end = rules.game_end(pos);
+  if (end) {
+    engine.stop();
+    view.show_evaluation(final_score(end == 'checkmate', pos.turn == 'white'), end == 'checkmate' ? '#' : '½');
+    $('depth').textContent = end;
     return;
   }
-  option('MultiPV', $('multipv').value);
-  submit({
+  engine.option('MultiPV', $('multipv').value);
+  const white = pos.turn == 'white';
+  engine.submit({
     position: position_command(index),
     go: 'go infinite',
-    started() {},
     info(info) {
       if (info.pv === undefined || info.bound) return;
       if (stats.first_info_ms === null) stats.first_info_ms = performance.now();
@@ -229,117 +168,122 @@ function analyse() {
         $('depth').textContent = `depth ${info.depth}`;
         $('nps').textContent = `${Math.round(info.nps / 1000)} knps`;
         $('nodes').textContent = `${info.nodes} nodes`;
-        draw_evaluation(for_white(info, white_to_move(fen)));
-        board.removeArrows();
-        if (info.pv.length) board.addArrow(ARROW_TYPE.info, info.pv[0].slice(0, 2), info.pv[0].slice(2, 4));
+        view.show_evaluation(for_white(info, white));
       }
-      draw_lines(fen);
+      draw_lines();
     },
     done() {},
   });
 }
 
-// The lines in SAN, numbered from the position's move number.
-function san_line(fen, pv) {
-  const game = new Chess(fen);
-  let number = Number(fen.split(' ')[5]) || 1;
-  let text = game.turn() == 'b' ? `${number}… ` : '';
-  for (const uci of pv) {
-    const white = game.turn() == 'w';
-    const move = play_uci(game, uci);
-    if (!move) break;
-    text += white ? `${number}. ${move.san} ` : `${move.san} `;
-    if (!white) ++number;
-  }
-  return text.trim();
-}
-
-function draw_lines(fen) {
+// The lines in SAN with their scores, and an arrow for the first move of each.
+function draw_lines() {
   const list = $('lines');
   list.replaceChildren();
+  const white = line[index].fen.split(' ')[1] == 'w';
   for (const info of shown_lines) {
     if (!info) continue;
     const item = document.createElement('li');
     const score = document.createElement('span');
     score.className = 'score';
-    score.textContent = score_text(for_white(info, white_to_move(fen)));
-    item.append(score, ' ', san_line(fen, info.pv));
+    score.textContent = score_text(for_white(info, white));
+    item.append(score, ' ', rules.san_line(line[index].fen, info.pv, chess960()));
     list.append(item);
   }
-}
-
-function draw_evaluation(score, text) {
-  $('eval-white').style.height = `${winning_chance(score)}%`;
-  $('eval-text').textContent = text || score_text(score);
+  view.show_lines(shown_lines.map((info) => info?.pv[0]));
 }
 
 // ---- Controls --------------------------------------------------------------------------------------------------
 
+function restart() {
+  shown_lines = [];
+  draw_lines();
+  analyse();
+}
+
 $('go-stop').addEventListener('click', () => {
+  if (reviewing) return cancel_review();
   analysing = !analysing;
   analyse();
 });
-$('multipv').addEventListener('change', analyse);
+$('multipv').addEventListener('change', restart);
 $('hash').addEventListener('change', () => {
-  option('Hash', $('hash').value);
-  analyse();
+  engine.option('Hash', $('hash').value);
+  restart();
 });
 $('use-network').addEventListener('change', () => {
-  option('Use Network', String($('use-network').checked));
-  analyse();
+  engine.option('Use Network', String($('use-network').checked));
+  restart();
 });
 $('chess960').addEventListener('change', () => {
-  option('UCI_Chess960', String(chess960()));
-  analyse();
+  engine.option('UCI_Chess960', String(chess960()));
+  renotate();
 });
-$('flip').addEventListener('click', () =>
-  board.setOrientation(board.getOrientation() == COLOR.white ? COLOR.black : COLOR.white));
-$('undo').addEventListener('click', () => go_to(index - 1));
+$('flip').addEventListener('click', () => view.flip());
+$('first').addEventListener('click', () => go_to(0));
+$('previous').addEventListener('click', () => go_to(index - 1));
+$('next').addEventListener('click', () => go_to(index + 1));
+$('last').addEventListener('click', () => go_to(line.length - 1));
+
+// The arrow keys step through the game, Home and End go to its ends; typing in a field is left alone.
+document.addEventListener('keydown', (event) => {
+  if (event.altKey || event.ctrlKey || event.metaKey || event.target.closest?.('input, textarea, select')) return;
+  const target = { ArrowLeft: index - 1, ArrowRight: index + 1, Home: 0, End: line.length - 1 }[event.key];
+  if (target === undefined) return;
+  event.preventDefault();
+  go_to(target);
+});
+
 $('start-position').addEventListener('click', () => {
   clear_error();
-  set_line([{ fen: start_fen }], 0);
+  set_line([{ fen: rules.start_fen }], 0);
 });
 
 $('set-fen').addEventListener('click', () => {
-  const fen = $('fen').value.trim().replace(/\s+/g, ' ');
-  const check = validateFen(fen);
-  if (!check.ok) return show_error(`Bad FEN: ${check.error}`);
+  const { pos, error } = rules.position_of($('fen').value, chess960());
+  if (error) return show_error(`Bad FEN: ${error}`);
   clear_error();
-  set_line([{ fen: new Chess(fen).fen() }], 0);
+  set_line([{ fen: rules.fen_of(pos) }], 0);
 });
 $('fen').addEventListener('keydown', (event) => {
   if (event.key == 'Enter') $('set-fen').click();
 });
 
+let loaded_pgn = null;  // the text of the game on the board, so that a review does not load it again
+
+// A game from the PGN box, shown at its last position; a Chess960 game switches Chess960 on.
 function load_pgn() {
-  const game = new Chess();
-  try {
-    game.loadPgn($('pgn').value);
-  } catch (error) {
-    show_error(`Bad PGN: ${error.message}`);
+  const game = rules.game_of_pgn($('pgn').value, chess960());
+  if (game.error) {
+    show_error(`Bad PGN: ${game.error}`);
     return false;
   }
-  const moves = game.history({ verbose: true });
-  const root = moves.length ? moves[0].before : game.fen();
+  if (game.chess960 && !chess960()) {
+    $('chess960').checked = true;
+    engine.option('UCI_Chess960', 'true');
+  }
   clear_error();
-  set_line([{ fen: root }, ...moves.map((move) => ({ fen: move.after, san: move.san, uci: uci_of(move) }))], 0);
+  loaded_pgn = $('pgn').value;
+  set_line([{ fen: game.root }, ...game.moves], game.moves.length);
   return true;
 }
 $('load-pgn').addEventListener('click', load_pgn);
 $('review').addEventListener('click', () => {
-  if ($('pgn').value.trim() && !load_pgn()) return;
+  const text = $('pgn').value;
+  if (text.trim() && text != loaded_pgn && !load_pgn()) return;
   review();
 });
 
-// ---- Game review: each position searched briefly, the moves that lose a lot marked -----------------------------
+// ---- Game review: each position searched for a moment, each move judged by the winning chances it lost --------
+
+let review_cancelled = false;
 
 function search_once(upto, milliseconds) {
   return new Promise((resolve) => {
     let last = null;
-    submit({
+    engine.submit({
       position: position_command(upto),
       go: `go movetime ${milliseconds}`,
-      started() {},
       info(info) {
         if (info.pv !== undefined && !info.bound && info.multipv == 1) last = info;
       },
@@ -350,114 +294,67 @@ function search_once(upto, milliseconds) {
   });
 }
 
+function cancel_review() {
+  review_cancelled = true;
+  engine.stop();
+}
+
+function set_reviewing(on) {
+  reviewing = on;
+  $('review').disabled = on;
+  $('position').disabled = on;  // the review searches the game as it was
+  $('go-stop').textContent = on ? 'Stop review' : analysing ? 'Stop' : 'Go';
+}
+
 async function review() {
-  if (reviewing || !engine_ready) return;
-  reviewing = true;
-  $('review').disabled = true;
-  board.removeArrows();
+  if (reviewing || !engine.ready) return;
+  set_reviewing(true);
+  review_cancelled = false;
   shown_lines = [];
-  draw_lines(current_fen());
-  option('MultiPV', '1');
-  const milliseconds = Math.round(Number($('review-time').value) * 1000);
-  review_results = [];
+  draw_lines();
+  engine.option('MultiPV', '1');
+  const seconds = Number($('review-time').value);
+  results = [];
   judgements = [];
-  for (let i = 0; i < line.length; ++i) {
+  reviewed = [];
+  draw_summary($('review-summary'), null);
+  for (let i = 0; i < line.length && !review_cancelled; ++i) {
     $('review-status').textContent = `reviewing position ${i + 1} of ${line.length}`;
-    const game = new Chess(line[i].fen);
-    const white = game.turn() == 'w';
-    if (game.isGameOver()) {
-      review_results[i] = { score: final_score(game.isCheckmate(), white), best: null };
+    const pos = position(i);
+    const end = rules.game_end(pos);
+    if (end) {
+      results[i] = { score: final_score(end == 'checkmate', pos.turn == 'white'), best: null };
     } else {
-      const result = await search_once(i, milliseconds);
-      if (!result) break;  // a new search took over
-      const score = result.last ? for_white(result.last, white) : { cp: 0 };
-      review_results[i] = { score, best: result.best };
+      const result = await search_once(i, Math.round(seconds * 1000));
+      if (!result) break;
+      results[i] = { score: result.last ? for_white(result.last, pos.turn == 'white') : { cp: 0 }, best: result.best };
     }
-    if (i > 0) judgements[i] = judge(i);
-    draw_graph();
-    draw_moves();
+    if (i > 0) judge(i);
+    draw_game();
   }
-  $('review-status').textContent = review_summary();
-  reviewing = false;
-  $('review').disabled = false;
+  const complete = results.length == line.length;
+  $('review-status').textContent = complete
+    ? `${line.length - 1} moves reviewed at ${seconds} s a position.`
+    : `Review stopped after ${Math.max(0, results.length - 1)} of ${line.length - 1} moves.`;
+  draw_summary($('review-summary'), summarise(reviewed.filter(Boolean)));
+  set_reviewing(false);
+  shown_lines = [];
+  draw_lines();
   analyse();
 }
 
-// The judgement of the move into line[i], with the better move the engine found before it.
+// The move into line[i], judged from the positions before and after it; the engine's own choice loses nothing.
 function judge(i) {
-  const before = review_results[i - 1];
-  const after = review_results[i];
-  const kind = judge_move(before.score, after.score, white_to_move(line[i - 1].fen));
-  if (!kind || !before.best || before.best == line[i].uci) return null;
-  const better = play_uci(new Chess(line[i - 1].fen), before.best);
-  return { kind, better: better ? better.san : before.best };
-}
-
-function review_summary() {
-  const count = (kind, white) =>
-    judgements.filter((entry, i) => entry && entry.kind == kind && white_to_move(line[i - 1].fen) == white).length;
-  const counted = (kind, plural, white) => {
-    const n = count(kind, white);
-    return `${n} ${n == 1 ? kind : plural}`;
-  };
-  const side = (white) =>
-    [['inaccuracy', 'inaccuracies'], ['mistake', 'mistakes'], ['blunder', 'blunders']]
-      .map(([kind, plural]) => counted(kind, plural, white)).join(', ');
-  return `White: ${side(true)}. Black: ${side(false)}.`;
-}
-
-function draw_moves() {
-  const list = $('moves');
-  list.replaceChildren();
-  for (let i = 1; i < line.length; ++i) {
-    const item = document.createElement('li');
-    const fen = line[i - 1].fen;
-    const number = fen.split(' ')[5];
-    item.textContent = white_to_move(fen) ? `${number}. ${line[i].san}` : line[i].san;
-    item.dataset.index = i;
-    if (i == index) item.classList.add('current');
-    const judged = judgements[i];
-    if (judged) {
-      item.classList.add(judged.kind);
-      item.title = `${judged.kind}: ${judged.better} was better`;
-      const better = document.createElement('span');
-      better.className = 'better';
-      better.textContent = ` (${judged.kind}, ${judged.better} better)`;
-      item.append(better);
-    }
-    item.addEventListener('click', () => go_to(i));
-    list.append(item);
-  }
-}
-
-function draw_graph() {
-  const graph = $('graph');
-  graph.replaceChildren();
-  graph.style.display = review_results.length ? '' : 'none';
-  if (!review_results.length) return;
-  const svg = (name, attributes) => {
-    const element = document.createElementNS('http://www.w3.org/2000/svg', name);
-    for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, value);
-    return element;
-  };
-  const x = (i) => (line.length > 1 ? (i / (line.length - 1)) * 590 + 5 : 300);
-  const y = (i) => 115 - winning_chance(review_results[i].score) * 1.1;
-  graph.append(svg('line', { x1: 0, x2: 600, y1: 60, y2: 60, stroke: '#aaa', 'stroke-dasharray': '4 3' }));
-  const points = review_results.map((entry, i) => `${x(i)},${y(i)}`).join(' ');
-  graph.append(svg('polyline', { points, fill: 'none', stroke: '#333', 'stroke-width': 1.5 }));
-  const colours = { inaccuracy: '#daa520', mistake: '#e67e00', blunder: '#c00' };
-  review_results.forEach((entry, i) => {
-    const judged = judgements[i];
-    const point = svg('circle', {
-      cx: x(i), cy: y(i), r: judged ? 5 : 3.5, fill: judged ? colours[judged.kind] : '#666',
-      class: 'point' + (i == index ? ' current' : ''), 'data-index': i,
-    });
-    const title = svg('title', {});
-    title.textContent = `${i ? line[i].san : 'start'}: ${score_text(entry.score)}`;
-    point.append(title);
-    point.addEventListener('click', () => go_to(i));
-    graph.append(point);
-  });
+  const before = results[i - 1];
+  const white = line[i - 1].fen.split(' ')[1] == 'w';
+  const lost = before.best == line[i].uci ? 0 : lost_chances(before.score, results[i].score, white);
+  const kind = judge_loss(lost);
+  reviewed[i] = { white, lost, kind };
+  judgements[i] = null;
+  if (!kind || !before.best) return;
+  const pos = position(i - 1);
+  const better = rules.move_of_uci(pos, before.best);
+  judgements[i] = { kind, lost, better: better ? rules.play(pos, better, chess960()).san : before.best };
 }
 
 show_position();

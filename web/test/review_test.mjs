@@ -1,7 +1,7 @@
-// The review's judgement of moves: lost winning chances from White's and from Black's side, mates included.
+// The review's arithmetic: lost winning chances from either side, mates included, judgements and accuracy.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { for_white, judge_move, winning_chance } from '../src/review.js';
+import { bar_text, for_white, judge_move, lost_chances, move_accuracy, summarise, winning_chance } from '../src/review.js';
 
 test('winning chances are even at 0, symmetric, and certain for a mate', () => {
   assert.equal(winning_chance({ cp: 0 }), 50);
@@ -26,4 +26,33 @@ test('moves are judged by the chances their side loses', () => {
   ];
   for (const [before, after, white, expected] of cases)
     assert.equal(judge_move(before, after, white), expected, JSON.stringify([before, after, white]));
+});
+
+test('accuracy falls with the chances lost: whole for none, half at 12, never below 0 or above 100', () => {
+  assert.equal(move_accuracy(0), 100);
+  assert.equal(move_accuracy(-5), 100, 'a move that gains is no better than a perfect one');
+  assert.equal(move_accuracy(12), 50);
+  for (let lost = 1; lost <= 100; ++lost) assert.ok(move_accuracy(lost) < move_accuracy(lost - 1) && move_accuracy(lost) > 0);
+  assert.equal(lost_chances({ cp: 0 }, { cp: 300 }, true), 0);
+});
+
+test('each side is summed up on its own moves', () => {
+  const moves = [
+    { white: true, lost: 0, kind: null },
+    { white: false, lost: 35, kind: 'blunder' },
+    { white: true, lost: 12, kind: 'inaccuracy' },
+    { white: false, lost: 0, kind: null },
+    { white: false, lost: 22, kind: 'mistake' },
+  ];
+  const { white, black } = summarise(moves);
+  assert.deepEqual({ ...white, accuracy: Math.round(white.accuracy) },
+    { moves: 2, accuracy: 75, inaccuracy: 1, mistake: 0, blunder: 0 });
+  assert.deepEqual([black.moves, black.inaccuracy, black.mistake, black.blunder], [3, 0, 1, 1]);
+  assert.ok(black.accuracy < white.accuracy);
+  assert.equal(summarise([]).white.accuracy, null);
+});
+
+test('the bar shows a score short: pawns without a sign, a mate as M', () => {
+  const cases = [[{ cp: 35 }, '0.4'], [{ cp: -34 }, '0.3'], [{ cp: 0 }, '0.0'], [{ cp: -1234 }, '12'], [{ mate: -3 }, 'M3']];
+  for (const [score, text] of cases) assert.equal(bar_text(score), text, JSON.stringify(score));
 });
