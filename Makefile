@@ -123,11 +123,12 @@ web: wasm web/node_modules
 serve: web
 	@node web/serve.mjs --root build/web
 
-# The web build's tests: the engine under Node against the native build, the page in headless Chromium (Debian's
-# chromium on the path). The page test prints where its screenshot went.
+# The web build's tests: the engine under Node against the native build, then the page's own tests (npm test in
+# web/: its rules and review arithmetic, and the page in headless Chromium, Debian's chromium on the path). The page
+# tests print the folder their screenshots went to.
 web-test: build web
-	@node --test web/test/review_test.mjs web/test/engine_test.mjs
-	@node --test web/test/page_test.mjs
+	@node --test web/test/engine_test.mjs
+	@cd web && npm test
 
 clean:
 	@rm -rf build

@@ -109,7 +109,6 @@ const view = new board_view($('board'), $('eval-bar'), {
     add_move(rules.play(pos, answer.move, chess960()));
     return 'played';
   },
-  cancelled: () => view.show(line[index].fen, index ? line[index] : null),
 });
 
 // ---- The engine ------------------------------------------------------------------------------------------------

@@ -21,7 +21,7 @@ export class board_view {
     this.board = new Chessboard(element, {
       position: FEN.empty,
       assetsUrl: 'vendor/cm-chessboard/assets/',
-      style: { pieces: { file: 'pieces/standard.svg' }, animationDuration: 150 },
+      style: { pieces: { file: 'pieces/standard.svg' } },
       extensions: [{ class: Markers, props: { autoMarkers: null } }, { class: Arrows }, { class: PromotionDialog }],
     });
     this.board.enableMoveInput((event) => this.move_input(event));
@@ -34,7 +34,9 @@ export class board_view {
       this.board.addMarker(last_move_marker, last.from);
       this.board.addMarker(last_move_marker, last.to);
     }
-    this.board.setPosition(fen, true);
+    // Not animated: the board finishes a move made by hand only once its queued animations are done, and would
+    // then drop a move already started on the next position.
+    this.board.setPosition(fen, false);
   }
 
   // An arrow for the first move of each line, the best one on top.
@@ -73,14 +75,18 @@ export class board_view {
       }
       case INPUT_EVENT_TYPE.validateMoveInput: {
         this.board.removeLegalMovesMarkers();
+        // The board is redrawn from the new position at once; a finishing slide would swallow the next click.
+        event.animate = false;
         const answer = this.input.play(event.squareFrom, event.squareTo);
         if (answer != 'promotion') return answer == 'played';
+        // The pawn stays where it is until its piece is chosen: the dialog opens once this input has ended.
         const color = event.piece.charAt(0);
-        this.board.showPromotionDialog(event.squareTo, color, (result) => {
-          const piece = result.type == PROMOTION_DIALOG_RESULT_TYPE.pieceSelected ? result.piece.charAt(1) : null;
-          if (!piece || this.input.play(event.squareFrom, event.squareTo, piece) != 'played') this.input.cancelled();
-        });
-        return true;
+        setTimeout(() =>
+          this.board.showPromotionDialog(event.squareTo, color, (result) => {
+            const piece = result.type == PROMOTION_DIALOG_RESULT_TYPE.pieceSelected ? result.piece.charAt(1) : null;
+            if (piece) this.input.play(event.squareFrom, event.squareTo, piece);
+          }));
+        return false;
       }
       case INPUT_EVENT_TYPE.moveInputCanceled:
         this.board.removeLegalMovesMarkers();

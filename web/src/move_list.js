@@ -50,6 +50,7 @@ export function move_note(line, index, judgements) {
   const judged = judgements[index];
   if (!judged) return '';
   const article = judged.kind == 'inaccuracy' ? 'an' : 'a';
-  return `${line[index].san}${glyphs[judged.kind]} is ${article} ${judged.kind} (it gives away ${Math.round(judged.lost)}% ` +
-    `of the winning chances): ${judged.better} was better.`;
+  const lost = Math.round(judged.lost);
+  return `${line[index].san}${glyphs[judged.kind]} is ${article} ${judged.kind} ` +
+    `(it gives away ${lost}% of the winning chances): ${judged.better} was better.`;
 }

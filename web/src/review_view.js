@@ -23,7 +23,8 @@ export function draw_graph(graph, line, results, judgements, index, go_to) {
   const points = results.map((entry, i) => `${x(i)},${y(i)}`);
   const area = `${x(0)},${height} ${points.join(' ')} ${x(results.length - 1)},${height}`;
   graph.append(svg('polygon', { points: area, fill: '#fafafa' }));
-  graph.append(svg('line', { x1: 0, x2: width, y1: height / 2, y2: height / 2, stroke: '#999', 'stroke-dasharray': '4 3' }));
+  const middle = height / 2;
+  graph.append(svg('line', { x1: 0, x2: width, y1: middle, y2: middle, stroke: '#999', 'stroke-dasharray': '4 3' }));
   graph.append(svg('polyline', { points: points.join(' '), fill: 'none', stroke: '#555', 'stroke-width': 1.5 }));
   if (index < results.length)
     graph.append(svg('line', { x1: x(index), x2: x(index), y1: 0, y2: height, stroke: '#06c', class: 'cursor' }));

@@ -52,7 +52,8 @@ export const fen_of = (pos) => makeFen(pos.toSetup());
 // A castling move is the king onto its own rook; a GUI outside Chess960 writes the king's two-square step.
 export function uci_of(pos, move, chess960) {
   const side = !chess960 && pos.board.get(move.from)?.role == 'king' ? castlingSide(pos, move) : undefined;
-  if (side && pos.board[pos.turn].has(move.to)) return makeSquare(move.from) + makeSquare(kingCastlesTo(pos.turn, side));
+  if (side && pos.board[pos.turn].has(move.to))
+    return makeSquare(move.from) + makeSquare(kingCastlesTo(pos.turn, side));
   return makeUci(move);
 }
 
