@@ -219,6 +219,7 @@ $('chess960').addEventListener('change', () => {
   renotate();
 });
 $('flip').addEventListener('click', () => view.flip());
+window.addEventListener('resize', () => draw_graph($('graph'), line, results, judgements, index, go_to));
 $('first').addEventListener('click', () => go_to(0));
 $('previous').addEventListener('click', () => go_to(index - 1));
 $('next').addEventListener('click', () => go_to(index + 1));
@@ -301,7 +302,9 @@ function cancel_review() {
 function set_reviewing(on) {
   reviewing = on;
   $('review').disabled = on;
-  $('position').disabled = on;  // the review searches the game as it was
+  // The review searches the game as it was, with the options it had.
+  $('position').disabled = on;
+  $('options').disabled = on;
   $('go-stop').textContent = on ? 'Stop review' : analysing ? 'Stop' : 'Go';
 }
 
