@@ -34,9 +34,20 @@ export class board_view {
       this.board.addMarker(last_move_marker, last.from);
       this.board.addMarker(last_move_marker, last.to);
     }
-    // Not animated: the board finishes a move made by hand only once its queued animations are done, and would
-    // then drop a move already started on the next position.
-    this.board.setPosition(fen, false);
+    this.wanted = fen;
+    if (!this.drawing) this.draw();
+  }
+
+  // The board draws each position in an animation frame of its own: while one is drawn, only the newest position
+  // asked for waits, so that stepping through a game fast never leaves the board behind. Not animated: the board
+  // finishes a move made by hand only once its queued drawings are done, and would then drop a move already
+  // started on the next position.
+  draw() {
+    const fen = this.wanted;
+    this.drawing = this.board.setPosition(fen, false).then(() => {
+      this.drawing = null;
+      if (this.wanted != fen) this.draw();
+    });
   }
 
   // An arrow for the first move of each line, the best one on top.
