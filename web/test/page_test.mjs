@@ -82,19 +82,24 @@ const last_move = (page) =>
     [...document.querySelectorAll('#board .markers g[data-square]')]
       .filter((mark) => mark.querySelector('.marker-last-move')).map((mark) => mark.dataset.square).sort());
 
-// The placement the board draws, as the first field of a FEN; read after a few frames, by which time the board
-// must have caught up with the newest position however fast the positions came.
-const drawn_placement = (page) =>
-  page.evaluate(async () => {
-    for (let frame = 0; frame < 3; ++frame) await new Promise((resolve) => requestAnimationFrame(resolve));
-    const board = Array.from({ length: 8 }, () => Array(8).fill(''));
-    for (const piece of document.querySelectorAll('#board .pieces g[data-piece]')) {
-      const [colour, kind] = piece.dataset.piece;
-      const square = piece.dataset.square;
-      board[8 - Number(square[1])][square.charCodeAt(0) - 97] = colour == 'w' ? kind.toUpperCase() : kind;
-    }
-    return board.map((rank) => rank.map((cell) => cell || '1').join('').replace(/1+/g, (run) => run.length)).join('/');
-  });
+// The placement the board draws, as the first field of a FEN, once it is `expected` or after ten frames: a board
+// that keeps up needs a few frames however fast the positions came (each drawing takes two), one that queues every
+// position needs two frames for each.
+const drawn_placement = (page, expected) =>
+  page.evaluate(async (expected) => {
+    const read = () => {
+      const board = Array.from({ length: 8 }, () => Array(8).fill(''));
+      for (const piece of document.querySelectorAll('#board .pieces g[data-piece]')) {
+        const [colour, kind] = piece.dataset.piece;
+        const square = piece.dataset.square;
+        board[8 - Number(square[1])][square.charCodeAt(0) - 97] = colour == 'w' ? kind.toUpperCase() : kind;
+      }
+      return board.map((rank) => rank.map((cell) => cell || '1').join('').replace(/1+/g, (run) => run.length)).join('/');
+    };
+    for (let frame = 0; frame < 10 && read() != expected; ++frame)
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    return read();
+  }, expected);
 
 // The board's and the bar's boxes, and how wide the document is.
 const geometry = (page) =>
@@ -264,13 +269,14 @@ test('Load PGN goes to the last position, and every move is a click or a key awa
   assert.equal(moves.length, 24);
   assert.equal(await page.locator('#moves .move.current').textContent(), 'e5');
   assert.deepEqual(await last_move(page), ['e5', 'e6']);
-  assert.equal(await drawn_placement(page), last.split(' ')[0]);
+  assert.equal(await drawn_placement(page, last.split(' ')[0]), last.split(' ')[0]);
   // Held down, the arrow key steps back through the game; the board keeps up.
   for (let i = 0; i < 24; ++i) await page.keyboard.press('ArrowLeft');
   await until_fen(page, 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w');
-  assert.equal(await drawn_placement(page), 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR');
+  const start = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR';
+  assert.equal(await drawn_placement(page, start), start);
   for (let i = 0; i < 24; ++i) await page.keyboard.press('ArrowRight');
-  assert.equal(await drawn_placement(page), last.split(' ')[0]);
+  assert.equal(await drawn_placement(page, last.split(' ')[0]), last.split(' ')[0]);
   await page.keyboard.press('Home');
   await page.keyboard.press('ArrowLeft');
   await until_fen(page, 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w');
