@@ -10,19 +10,19 @@
 
 namespace velkoro {
 
-// Fills white_attack, black_attack, white_xray, black_xray, white_in_check and black_in_check of the current
-// record from POSITION, the two x-ray lists and piece_reach of BOARD. Returns white_in_check.
+// Fills white_attack, black_attack, white_xray, black_xray, white_in_check and black_in_check of the board's
+// current record from its position, and the two x-ray lists and piece_reach of the board. Returns white_in_check.
 //
 // An x-ray is the one piece, of either colour, standing between a slider and the enemy king on the slider's
 // line. A slider that already gives check has no x-ray: the empty squares between it and the king are no
 // piece that could move away or be pinned.
-bitboard mobility();
+bitboard mobility(board_state& b);
 
 // After mobility, for each slider that gives check: the x-ray list entry at the first empty square between it and
 // the king names it. These entries lie outside the x-ray sets, so they mean nothing to this position; but the
 // list is shared by the plies of a search, and the exchange test of a shallower ply reads what deeper
 // evaluations left in it, so the search's course depends on them. The full evaluation writes them.
-void mobility_check_lines();
+void mobility_check_lines(board_state& b);
 
 // Colour-relative views of the fields, so that one template serves both sides.
 template <Color Us>
@@ -44,8 +44,12 @@ inline bitboard& xray_field(dynamic_record& record) {
     return Us == White ? record.white_xray : record.black_xray;
 }
 template <Color Us>
-inline uint8_t* xray_list() {
-    return Us == White ? BOARD.xray_white_list : BOARD.xray_black_list;
+inline uint8_t* xray_list(board_state& b) {
+    return Us == White ? b.xray_white_list : b.xray_black_list;
+}
+template <Color Us>
+inline const uint8_t* xray_list(const board_state& b) {
+    return Us == White ? b.xray_white_list : b.xray_black_list;
 }
 
 // Squares from which a pawn of Us attacks s.
@@ -62,20 +66,20 @@ constexpr bitboard pawn_attack_set(bitboard pawns) {
         return ((pawns & ~file_a) >> 9) | ((pawns & ~file_h) >> 7);
 }
 template <Color Us>
-inline int king_square_of() {
-    return Us == White ? POSITION.white_king_square : POSITION.black_king_square;
+inline int king_square_of(const position_record& p) {
+    return Us == White ? p.white_king_square : p.black_king_square;
 }
 
 // The king of Us is attacked by a man of the other side; read off the board, not the attack maps.
 template <Color Us>
-inline bool king_attacked() {
+inline bool king_attacked(const position_record& p) {
     using E = colour_traits<colour_traits<Us>::them>;
-    const bitboard* b = POSITION.bitboard;
-    const int k = king_square_of<Us>();
+    const bitboard* b = p.bitboard;
+    const int k = king_square_of<Us>(p);
     return (attack_knight[k] & b[E::knight]) || (attack_king[k] & b[E::king]) ||
            (pawn_sources<colour_traits<Us>::them>(k) & b[E::pawn]) ||
-           (attack_bishop(k) & (b[E::bishop_light] | b[E::bishop_dark] | b[E::queen])) ||
-           (attack_rook(k) & (b[E::rook] | b[E::queen]));
+           (attack_bishop(p, k) & (b[E::bishop_light] | b[E::bishop_dark] | b[E::queen])) ||
+           (attack_rook(p, k) & (b[E::rook] | b[E::queen]));
 }
 
 }  // namespace velkoro

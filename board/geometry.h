@@ -116,15 +116,15 @@ extern bitboard white_guide[64], black_guide[64];
 // Fills every table above that is not constant data, then draws the Zobrist keys.
 void pile_initialization();
 
-// Slider attacks on the current occupancy, both colours included.
-inline bitboard attack_bishop(int s) {
-    return line_obscured[0][s][(POSITION.occupied_left45 >> lineturn[0][s]) & 63] |
-           line_obscured[1][s][(POSITION.occupied_straight45 >> lineturn[1][s]) & 63];
+// Slider attacks on the position's occupancy, both colours included.
+inline bitboard attack_bishop(const position_record& p, int s) {
+    return line_obscured[0][s][(p.occupied_left45 >> lineturn[0][s]) & 63] |
+           line_obscured[1][s][(p.occupied_straight45 >> lineturn[1][s]) & 63];
 }
-inline bitboard attack_rook(int s) {
-    return line_obscured[2][s][(POSITION.occupied >> lineturn[2][s]) & 63] |
-           line_obscured[3][s][(POSITION.occupied_left90 >> lineturn[3][s]) & 63];
+inline bitboard attack_rook(const position_record& p, int s) {
+    return line_obscured[2][s][(p.occupied >> lineturn[2][s]) & 63] |
+           line_obscured[3][s][(p.occupied_left90 >> lineturn[3][s]) & 63];
 }
-inline bitboard attack_queen(int s) { return attack_bishop(s) | attack_rook(s); }
+inline bitboard attack_queen(const position_record& p, int s) { return attack_bishop(p, s) | attack_rook(p, s); }
 
 }  // namespace velkoro

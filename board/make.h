@@ -31,29 +31,29 @@ inline constexpr std::array<bitboard, 8> en_passant_black = make_detail::beside(
 // The move must be pseudo-legal for Us, the side to move. Whether it leaves the own king attacked is the
 // caller's test (through the attack maps of the new position).
 template <Color Us>
-void do_move(uint16_t move);
+void do_move(board_state& b, uint16_t move);
 // Takes back a move of Us; called with the other side to move.
 template <Color Us>
-void cancel_move(uint16_t move);
+void cancel_move(board_state& b, uint16_t move);
 
-extern template void do_move<White>(uint16_t);
-extern template void do_move<Black>(uint16_t);
-extern template void cancel_move<White>(uint16_t);
-extern template void cancel_move<Black>(uint16_t);
+extern template void do_move<White>(board_state&, uint16_t);
+extern template void do_move<Black>(board_state&, uint16_t);
+extern template void cancel_move<White>(board_state&, uint16_t);
+extern template void cancel_move<Black>(board_state&, uint16_t);
 
 // A make that is no search node (a legality try, a walk along a line, a move of the game): the node counters
 // stay as they were.
 template <Color Us>
-inline void do_move_uncounted(uint16_t move) {
-    uint64_t& counter = Us == White ? BOARD.move_white_number : BOARD.move_black_number;
+inline void do_move_uncounted(board_state& b, uint16_t move) {
+    uint64_t& counter = Us == White ? b.move_white_number : b.move_black_number;
     const uint64_t counted = counter;
-    do_move<Us>(move);
+    do_move<Us>(b, move);
     counter = counted;
 }
 
-inline void do_white(uint16_t move) { do_move<White>(move); }
-inline void do_black(uint16_t move) { do_move<Black>(move); }
-inline void cancel_white(uint16_t move) { cancel_move<White>(move); }
-inline void cancel_black(uint16_t move) { cancel_move<Black>(move); }
+inline void do_white(board_state& b, uint16_t move) { do_move<White>(b, move); }
+inline void do_black(board_state& b, uint16_t move) { do_move<Black>(b, move); }
+inline void cancel_white(board_state& b, uint16_t move) { cancel_move<White>(b, move); }
+inline void cancel_black(board_state& b, uint16_t move) { cancel_move<Black>(b, move); }
 
 }  // namespace velkoro

@@ -1,16 +1,15 @@
-// Each thread's board: the position and its per-ply history.
+// A search thread's board: the position and its per-ply history.
 #include "board/position.h"
 
 #include <algorithm>
 
 namespace velkoro {
 
-thread_local constinit board_state BOARD{};
-
 board_root board_state::root() const {
     board_root r;
     r.position = position;
     r.record = *current;
+    r.accumulator = accumulator_here();
     std::copy_n(stack, stack_height + 1, r.stack);
     r.stack_height = stack_height;
     return r;
@@ -19,6 +18,7 @@ board_root board_state::root() const {
 void board_state::start_from(const board_root& r) {
     position = r.position;
     dynamic_initial[1] = r.record;
+    accumulators[1] = r.accumulator;
     dynamic_initial[0] = dynamic_record{};
     std::fill_n(dynamic_initial + 2, 254, dynamic_record{});
     current = dynamic_initial + 1;

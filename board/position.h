@@ -53,29 +53,25 @@ struct dynamic_record {
     uint8_t material_flags;
     velkoro::bitboard white_in_check;  // Black pieces attacking the White king
     velkoro::bitboard black_in_check;  // White pieces attacking the Black king
-    // The network's sums for this record's position: make derives them from the record before, so a copy of
-    // the records carries them along. Kept while the network is in use; stale, and never read, otherwise.
-    network_accumulator accumulator;
 };
 
 constexpr int dynamic_capacity = 1024;
 constexpr int stack_capacity = 1024;
 
-// What a search thread needs of another thread's board to search the same root: the position, its record (with
-// the network's accumulator) and the keys of the game before it.
+// What a search thread needs of another thread's board to search the same root: the position, its record, the
+// network's sums of it and the keys of the game before it.
 struct board_root {
     position_record position;
     dynamic_record record;
+    network_accumulator accumulator;
     uint64_t stack[stack_capacity];
     int32_t stack_height;
 };
 
-// Everything one thread changes on the board side, in one object: the position, its per-ply records, the
-// repetition keys, make's node counters, the set-up's verdict and the attack producer's lists. Each thread has
-// its own, BOARD; the other subsystems keep theirs the same way (the search's SEARCH, the evaluation's EVAL, move
-// generation's MOVEGEN). POSITION, DYNAMIC and STACK name this thread's parts, as every routine reads them.
-// A helper takes the main thread's root with one call; a search leaves nothing here that a later one must
-// remember to reset.
+// Everything one search thread changes on the board side, in one object: the position, its per-ply records, the
+// repetition keys, make's node counters, the set-up's verdict, the attack producer's lists and the network's sums.
+// Every board routine takes the one it works on. A helper takes the main thread's root with one call; a search
+// leaves nothing here that a later one must remember to reset.
 struct board_state {
     position_record position;                          // POSITION
     dynamic_record dynamic_initial[dynamic_capacity];  // the records of the game, then of the line searched
@@ -95,17 +91,26 @@ struct board_state {
     // The squares attacked by the knight, bishop, rook or queen standing on each square, as the last call of
     // mobility found them; only entries at squares of such pieces mean anything. The evaluation scores them.
     bitboard piece_reach[64];
+    // The network's sums of each record's position, by the record's index: make derives a record's from the one
+    // before. They stay apart from the records, which are read at every node and so are kept small and together.
+    // Kept while the network is in use; stale, and never read, otherwise.
+    network_accumulator accumulators[dynamic_capacity];
+    // The last sums of each king view, for a king's move into another view.
+    accumulator_cache network_cache;
+
+    int index_of(const dynamic_record* record) const { return static_cast<int>(record - dynamic_initial); }
+    network_accumulator& accumulator_here() { return accumulators[index_of(current)]; }
+    const network_accumulator& accumulator_here() const { return accumulators[index_of(current)]; }
+    // Record `to` becomes a copy of record `from`, with the network's sums.
+    void record_copy(int from, int to) {
+        dynamic_initial[to] = dynamic_initial[from];
+        accumulators[to] = accumulators[from];
+    }
 
     // The current position as a root for other threads.
     board_root root() const;
     // Takes a root: its record becomes record 1 after a blank one, with blank records after it.
     void start_from(const board_root& root);
 };
-
-extern thread_local constinit board_state BOARD;
-
-#define POSITION (::velkoro::BOARD.position)
-#define DYNAMIC (::velkoro::BOARD.current)
-#define STACK (::velkoro::BOARD.stack)
 
 }  // namespace velkoro

@@ -1,4 +1,4 @@
-// The per-thread table of positional gains.
+// The table of positional gains.
 #include "board/positional_gain.h"
 
 #include <algorithm>
@@ -6,10 +6,6 @@
 
 namespace velkoro {
 
-thread_local constinit int16_t maximum_positional_gain[positional_gain_size]{};
-
-void maximum_positional_gain_clear() {
-    std::fill(std::begin(maximum_positional_gain), std::end(maximum_positional_gain), 0);
-}
+void positional_gain_table::clear() { std::fill(std::begin(value), std::end(value), int16_t{0}); }
 
 }  // namespace velkoro

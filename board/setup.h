@@ -16,13 +16,13 @@ extern bool chess960;
 constexpr uint8_t castling_outermost = 8;
 
 // Derives bitboards, occupancies, king squares, castling geometry, keys, material, piece-square sum and attack
-// maps from POSITION.board, POSITION.white_to_move and the castle / en_passant / reversible fields of *DYNAMIC.
-// `rook_files` holds four entries as above; without it every right means the outermost rook.
+// maps from the board's position.board and white_to_move and the castle / en_passant / reversible fields of its
+// current record. `rook_files` holds four entries as above; without it every right means the outermost rook.
 // Prints a line for every implausibility found; castling rights the placement contradicts are dropped.
-void bitboard_initialization(const uint8_t* rook_files = nullptr);
+void bitboard_initialization(board_state& b, const uint8_t* rook_files = nullptr);
 
 // The castling geometry of the standard start squares, for boards placed without a set-up.
-void castling_geometry_standard();
+void castling_geometry_standard(position_record& p);
 
 // Prints "error positional: <message>" as its own line.
 void ERROR_pos(const char* message);

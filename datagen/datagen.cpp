@@ -133,9 +133,9 @@ struct game_writer {
 
 void worker(int, void* context) {
     auto& writer = *static_cast<game_writer*>(context);
-    initialization_zobrist(writer.settings->hash_megabytes);
+    solo_search own(writer.settings->hash_megabytes);
     for (int64_t g; (g = writer.next_game.fetch_add(1)) < writer.settings->games;)
-        writer.finished(g, play_game(*writer.settings, g));
+        writer.finished(g, play_game(own.worker(), *writer.settings, g));
 }
 
 // Opens the file where the note says it is complete, cutting whatever a stopped run wrote after it, and

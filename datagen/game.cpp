@@ -16,7 +16,9 @@
 #include "search/draw.h"
 #include "search/request.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 
 namespace velkoro {
 
@@ -69,83 +71,90 @@ uint8_t placed(uint8_t white_code, int colour, int square) {
     return static_cast<uint8_t>(white_code + 8 * colour);
 }
 
-// A new game on this thread's tables, set up from the back rank with every castling right.
-void set_up_start(const back_rank& rank) {
-    list_zobrist_clear();
-    forget_thread_learning();
-    std::fill(std::begin(POSITION.board), std::end(POSITION.board), 0);
+// A new game on the worker's tables, set up from the back rank with every castling right.
+void set_up_start(search_worker& w, const back_rank& rank) {
+    w.shared->table.clear();
+    w.table = w.shared->table.view();
+    forget_thread_learning(w);
+    board_state& b = w.board;
+    position_record& p = b.position;
+    std::fill(std::begin(p.board), std::end(p.board), 0);
     for (int file = 0; file < 8; ++file) {
-        POSITION.board[make_square(file, 0)] = placed(rank[file], 0, make_square(file, 0));
-        POSITION.board[make_square(file, 1)] = white_pawn;
-        POSITION.board[make_square(file, 6)] = black_pawn;
-        POSITION.board[make_square(file, 7)] = placed(rank[file], 1, make_square(file, 7));
+        p.board[make_square(file, 0)] = placed(rank[file], 0, make_square(file, 0));
+        p.board[make_square(file, 1)] = white_pawn;
+        p.board[make_square(file, 6)] = black_pawn;
+        p.board[make_square(file, 7)] = placed(rank[file], 1, make_square(file, 7));
     }
-    std::fill_n(BOARD.dynamic_initial, 256, dynamic_record{});
-    DYNAMIC = BOARD.dynamic_initial;
-    BOARD.stack_height = 0;
-    POSITION.white_to_move = 1;
-    DYNAMIC->castle = 15;
-    BOARD.move_white_number = BOARD.move_black_number = 0;
-    bitboard_initialization();  // the outermost rook of each side is the castling one
-    mobility();
+    std::fill_n(b.dynamic_initial, 256, dynamic_record{});
+    b.current = b.dynamic_initial;
+    b.stack_height = 0;
+    p.white_to_move = 1;
+    b.current->castle = 15;
+    b.move_white_number = b.move_black_number = 0;
+    bitboard_initialization(b);  // the outermost rook of each side is the castling one
+    mobility(b);
 }
 
-bool in_check() { return POSITION.white_to_move ? king_attacked<White>() : king_attacked<Black>(); }
+bool in_check(const board_state& b) {
+    return b.position.white_to_move ? king_attacked<White>(b.position) : king_attacked<Black>(b.position);
+}
 
-void play(uint16_t move) {
-    if (POSITION.white_to_move)
-        do_white(move);
+void play(board_state& b, uint16_t move) {
+    if (b.position.white_to_move)
+        do_white(b, move);
     else
-        do_black(move);
-    mobility();
+        do_black(b, move);
+    mobility(b);
 }
 
 // Kings alone, or with one minor piece beside them: nobody can mate.
-bool too_little_to_mate() {
-    const bitboard* b = POSITION.bitboard;
+bool too_little_to_mate(const position_record& p) {
+    const bitboard* b = p.bitboard;
     const bitboard minors = b[white_knight] | b[white_bishop_light] | b[white_bishop_dark] | b[black_knight] |
                             b[black_bishop_light] | b[black_bishop_dark];
     const bitboard kings = b[white_king] | b[black_king];
-    return (POSITION.occupied & ~kings & ~minors) == 0 && std::popcount(minors) <= 1;
+    return (p.occupied & ~kings & ~minors) == 0 && std::popcount(minors) <= 1;
 }
 
-bool pack(training_position& out) {
+bool pack(const position_record& p, training_position& out) {
     out = {};
-    out.occupied = POSITION.occupied;
+    out.occupied = p.occupied;
     if (std::popcount(out.occupied) > 32) return false;
     int n = 0;
     for (bitboard squares = out.occupied; squares; ++n) {
         const int square = pop_lowest(squares);
-        out.pieces[n / 2] |= static_cast<uint8_t>(POSITION.board[square] << (4 * (n % 2)));
+        out.pieces[n / 2] |= static_cast<uint8_t>(p.board[square] << (4 * (n % 2)));
     }
-    out.side_to_move = POSITION.white_to_move ? 0 : 1;
+    out.side_to_move = p.white_to_move ? 0 : 1;
     return true;
 }
 
-search_outcome search_move(const datagen_settings& s) {
+search_outcome search_move(search_worker& w, const datagen_settings& s) {
     search_request request;
     if (s.depth > 0)
         request.depth = s.depth;
     else
         request.nodes = static_cast<uint64_t>(s.nodes);
-    return search_position(request);
+    return search_position(w, request);
 }
 
 // A few random plies, then a search: an opening it finds lopsided, or a game over within it, is drawn again.
-void random_opening(const datagen_settings& s, const back_rank& rank, random_source& random) {
+void random_opening(search_worker& w, const datagen_settings& s, const back_rank& rank, random_source& random) {
+    board_state& b = w.board;
     for (;;) {
-        set_up_start(rank);
+        set_up_start(w, rank);
         bool alive = true;
         for (int ply = 0; ply < s.random_plies && alive; ++ply) {
             uint16_t moves[move_list_any_size];
-            const int count = POSITION.white_to_move ? legal_move_list<White>(moves) : legal_move_list<Black>(moves);
+            const int count =
+                b.position.white_to_move ? legal_move_list<White>(b, moves) : legal_move_list<Black>(b, moves);
             if (count == 0)
                 alive = false;
             else
-                play(moves[random.below(count)]);
+                play(b, moves[random.below(count)]);
         }
         if (!alive) continue;
-        const search_outcome first = search_move(s);
+        const search_outcome first = search_move(w, s);
         if (first.move && std::abs(first.value) <= s.opening_margin) return;
     }
 }
@@ -158,42 +167,44 @@ constexpr int quiet_plies = 12;
 constexpr int longest_game = 400;
 
 // The position stood on the board before with the same side to move, since the last capture or pawn move.
-bool repeated(const std::vector<uint64_t>& keys) {
-    const size_t back = std::min<size_t>(DYNAMIC->reversible, keys.size());
+bool repeated(const board_state& b, const std::vector<uint64_t>& keys) {
+    const size_t back = std::min<size_t>(b.current->reversible, keys.size());
     for (size_t distance = 2; distance <= back; distance += 2)
-        if (keys[keys.size() - distance] == DYNAMIC->key) return true;
+        if (keys[keys.size() - distance] == b.current->key) return true;
     return false;
 }
 
 }  // namespace
 
-std::vector<training_position> play_game(const datagen_settings& s, int64_t index) {
+std::vector<training_position> play_game(search_worker& w, const datagen_settings& s, int64_t index) {
+    board_state& b = w.board;
+    const position_record& p = b.position;
     random_source random{s.seed * 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(index)};
     back_rank rank;
     std::copy(std::begin(usual_back_rank), std::end(usual_back_rank), rank);
     if (random.below(100) < s.chess960_percent) chess960_back_rank(random.below(960), rank);
-    random_opening(s, rank, random);
+    random_opening(w, s, rank, random);
     std::vector<training_position> kept;
     std::vector<uint64_t> keys;  // of the positions before the current one
     int result = 1;              // from White's side: 0 loss, 1 draw, 2 win
     int decided = 0, quiet = 0;
     for (int ply = 0;; ++ply) {
-        if (ply >= longest_game || fifty_move_draw() || repeated(keys) || too_little_to_mate()) break;
-        const bool check = in_check();
-        const search_outcome r = search_move(s);
+        if (ply >= longest_game || fifty_move_draw(b) || repeated(b, keys) || too_little_to_mate(p)) break;
+        const bool check = in_check(b);
+        const search_outcome r = search_move(w, s);
         if (r.move == 0) {  // mated or stalemated
-            if (check) result = POSITION.white_to_move ? 0 : 2;
+            if (check) result = p.white_to_move ? 0 : 2;
             break;
         }
-        const int white_score = POSITION.white_to_move ? r.value : -r.value;
+        const int white_score = p.white_to_move ? r.value : -r.value;
         // Captures, en passant and promotions; a Chess960 castling may land on its own rook's square.
         const int special = move_special_of(r.move);
-        const bool noisy = special >= special_en_passant ||
-                           (special != special_castling && POSITION.board[move_to(r.move)] != empty_square);
-        training_position p;
-        if (!check && !noisy && std::abs(r.value) < score_mate_zone && pack(p)) {
-            p.score = static_cast<int16_t>(white_score);
-            kept.push_back(p);
+        const bool noisy =
+            special >= special_en_passant || (special != special_castling && p.board[move_to(r.move)] != empty_square);
+        training_position t;
+        if (!check && !noisy && std::abs(r.value) < score_mate_zone && pack(p, t)) {
+            t.score = static_cast<int16_t>(white_score);
+            kept.push_back(t);
         }
         decided = std::abs(white_score) >= decided_score ? decided + 1 : 0;
         if (decided >= decided_plies) {
@@ -202,10 +213,10 @@ std::vector<training_position> play_game(const datagen_settings& s, int64_t inde
         }
         quiet = ply >= quiet_from_ply && std::abs(white_score) <= quiet_score ? quiet + 1 : 0;
         if (quiet >= quiet_plies) break;
-        keys.push_back(DYNAMIC->key);
-        play(static_cast<uint16_t>(r.move));
+        keys.push_back(b.current->key);
+        play(b, static_cast<uint16_t>(r.move));
     }
-    for (training_position& p : kept) p.result = static_cast<uint8_t>(result);
+    for (training_position& t : kept) t.result = static_cast<uint8_t>(result);
     return kept;
 }
 

@@ -1,7 +1,11 @@
 // The network's hidden-layer sums of one position, kept by make and unmake in each per-ply record.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 namespace velkoro {
 
@@ -18,6 +22,31 @@ constexpr int network_hidden_max = 1024;
 struct alignas(64) network_accumulator {
     int16_t values[2][network_hidden_max];
     uint8_t king[2];  // the square of White's king and of Black's king the sums were made with
+};
+
+// Storage the vector kernels may read with aligned loads.
+template <class T>
+struct network_allocator {
+    using value_type = T;
+    network_allocator() = default;
+    template <class U>
+    constexpr network_allocator(const network_allocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64})); }
+    void deallocate(T* p, size_t) { ::operator delete (p, std::align_val_t{64}); }
+    friend bool operator==(network_allocator, network_allocator) { return true; }
+};
+template <class T>
+using network_array = std::vector<T, network_allocator<T>>;
+
+// A board's last sums of each perspective and view, with the board they were made from: a king's move into a
+// view seen before changes those sums by the pieces that differ since, usually a handful. Sized for the network
+// in use by accumulator_cache_fit, before a search (which allocates nothing) and whenever a load made it stale.
+struct accumulator_cache {
+    uint64_t generation = 0;      // of the network the entries belong to; 0 before the first use
+    int views = 0;                // per perspective: two for each king bucket (files as they are, and reversed)
+    network_array<int16_t> sums;  // [perspective][view][hidden]
+    std::vector<std::array<uint8_t, 64>> seen;  // [perspective][view]: the board, empty squares 0
+    std::vector<uint8_t> valid;                 // [perspective][view]
 };
 
 }  // namespace velkoro

@@ -61,12 +61,12 @@ constexpr int lowest(bitboard squares) { return std::countr_zero(squares); }
 constexpr int count(bitboard squares) { return square_count(squares); }
 
 template <Color Us>
-inline bitboard pieces_of(int white_code) {
-    return POSITION.bitboard[colour_traits<Us>::own + white_code];
+inline bitboard pieces_of(const position_record& p, int white_code) {
+    return p.bitboard[colour_traits<Us>::own + white_code];
 }
 template <Color Us>
-inline bitboard all_of() {
-    return POSITION.bitboard[colour_traits<Us>::own];
+inline bitboard all_of(const position_record& p) {
+    return p.bitboard[colour_traits<Us>::own];
 }
 
 }  // namespace velkoro::eval_detail

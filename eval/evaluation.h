@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/positional_gain.h"
 #include "board/types.h"
 #include "eval/state.h"
@@ -13,17 +14,20 @@ namespace velkoro {
 constexpr int32_t valuation_lowest = -2147418112;  // 0x80010000
 constexpr int32_t valuation_highest = 2147418112;  // 0x7FFF0000
 
-// Evaluates POSITION into the current record. lower and upper are the caller's window from the point of view
-// of the side that just moved; move is the move just made, 0 for none.
-void valuation(int32_t lower, int32_t upper, int32_t move);
+// Evaluates the board's position into its current record, through the state's caches. lower and upper are the
+// caller's window from the point of view of the side that just moved; move is the move just made, 0 for none.
+void valuation(board_state& b, eval_state& e, int32_t lower, int32_t upper, int32_t move);
 
-// Updates maximum_positional_gain for the move just made; Us is the side now to move.
+// Updates the positional gains for the move just made; Us is the side now to move.
 template <Color Us>
-void trick(uint32_t move);
-inline void trick_white(uint32_t move) { trick<White>(move); }  // after a Black move
-inline void trick_black(uint32_t move) { trick<Black>(move); }  // after a White move
-
-// New-game clear.
-void value_zobrist_clear();
+void trick(const board_state& b, positional_gain_table& gains, uint32_t move);
+// After a Black move.
+inline void trick_white(const board_state& b, positional_gain_table& gains, uint32_t move) {
+    trick<White>(b, gains, move);
+}
+// After a White move.
+inline void trick_black(const board_state& b, positional_gain_table& gains, uint32_t move) {
+    trick<Black>(b, gains, move);
+}
 
 }  // namespace velkoro

@@ -283,8 +283,8 @@ void initialization_value() {
         MATERIAL[i] = {0, 128, flag_white_pieces | flag_black_pieces};
 }
 
-int value_material() {
-    auto count = [](int code) { return square_count(POSITION.bitboard[code]); };
+int value_material(const position_record& p) {
+    auto count = [&p](int code) { return square_count(p.bitboard[code]); };
     auto difference = [&](int white_code) { return count(white_code) - count(white_code + 8); };
     int v = 975 * difference(white_queen) + 500 * difference(white_rook) +
             325 * (difference(white_bishop_light) + difference(white_bishop_dark)) + 325 * difference(white_knight) +

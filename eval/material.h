@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 #include "eval/material_weights.h"
 
@@ -81,7 +82,7 @@ void decode_signature(int signature, side_counts& white, side_counts& black);
 // Fills MATERIAL; called once at start-up.
 void initialization_value();
 
-// Material balance of POSITION by direct count, for positions the table does not cover.
-int value_material();
+// Material balance of the position by direct count, for positions the table does not cover.
+int value_material(const position_record& p);
 
 }  // namespace velkoro

@@ -32,20 +32,6 @@ constexpr bool network_output_exact(int hidden) {
 static_assert(network_output_exact(256) && network_output_exact(512) && network_output_exact(768) &&
               network_output_exact(1024));
 
-// Storage the vector kernels may read with aligned loads.
-template <class T>
-struct network_allocator {
-    using value_type = T;
-    network_allocator() = default;
-    template <class U>
-    constexpr network_allocator(const network_allocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64})); }
-    void deallocate(T* p, size_t) { ::operator delete (p, std::align_val_t{64}); }
-    friend bool operator==(network_allocator, network_allocator) { return true; }
-};
-template <class T>
-using network_array = std::vector<T, network_allocator<T>>;
-
 struct network_parameters {
     int hidden = 0;          // one of network_hidden_sizes once loaded
     int king_buckets = 1;    // input sets by the own king's square
@@ -161,9 +147,11 @@ struct network_delta {
 void accumulator_refresh(network_accumulator& accumulator, const uint8_t board[64]);
 // next = previous with the delta applied, both perspectives; next may be previous itself. `board` is the board
 // after the move: a side whose king moved into another bucket (or across the mirror line) has its sums made
-// again, by the difference from the last board this thread saw in that bucket (a per-thread cache).
+// again, by the difference from the last board the cache saw in that bucket.
 void accumulator_update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta,
-                        const uint8_t board[64]);
+                        const uint8_t board[64], accumulator_cache& cache);
+// Sizes the cache for the network in use, when a load made it stale.
+void accumulator_cache_fit(accumulator_cache& cache);
 // Score in centipawns from the side to move's view, through the output layer of the number of pieces.
 int network_evaluate(const network_accumulator& accumulator, Color side_to_move, int pieces);
 
@@ -176,7 +164,7 @@ constexpr bool network_vectorised =
 #endif
 void accumulator_refresh_plain(network_accumulator& accumulator, const uint8_t board[64]);
 void accumulator_update_plain(const network_accumulator& previous, network_accumulator& next,
-                              const network_delta& delta, const uint8_t board[64]);
+                              const network_delta& delta, const uint8_t board[64], accumulator_cache& cache);
 int network_evaluate_plain(const network_accumulator& accumulator, Color side_to_move, int pieces);
 
 // The sums in use of two accumulators are equal, and with king buckets their kings (the rest of the storage is

@@ -1,5 +1,5 @@
 // The accumulator: hidden-layer sums of both perspectives, from scratch or by the pieces a move changes, and
-// the per-thread cache that makes a king's move into another bucket cost only the board's difference.
+// the board's cache that makes a king's move into another bucket cost only the board's difference.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -116,38 +116,19 @@ void sum_rows(const int16_t* start, const int16_t* const* added, int added_count
     (Plain ? sum_rows_plain : sum_rows_fast)(start, added, added_count, removed, removed_count, out);
 }
 
-// This thread's last sums of each perspective and view, with the board they were made from: a king's move
-// into a view seen before changes those sums by the pieces that differ since, usually a handful.
-struct view_cache {
-    uint64_t generation = 0;      // of the network the entries belong to; 0 before the first use
-    int views = 0;                // per perspective: two for each king bucket (files as they are, and reversed)
-    network_array<int16_t> sums;  // [perspective][view][hidden]
-    std::vector<std::array<uint8_t, 64>> seen;  // [perspective][view]: the board, empty squares 0
-    std::vector<uint8_t> valid;                 // [perspective][view]
-
-    void fit() {
-        if (generation == network_generation) return;
-        generation = network_generation;
-        views = 2 * NETWORK.king_buckets;
-        sums.assign(size_t{2} * static_cast<size_t>(views) * static_cast<size_t>(NETWORK.hidden), 0);
-        seen.assign(size_t{2} * static_cast<size_t>(views), {});
-        valid.assign(size_t{2} * static_cast<size_t>(views), 0);
-    }
-};
-thread_local view_cache CACHE;
-
 // One perspective's sums for the board through the cache.
 template <bool Plain>
-void refresh_by_difference(int16_t* out, Color perspective, network_view view, const uint8_t board[64]) {
-    CACHE.fit();
+void refresh_by_difference(int16_t* out, Color perspective, network_view view, const uint8_t board[64],
+                           accumulator_cache& cache) {
+    accumulator_cache_fit(cache);
     const int hidden = NETWORK.hidden;
-    const size_t slot = static_cast<size_t>(perspective * CACHE.views + 2 * view.bucket + (view.flip ? 1 : 0));
-    int16_t* sums = CACHE.sums.data() + slot * static_cast<size_t>(hidden);
-    uint8_t* seen = CACHE.seen[slot].data();
-    if (!CACHE.valid[slot]) {
+    const size_t slot = static_cast<size_t>(perspective * cache.views + 2 * view.bucket + (view.flip ? 1 : 0));
+    int16_t* sums = cache.sums.data() + slot * static_cast<size_t>(hidden);
+    uint8_t* seen = cache.seen[slot].data();
+    if (!cache.valid[slot]) {
         std::copy_n(NETWORK.feature_bias.data(), hidden, sums);
         std::fill_n(seen, 64, 0);
-        CACHE.valid[slot] = 1;
+        cache.valid[slot] = 1;
     }
     const int16_t* added[64];
     const int16_t* removed[64];
@@ -176,7 +157,7 @@ void refresh(network_accumulator& accumulator, const uint8_t board[64]) {
 
 template <bool Plain>
 void update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta,
-            const uint8_t board[64]) {
+            const uint8_t board[64], accumulator_cache& cache) {
     // Without king buckets every square has the one view, and the kings need no watching.
     if (!NETWORK.king_views()) [[likely]] {
         for (Color p : perspectives) {
@@ -192,7 +173,7 @@ void update(const network_accumulator& previous, network_accumulator& next, cons
             if (delta.added[i].piece == (p == White ? white_king : black_king)) king = delta.added[i].square;
         const network_view view = network_view_of(p, king);
         if (NETWORK.king_views() && !(view == network_view_of(p, before))) {
-            refresh_by_difference<Plain>(next.values[p], p, view, board);
+            refresh_by_difference<Plain>(next.values[p], p, view, board, cache);
         } else {
             const rows r = rows_of(delta, p, view);
             sum_rows<Plain>(previous.values[p], r.added, r.added_count, r.removed, r.removed_count, next.values[p]);
@@ -203,13 +184,23 @@ void update(const network_accumulator& previous, network_accumulator& next, cons
 
 }  // namespace
 
+void accumulator_cache_fit(accumulator_cache& cache) {
+    if (cache.generation == network_generation) return;
+    cache.generation = network_generation;
+    cache.views = 2 * NETWORK.king_buckets;
+    const size_t slots = size_t{2} * static_cast<size_t>(cache.views);
+    cache.sums.assign(slots * static_cast<size_t>(NETWORK.hidden), 0);
+    cache.seen.assign(slots, {});
+    cache.valid.assign(slots, 0);
+}
+
 void accumulator_refresh_plain(network_accumulator& accumulator, const uint8_t board[64]) {
     refresh<true>(accumulator, board);
 }
 
 void accumulator_update_plain(const network_accumulator& previous, network_accumulator& next,
-                              const network_delta& delta, const uint8_t board[64]) {
-    update<true>(previous, next, delta, board);
+                              const network_delta& delta, const uint8_t board[64], accumulator_cache& cache) {
+    update<true>(previous, next, delta, board, cache);
 }
 
 void accumulator_refresh(network_accumulator& accumulator, const uint8_t board[64]) {
@@ -217,8 +208,8 @@ void accumulator_refresh(network_accumulator& accumulator, const uint8_t board[6
 }
 
 void accumulator_update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta,
-                        const uint8_t board[64]) {
-    update<false>(previous, next, delta, board);
+                        const uint8_t board[64], accumulator_cache& cache) {
+    update<false>(previous, next, delta, board, cache);
 }
 
 bool accumulator_equal(const network_accumulator& a, const network_accumulator& b) {

@@ -1,4 +1,4 @@
-// The network's view of the positions a thread searches: the accumulator of each per-ply record.
+// The network's view of the positions a board goes through: the sums of each of its per-ply records.
 #pragma once
 
 #include <bit>
@@ -13,28 +13,28 @@ namespace velkoro {
 // Use Network is on and a network is loaded; read by every thread, changed only while no search runs.
 extern bool network_active;
 
-// The current record's accumulator computed from the board: after a set-up, and when the network comes into use.
-void network_refresh();
+// The current record's sums computed from the board: after a set-up, and when the network comes into use.
+void network_refresh(board_state& b);
 
-inline network_accumulator& accumulator_here() { return DYNAMIC->accumulator; }
-
-// After a make: the current record's accumulator from the previous one and the pieces the move changed.
-inline void network_follow(const network_delta& delta) {
+// After a make: the current record's sums from the previous one's and the pieces the move changed.
+inline void network_follow(board_state& b, const network_delta& delta) {
     if (!network_active) return;
-    accumulator_update(DYNAMIC[-1].accumulator, DYNAMIC->accumulator, delta, POSITION.board);
+    const int here = b.index_of(b.current);
+    accumulator_update(b.accumulators[here - 1], b.accumulators[here], delta, b.position.board, b.network_cache);
 }
 
 // After a null move: the same pieces as before.
-inline void network_follow_null() {
+inline void network_follow_null(board_state& b) {
     if (!network_active) return;
-    accumulator_copy(DYNAMIC[-1].accumulator, DYNAMIC->accumulator);
+    const int here = b.index_of(b.current);
+    accumulator_copy(b.accumulators[here - 1], b.accumulators[here]);
 }
 
 // The network's score of the current position from White's side.
-inline int network_score_white() {
-    const int v =
-        network_evaluate(accumulator_here(), POSITION.white_to_move ? White : Black, std::popcount(POSITION.occupied));
-    return POSITION.white_to_move ? v : -v;
+inline int network_score_white(const board_state& b) {
+    const position_record& p = b.position;
+    const int v = network_evaluate(b.accumulator_here(), p.white_to_move ? White : Black, std::popcount(p.occupied));
+    return p.white_to_move ? v : -v;
 }
 
 }  // namespace velkoro

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "board/geometry.h"
 #include "board/position.h"
@@ -13,14 +12,6 @@
 
 namespace velkoro {
 
-namespace {
-// The first thread's hash lives in static storage, so that it is zero and usable even before start-up has run;
-// every other search thread takes one of its own before it searches.
-pawn_zobrist_entry pawn_zobrist_storage[pawn_zobrist_size];
-thread_local std::unique_ptr<pawn_zobrist_entry[]> thread_storage;
-}  // namespace
-
-thread_local constinit eval_state EVAL{{}, pawn_zobrist_storage};
 shelter_record RIF_URA[8];
 
 namespace {
@@ -72,16 +63,16 @@ uint8_t file_mask(bitboard pawns) {
 
 // The per-pawn terms of one side, from its own point of view; updates the two kings' proximity minima.
 template <Color Us>
-packed_score pawn_side(pawn_zobrist_entry* e, int min_distance[2]) {
+packed_score pawn_side(const position_record& p, pawn_zobrist_entry* e, int min_distance[2]) {
     using T = colour_traits<Us>;
     constexpr Color Them = T::them;
-    const bitboard own = POSITION.bitboard[T::pawn];
-    const bitboard enemy = POSITION.bitboard[colour_traits<Them>::pawn];
+    const bitboard own = p.bitboard[T::pawn];
+    const bitboard enemy = p.bitboard[colour_traits<Them>::pawn];
     const bitboard all_pawns = own | enemy;
-    const int own_king = king_square_of<Us>();
-    const int enemy_king = king_square_of<Them>();
-    const int white_king = POSITION.white_king_square;
-    const int black_king = POSITION.black_king_square;
+    const int own_king = king_square_of<Us>(p);
+    const int enemy_king = king_square_of<Them>(p);
+    const int white_king = p.white_king_square;
+    const int black_king = p.black_king_square;
 
     packed_score score = 0;
     int light_stuck = 0, dark_stuck = 0;
@@ -190,25 +181,25 @@ packed_score pawn_side(pawn_zobrist_entry* e, int min_distance[2]) {
 // Danger of a king of Us on `king` after a castling move is still possible, keeping the smaller one. Chess960
 // castling lands on the same g- and c-file squares, so the term reads the same squares there.
 template <Color Us>
-int king_danger(int castle) {
+int king_danger(const position_record& p, int castle) {
     constexpr int short_right = Us == White ? 1 : 4, long_right = Us == White ? 2 : 8;
     constexpr int short_square = Us == White ? 6 : 62, long_square = Us == White ? 2 : 58;
-    int danger = king_periglio<Us>(king_square_of<Us>());
-    if (castle & short_right) danger = std::min(danger, king_periglio<Us>(short_square) + 5);
-    if (castle & long_right) danger = std::min(danger, king_periglio<Us>(long_square) + 5);
+    int danger = king_periglio<Us>(p, king_square_of<Us>(p));
+    if (castle & short_right) danger = std::min(danger, king_periglio<Us>(p, short_square) + 5);
+    if (castle & long_right) danger = std::min(danger, king_periglio<Us>(p, long_square) + 5);
     return danger;
 }
 
 }  // namespace
 
 template <Color Us>
-int king_periglio(int king_square) {
+int king_periglio(const position_record& p, int king_square) {
     using T = colour_traits<Us>;
     const shelter_record& record = RIF_URA[file_of(king_square)];
     const int rank = rank_of(king_square);
     // Own pawns level with the king or in front of it shelter it.
-    const bitboard own = POSITION.bitboard[T::pawn] & (Us == White ? not_infront_black[rank] : not_infront_white[rank]);
-    const bitboard enemy = POSITION.bitboard[colour_traits<T::them>::pawn];
+    const bitboard own = p.bitboard[T::pawn] & (Us == White ? not_infront_black[rank] : not_infront_white[rank]);
+    const bitboard enemy = p.bitboard[colour_traits<T::them>::pawn];
 
     int shelter = 0, storm = 0;
     for (int i = 0; i < 3; ++i) {
@@ -224,20 +215,10 @@ int king_periglio(int king_square) {
     const int d = on_diagonal ? T::relative_rank(rank_of(nearest_own_side<Us>(on_diagonal))) : 0;
     return shelter + record.diagonal[d] + storm;
 }
-template int king_periglio<White>(int);
-template int king_periglio<Black>(int);
+template int king_periglio<White>(const position_record&, int);
+template int king_periglio<Black>(const position_record&, int);
 
-void pawn_zobrist_initialization() {
-    EVAL.pawn_zobrist = pawn_zobrist_storage;
-    pawn_zobrist_clear();
-}
-
-void pawn_zobrist_thread_start() {
-    thread_storage = std::make_unique<pawn_zobrist_entry[]>(pawn_zobrist_size);
-    EVAL.pawn_zobrist = thread_storage.get();
-}
-
-void pawn_zobrist_clear() { std::fill_n(EVAL.pawn_zobrist, pawn_zobrist_size, pawn_zobrist_entry{}); }
+void eval_state::pawn_hash_clear() { std::fill_n(pawn_zobrist, pawn_zobrist_size, pawn_zobrist_entry{}); }
 
 void pawn_initialization() {
     static constexpr uint8_t own_table[3][8] = {
@@ -263,19 +244,19 @@ void pawn_initialization() {
     }
 }
 
-void valuation_pawn(pawn_zobrist_entry* e) {
+void valuation_pawn(const board_state& b, pawn_zobrist_entry* e) {
+    const position_record& p = b.position;
     int min_distance[2] = {30000, 30000};
-    packed_score score = pawn_side<White>(e, min_distance) - pawn_side<Black>(e, min_distance);
+    packed_score score = pawn_side<White>(p, e, min_distance) - pawn_side<Black>(p, e, min_distance);
 
-    if (POSITION.bitboard[white_pawn] | POSITION.bitboard[black_pawn])
-        score += packed(0, min_distance[Black] - min_distance[White]);
+    if (p.bitboard[white_pawn] | p.bitboard[black_pawn]) score += packed(0, min_distance[Black] - min_distance[White]);
 
     // Five points per right still held, whatever files the right's king and rook stand on (Chess960 as well).
-    const int castle = DYNAMIC->castle;
+    const int castle = b.current->castle;
     score += packed(5, 0) * (((castle >> 0) & 1) + ((castle >> 1) & 1) - ((castle >> 2) & 1) - ((castle >> 3) & 1));
 
-    const uint8_t white_files = file_mask(POSITION.bitboard[white_pawn]);
-    const uint8_t black_files = file_mask(POSITION.bitboard[black_pawn]);
+    const uint8_t white_files = file_mask(p.bitboard[white_pawn]);
+    const uint8_t black_files = file_mask(p.bitboard[black_pawn]);
     e->white_pawn_files = static_cast<uint8_t>(count(white_files));
     e->black_pawn_files = static_cast<uint8_t>(count(black_files));
     e->open_files = static_cast<uint8_t>(8 - count(static_cast<bitboard>(white_files | black_files)));
@@ -286,10 +267,10 @@ void valuation_pawn(pawn_zobrist_entry* e) {
         static_cast<uint8_t>(count_multiplier[e->black_pawn_files] *
                              opposite_multiplier[count(static_cast<bitboard>(black_files & ~white_files))]);
 
-    e->white_king_danger = packed(king_danger<White>(castle), 0);
-    e->black_king_danger = packed(king_danger<Black>(castle), 0);
+    e->white_king_danger = packed(king_danger<White>(p, castle), 0);
+    e->black_king_danger = packed(king_danger<Black>(p, castle), 0);
     e->score = score;
-    e->key = DYNAMIC->pawn_key;
+    e->key = b.current->pawn_key;
 }
 
 }  // namespace velkoro

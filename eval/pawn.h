@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
 namespace velkoro {
@@ -40,22 +41,20 @@ struct shelter_record {
 
 extern shelter_record RIF_URA[8];
 
-// Zero-fills the first thread's pawn hash; start-up only.
-void pawn_zobrist_initialization();
-// Gives a new search thread a zeroed pawn hash of its own.
-void pawn_zobrist_thread_start();
-// Empties this thread's pawn hash.
-void pawn_zobrist_clear();
 // Fills the shelter records; start-up only.
 void pawn_initialization();
 
-// Computes every field of the entry for the current position and stamps it with the pawn key.
-void valuation_pawn(pawn_zobrist_entry* entry);
+// Computes every field of the entry for the board's current position and stamps it with the pawn key.
+void valuation_pawn(const board_state& b, pawn_zobrist_entry* entry);
 
-// Shelter danger (>= 0) of a king of the colour standing on the square, with the current pawns.
+// Shelter danger (>= 0) of a king of the colour standing on the square, with the position's pawns.
 template <Color Us>
-int king_periglio(int king_square);
-inline int king_white_periglio(int king_square) { return king_periglio<White>(king_square); }
-inline int king_black_periglio(int king_square) { return king_periglio<Black>(king_square); }
+int king_periglio(const position_record& p, int king_square);
+inline int king_white_periglio(const position_record& p, int king_square) {
+    return king_periglio<White>(p, king_square);
+}
+inline int king_black_periglio(const position_record& p, int king_square) {
+    return king_periglio<Black>(p, king_square);
+}
 
 }  // namespace velkoro

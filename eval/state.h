@@ -1,23 +1,26 @@
-// What the evaluation keeps per thread, in one object: its cache of final scores and its pawn hash.
+// What the evaluation keeps for one search thread, in one object: its cache of final scores, its pawn hash and
+// the positional gains it has seen.
 #pragma once
 
 #include <cstdint>
 
+#include "board/positional_gain.h"
 #include "eval/pawn.h"
 
 namespace velkoro {
 
 constexpr int value_zobrist_size = 32768;
 
-// Each thread has its own, EVAL, as it has its own board (board_state in board/position.h): a helper starts
-// with one and forgets what it learnt through value_zobrist_clear and pawn_zobrist_clear.
 struct eval_state {
     // Evaluation cache: upper 48 bits of the key, final score (side to move) in the low 16 bits.
     uint64_t value_zobrist[value_zobrist_size];
-    // This thread's pawn hash: the first thread's in static storage, every other thread's its own.
-    pawn_zobrist_entry* pawn_zobrist;
-};
+    // The pawn hash.
+    pawn_zobrist_entry pawn_zobrist[pawn_zobrist_size];
+    // The largest positional gain seen for each move, learnt by the full evaluation.
+    positional_gain_table gains;
 
-extern thread_local constinit eval_state EVAL;
+    void value_cache_clear();
+    void pawn_hash_clear();
+};
 
 }  // namespace velkoro

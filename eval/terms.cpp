@@ -129,21 +129,23 @@ template <Color Us>
 struct side_view {
     using T = colour_traits<Us>;
     static constexpr Color Them = T::them;
-    bitboard own_pawns = POSITION.bitboard[T::pawn];
-    bitboard enemy_pawns = POSITION.bitboard[colour_traits<Them>::pawn];
-    bitboard own_all = all_of<Us>();
-    bitboard enemy_all = all_of<Them>();
+    explicit side_view(const board_state& board) : b(board) {}
+    const board_state& b;
+    const position_record& p = b.position;
+    bitboard own_pawns = p.bitboard[T::pawn];
+    bitboard enemy_pawns = p.bitboard[colour_traits<Them>::pawn];
+    bitboard own_all = all_of<Us>(p);
+    bitboard enemy_all = all_of<Them>(p);
     bitboard enemy_pawn_attacks = pawn_attack_set<Them>(enemy_pawns);
-    int own_king = king_square_of<Us>();
-    int enemy_king = king_square_of<Them>();
+    int own_king = king_square_of<Us>(p);
+    int enemy_king = king_square_of<Them>(p);
     bitboard own_zone = attack_king[own_king];
     bitboard enemy_zone = attack_king[enemy_king];
     bitboard enemy_king_bit = square_fixed[enemy_king];
     bitboard unprotected_enemy = enemy_all & ~enemy_pawn_attacks;
-    bitboard enemy_minors = POSITION.bitboard[colour_traits<Them>::knight] |
-                            POSITION.bitboard[colour_traits<Them>::bishop_light] |
-                            POSITION.bitboard[colour_traits<Them>::bishop_dark];
-    bitboard enemy_heavy = POSITION.bitboard[colour_traits<Them>::rook] | POSITION.bitboard[colour_traits<Them>::queen];
+    bitboard enemy_minors = p.bitboard[colour_traits<Them>::knight] | p.bitboard[colour_traits<Them>::bishop_light] |
+                            p.bitboard[colour_traits<Them>::bishop_dark];
+    bitboard enemy_heavy = p.bitboard[colour_traits<Them>::rook] | p.bitboard[colour_traits<Them>::queen];
 };
 
 // Accumulators of one side: its attack on the enemy king (count << 16 | weight) and its threats.
@@ -169,15 +171,15 @@ constexpr xray_tables xrays =
 template <Color Us>
 packed_score xray_terms(const side_view<Us>& v) {
     packed_score score = 0;
-    for (bitboard set = xray_field<Us>(*DYNAMIC); set;) {
+    for (bitboard set = xray_field<Us>(*v.b.current); set;) {
         const int x = pop_lowest(set);
-        const int s = xray_list<Us>()[x];
+        const int s = xray_list<Us>(v.b)[x];
         const packed_score* table = xrays<Us>.bishop;
-        if (piece_kind(POSITION.board[s]) == white_rook)
+        if (piece_kind(v.p.board[s]) == white_rook)
             table = xrays<Us>.rook;
-        else if (piece_kind(POSITION.board[s]) == white_queen)
+        else if (piece_kind(v.p.board[s]) == white_queen)
             table = (diagonal[s] & v.enemy_king_bit) ? xrays<Us>.queen_diag : xrays<Us>.queen_orto;
-        score += table[POSITION.board[x]];
+        score += table[v.p.board[x]];
     }
     return score;
 }
@@ -220,9 +222,9 @@ template <Color Us>
 packed_score queens(const side_view<Us>& v, side_tally (&tally)[2]) {
     using T = colour_traits<Us>;
     packed_score score = 0;
-    for (bitboard set = POSITION.bitboard[T::queen]; set;) {
+    for (bitboard set = v.p.bitboard[T::queen]; set;) {
         const int s = pop_lowest(set);
-        const bitboard attacks = BOARD.piece_reach[s];
+        const bitboard attacks = v.b.piece_reach[s];
         note_attacks(tally[Us], 40, (attacks & v.enemy_zone) != 0);
         if (attacks & v.own_zone) score += packed(5, 2);
         score += packed(2, 2) * count(attacks & ~v.enemy_pawn_attacks & ~v.own_all);
@@ -230,7 +232,7 @@ packed_score queens(const side_view<Us>& v, side_tally (&tally)[2]) {
         score += pawn_attacked(v, tally, s, packed(-8, -12));
         if (rank_of(s) == T::relative_rank(6) && ((v.enemy_king_bit | v.enemy_pawns) & ranks_from<Us>(6))) {
             // Along its own rank a queen reaches only as a rook does.
-            const bool rook_behind = (attacks & POSITION.bitboard[T::rook] & rank_mask<Us>(6)) != 0;
+            const bool rook_behind = (attacks & v.p.bitboard[T::rook] & rank_mask<Us>(6)) != 0;
             score += rook_behind && (v.enemy_king_bit & rank_mask<Us>(7)) ? packed(15, 40) : packed(5, 25);
         }
     }
@@ -241,16 +243,16 @@ template <Color Us>
 packed_score rooks(const side_view<Us>& v, side_tally (&tally)[2]) {
     using T = colour_traits<Us>;
     packed_score score = 0;
-    for (bitboard set = POSITION.bitboard[T::rook]; set;) {
+    for (bitboard set = v.p.bitboard[T::rook]; set;) {
         const int s = pop_lowest(set);
         const int r = T::relative_rank(rank_of(s));
-        const bitboard attacks = BOARD.piece_reach[s];
+        const bitboard attacks = v.b.piece_reach[s];
         note_attacks(tally[Us], 25, (attacks & v.enemy_zone) != 0);
         if (attacks & v.own_zone) score += packed(3, 1);
         score += packed(2, 3) * count(attacks & ~v.own_pawns & ~v.enemy_pawn_attacks);
         if (attacks & v.enemy_pawns & ~v.enemy_pawn_attacks) score += packed(2, 3);
         if (attacks & v.enemy_minors & ~v.enemy_pawn_attacks) score += packed(4, 5);
-        score += threat(tally[Us], attacks & POSITION.bitboard[colour_traits<T::them>::queen], packed(5, 5));
+        score += threat(tally[Us], attacks & v.p.bitboard[colour_traits<T::them>::queen], packed(5, 5));
         score += pawn_attacked(v, tally, s, packed(-7, -10));
 
         const bitboard file_ahead = ahead<Us>(s);
@@ -282,8 +284,7 @@ packed_score rooks(const side_view<Us>& v, side_tally (&tally)[2]) {
         if (r == 7 && (v.enemy_king_bit & rank_mask<Us>(7))) {
             score += packed(5, 10);
         } else if (r == 6 && ((v.enemy_king_bit | v.enemy_pawns) & ranks_from<Us>(6))) {
-            const bool doubled =
-                (attacks & (POSITION.bitboard[T::rook] | POSITION.bitboard[T::queen]) & rank_mask<Us>(6)) != 0;
+            const bool doubled = (attacks & (v.p.bitboard[T::rook] | v.p.bitboard[T::queen]) & rank_mask<Us>(6)) != 0;
             score += doubled && (v.enemy_king_bit & rank_mask<Us>(7)) ? packed(20, 50) : packed(10, 30);
         } else if (r == 5 && ((v.enemy_king_bit | v.enemy_pawns) & ranks_from<Us>(5))) {
             score += packed(5, 15);
@@ -300,14 +301,14 @@ packed_score bishops(const side_view<Us>& v, side_tally (&tally)[2], const pawn_
     const int own_dark = Us == White ? e->white_dark_stuck : e->black_dark_stuck;
     const int enemy_light = Us == White ? e->black_light_stuck : e->white_light_stuck;
     const int enemy_dark = Us == White ? e->black_dark_stuck : e->white_dark_stuck;
-    for (bitboard set = POSITION.bitboard[T::bishop_light] | POSITION.bitboard[T::bishop_dark]; set;) {
+    for (bitboard set = v.p.bitboard[T::bishop_light] | v.p.bitboard[T::bishop_dark]; set;) {
         const int s = pop_lowest(set);
-        const bitboard attacks = BOARD.piece_reach[s];
+        const bitboard attacks = v.b.piece_reach[s];
         note_attacks(tally[Us], 15, (attacks & v.enemy_zone) != 0);
         if (attacks & v.own_zone) score += packed(2, 1);
         score += packed(5, 5) * forward_reach(v, s, attacks);
         if (attacks & v.enemy_pawns & ~v.enemy_pawn_attacks) score += packed(3, 4);
-        if (attacks & POSITION.bitboard[colour_traits<T::them>::knight] & ~v.enemy_pawn_attacks) score += packed(5, 5);
+        if (attacks & v.p.bitboard[colour_traits<T::them>::knight] & ~v.enemy_pawn_attacks) score += packed(5, 5);
         score += threat(tally[Us], attacks & v.enemy_heavy, packed(7, 10));
         score += pawn_attacked(v, tally, s, packed(-5, -7));
 
@@ -332,15 +333,15 @@ template <Color Us>
 packed_score knights(const side_view<Us>& v, side_tally (&tally)[2]) {
     using T = colour_traits<Us>;
     packed_score score = 0;
-    for (bitboard set = POSITION.bitboard[T::knight]; set;) {
+    for (bitboard set = v.p.bitboard[T::knight]; set;) {
         const int s = pop_lowest(set);
-        const bitboard attacks = BOARD.piece_reach[s];
+        const bitboard attacks = v.b.piece_reach[s];
         note_attacks(tally[Us], 15, (attacks & (v.enemy_zone | v.enemy_king_bit)) != 0);
         if (attacks & (v.own_zone | square_fixed[v.own_king])) score += packed(4, 2);
         score += packed(6, 8) * forward_reach(v, s, attacks);
         if (attacks & v.enemy_pawns & ~v.enemy_pawn_attacks) score += packed(3, 4);
-        const bitboard enemy_bishops = POSITION.bitboard[colour_traits<T::them>::bishop_light] |
-                                       POSITION.bitboard[colour_traits<T::them>::bishop_dark];
+        const bitboard enemy_bishops =
+            v.p.bitboard[colour_traits<T::them>::bishop_light] | v.p.bitboard[colour_traits<T::them>::bishop_dark];
         if (attacks & enemy_bishops & ~v.enemy_pawn_attacks) score += packed(5, 5);
         score += threat(tally[Us], attacks & v.enemy_heavy, packed(7, 10));
         score += pawn_attacked(v, tally, s, packed(-5, -7));
@@ -364,11 +365,11 @@ template <Color Us>
 packed_score closing_terms(const side_view<Us>& v, const side_tally (&tally)[2], const pawn_zobrist_entry* e) {
     using T = colour_traits<Us>;
     constexpr Color Them = T::them;
-    const dynamic_record* d = DYNAMIC;
+    const dynamic_record* d = v.b.current;
     const bitboard own_attack = Us == White ? d->white_attack : d->black_attack;
     const bitboard enemy_attack = Us == White ? d->black_attack : d->white_attack;
-    const bitboard own_rooks = POSITION.bitboard[T::rook], own_queens = POSITION.bitboard[T::queen];
-    const bitboard enemy_rooks = POSITION.bitboard[colour_traits<Them>::rook];
+    const bitboard own_rooks = v.p.bitboard[T::rook], own_queens = v.p.bitboard[T::queen];
+    const bitboard enemy_rooks = v.p.bitboard[colour_traits<Them>::rook];
     packed_score score = 0;
 
     // An enemy pawn next to our king that nothing of theirs covers.
@@ -385,10 +386,10 @@ packed_score closing_terms(const side_view<Us>& v, const side_tally (&tally)[2],
     const int attackers = std::min<int>(attack >> 16, king_attack_count_limit);
     int danger = static_cast<int>(attack & 0xFFFF) * king_safety_multiplier[attackers] / 8 +
                  packed_opening(Us == White ? e->white_king_danger : e->black_king_danger);
-    if (!POSITION.bitboard[colour_traits<Them>::queen]) {
-        const int pieces = count(enemy_rooks | POSITION.bitboard[colour_traits<Them>::knight] |
-                                 POSITION.bitboard[colour_traits<Them>::bishop_light] |
-                                 POSITION.bitboard[colour_traits<Them>::bishop_dark]);
+    if (!v.p.bitboard[colour_traits<Them>::queen]) {
+        const int pieces =
+            count(enemy_rooks | v.p.bitboard[colour_traits<Them>::knight] |
+                  v.p.bitboard[colour_traits<Them>::bishop_light] | v.p.bitboard[colour_traits<Them>::bishop_dark]);
         danger = danger * pieces / 8;
     }
     score -= packed(danger, 0);
@@ -399,7 +400,7 @@ packed_score closing_terms(const side_view<Us>& v, const side_tally (&tally)[2],
     if ((own_rooks | own_queens) & cramp)
         score += ((v.own_pawns | v.enemy_pawns) & cramp) ? packed(0, 5) : packed(5, 20);
 
-    const int ending = DYNAMIC->material_flags & flag_ending_mask;
+    const int ending = d->material_flags & flag_ending_mask;
     const uint8_t passed_files = Us == White ? e->white_passed_files : e->black_passed_files;
     for (int f = 0; f < 8; ++f) {
         const bitboard on_file = v.own_pawns & pile_file[f];
@@ -413,7 +414,7 @@ packed_score closing_terms(const side_view<Us>& v, const side_tally (&tally)[2],
             if ((file_ahead & square_fixed[v.own_king]) && (enemy_rooks & cramp_file[file_of(v.own_king)]))
                 score += packed(0, -(1 << (r - 1)));
         }
-        if (!(POSITION.occupied & square_fixed[x + T::forward])) score += pawn_free_mobility[r];
+        if (!(v.p.occupied & square_fixed[x + T::forward])) score += pawn_free_mobility[r];
         if (!(file_ahead & v.own_all)) score += pawn_free_my_ok[r];
         if (!(file_ahead & v.enemy_all)) score += pawn_free_your_ok[r];
         if (!(file_ahead & enemy_attack & ~own_attack)) score += pawn_free_free[r];
@@ -426,26 +427,27 @@ packed_score closing_terms(const side_view<Us>& v, const side_tally (&tally)[2],
 }
 
 template <Color Us>
-packed_score blocked_pawns() {
-    const bitboard pawns = POSITION.bitboard[colour_traits<Us>::pawn];
-    return packed(-3, -10) * count(step_forward<Us>(pawns) & POSITION.occupied);
+packed_score blocked_pawns(const position_record& p) {
+    const bitboard pawns = p.bitboard[colour_traits<Us>::pawn];
+    return packed(-3, -10) * count(step_forward<Us>(pawns) & p.occupied);
 }
 
 // The pawns open the tally of king attacks: together they count as one attacker of no weight.
 template <Color Us>
-side_tally start_tally() {
-    const bitboard attacks = pawn_attack_set<Us>(POSITION.bitboard[colour_traits<Us>::pawn]);
-    return {(attacks & attack_king[king_square_of<colour_traits<Us>::them>()]) ? 1u << 16 : 0, 0};
+side_tally start_tally(const position_record& p) {
+    const bitboard attacks = pawn_attack_set<Us>(p.bitboard[colour_traits<Us>::pawn]);
+    return {(attacks & attack_king[king_square_of<colour_traits<Us>::them>(p)]) ? 1u << 16 : 0, 0};
 }
 
 }  // namespace
 
-packed_score piece_terms(const pawn_zobrist_entry* e) {
-    packed_score score = blocked_pawns<White>() - blocked_pawns<Black>();
-    side_tally tally[2] = {start_tally<White>(), start_tally<Black>()};
+packed_score piece_terms(const board_state& b, const pawn_zobrist_entry* e) {
+    const position_record& p = b.position;
+    packed_score score = blocked_pawns<White>(p) - blocked_pawns<Black>(p);
+    side_tally tally[2] = {start_tally<White>(p), start_tally<Black>(p)};
 
-    const side_view<White> white;
-    const side_view<Black> black;
+    const side_view<White> white(b);
+    const side_view<Black> black(b);
     score += queens(white, tally) + rooks(white, tally) + bishops(white, tally, e) + knights(white, tally);
     score -= queens(black, tally) + rooks(black, tally) + bishops(black, tally, e) + knights(black, tally);
     score += xray_terms(white) - xray_terms(black);

@@ -26,14 +26,14 @@ constexpr bitboard shift(bitboard set) {
 // Appends the moves of one piece kind: every piece in `pieces` to every square of `reach(from) & destinations`,
 // each keyed by what stands on its destination.
 template <typename Reach>
-inline move_entry* piece_moves(move_entry* list, bitboard pieces, bitboard destinations, const uint32_t* keys,
-                               Reach reach) {
+inline move_entry* piece_moves(const position_record& p, move_entry* list, bitboard pieces, bitboard destinations,
+                               const uint32_t* keys, Reach reach) {
     while (pieces) {
         const int from = pop_lowest(pieces);
         bitboard reached = reach(from) & destinations;
         while (reached) {
             const int to = pop_lowest(reached);
-            *list++ = keys[POSITION.board[to]] | make_move(from, to);
+            *list++ = keys[p.board[to]] | make_move(from, to);
         }
     }
     return list;

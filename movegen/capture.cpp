@@ -53,15 +53,16 @@ void initialization_capture() {
 }
 
 template <Color Us>
-move_entry* capture_moves(move_entry* list, bitboard targets) {
+move_entry* capture_moves(const board_state& b, move_entry* list, bitboard targets) {
     using T = colour_traits<Us>;
     using P = pawn_steps<Us>;
     constexpr int their_king = colour_traits<T::them>::king;
-    const position_record& pos = POSITION;
+    const position_record& pos = b.position;
+    const dynamic_record* const here = b.current;
     const bitboard pawns = pos.bitboard[T::pawn];
     const uint32_t* pawn_keys = capture_value[T::pawn];
 
-    if (int e = DYNAMIC->en_passant) {
+    if (int e = here->en_passant) {
         // The pawn that takes toward the a-file stands one file to the h-side of the square, and vice versa.
         const uint32_t key = capture_value[T::pawn][colour_traits<T::them>::pawn];
         if (file_of(e) != 7 && pos.board[e - P::a_side] == T::pawn)
@@ -70,7 +71,7 @@ move_entry* capture_moves(move_entry* list, bitboard targets) {
             *list++ = key | make_move(e - P::h_side, e, special_en_passant);
     }
 
-    const bitboard attacked = Us == White ? DYNAMIC->white_attack : DYNAMIC->black_attack;
+    const bitboard attacked = Us == White ? here->white_attack : here->black_attack;
     if (targets & attacked) {
         bitboard destinations = shift<P::a_side>(pawns & ~file_a) & targets & ~P::last_rank;
         while (destinations) {
@@ -82,15 +83,15 @@ move_entry* capture_moves(move_entry* list, bitboard targets) {
             int to = pop_lowest(destinations);
             *list++ = pawn_keys[pos.board[to]] | make_move(to - P::h_side, to);
         }
-        list = piece_moves(list, pos.bitboard[T::knight], targets, capture_value[T::knight],
+        list = piece_moves(pos, list, pos.bitboard[T::knight], targets, capture_value[T::knight],
                            [](int from) { return attack_knight[from]; });
-        list = piece_moves(list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], targets,
-                           capture_value[T::bishop_light], [](int from) { return attack_bishop(from); });
-        list = piece_moves(list, pos.bitboard[T::rook], targets, capture_value[T::rook],
-                           [](int from) { return attack_rook(from); });
-        list = piece_moves(list, pos.bitboard[T::queen], targets, capture_value[T::queen],
-                           [](int from) { return attack_queen(from); });
-        list = piece_moves(list, pos.bitboard[T::king], targets, capture_value[T::king],
+        list = piece_moves(pos, list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], targets,
+                           capture_value[T::bishop_light], [&pos](int from) { return attack_bishop(pos, from); });
+        list = piece_moves(pos, list, pos.bitboard[T::rook], targets, capture_value[T::rook],
+                           [&pos](int from) { return attack_rook(pos, from); });
+        list = piece_moves(pos, list, pos.bitboard[T::queen], targets, capture_value[T::queen],
+                           [&pos](int from) { return attack_queen(pos, from); });
+        list = piece_moves(pos, list, pos.bitboard[T::king], targets, capture_value[T::king],
                            [](int from) { return attack_king[from]; });
     }
 
@@ -117,7 +118,7 @@ move_entry* capture_moves(move_entry* list, bitboard targets) {
     return list;
 }
 
-template move_entry* capture_moves<White>(move_entry*, bitboard);
-template move_entry* capture_moves<Black>(move_entry*, bitboard);
+template move_entry* capture_moves<White>(const board_state&, move_entry*, bitboard);
+template move_entry* capture_moves<Black>(const board_state&, move_entry*, bitboard);
 
 }  // namespace velkoro

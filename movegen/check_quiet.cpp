@@ -26,15 +26,15 @@ inline move_entry* emit_each(move_entry* list, int from, bitboard destinations) 
 
 // Direct checks from the given destinations, each past the pawn (and knight) guard and the exchange test.
 template <Color Us, bool knight_guard>
-move_entry* safe_checks(move_entry* list, int from, bitboard destinations, bitboard their_pawns,
-                        bitboard their_knights) {
+move_entry* safe_checks(const board_state& board, move_entry* list, int from, bitboard destinations,
+                        bitboard their_pawns, bitboard their_knights) {
     for (; destinations; destinations &= destinations - 1) {
         const int to = std::countr_zero(destinations);
         const bitboard pawn_guards = Us == White ? attack_pawn_black[to] : attack_pawn_white[to];
         if (pawn_guards & their_pawns) continue;
         if (knight_guard && (attack_knight[to] & their_knights)) continue;
         const uint16_t move = make_move(from, to);
-        if (see<Us>(move)) list = emit(list, from, to);
+        if (see<Us>(board, move)) list = emit(list, from, to);
     }
     return list;
 }
@@ -43,12 +43,12 @@ move_entry* safe_checks(move_entry* list, int from, bitboard destinations, bitbo
 // (the standard list leaves castling out). Along the rank the rook sees past the squares the king and rook left;
 // up its file nothing changed. A check uncovered by the king or the rook leaving a line is not looked for.
 template <Color Us>
-move_entry* castling_checks(move_entry* list, int their_king) {
+move_entry* castling_checks(const board_state& board, move_entry* list, int their_king) {
     using T = colour_traits<Us>;
-    const position_record& pos = POSITION;
-    const int castle = DYNAMIC->castle;
+    const position_record& pos = board.position;
+    const int castle = board.current->castle;
     const int king = Us == White ? pos.white_king_square : pos.black_king_square;
-    const bitboard their_attack = Us == White ? DYNAMIC->black_attack : DYNAMIC->white_attack;
+    const bitboard their_attack = Us == White ? board.current->black_attack : board.current->white_attack;
     for (int side : {castling_short, castling_long}) {
         const int index = castling_index(Us, side);
         if (!(castle & (1 << index)) || (pos.occupied & pos.castling_empty[index]) ||
@@ -70,17 +70,19 @@ move_entry* castling_checks(move_entry* list, int their_king) {
 }  // namespace
 
 template <Color Us>
-move_entry* check_quiet(move_entry* list, bitboard targets) {
+move_entry* check_quiet(const board_state& board, move_entry* list, bitboard targets) {
     using T = colour_traits<Us>;
     using E = colour_traits<T::them>;
     constexpr int up = T::forward;
-    const bitboard* b = POSITION.bitboard;
+    const position_record& pos = board.position;
+    const dynamic_record* const here = board.current;
+    const bitboard* b = pos.bitboard;
     const bitboard ours = b[T::own];
     const bitboard theirs = b[T::enemy];
-    const int k = Us == White ? POSITION.black_king_square : POSITION.white_king_square;
-    const bitboard xray = Us == White ? DYNAMIC->white_xray : DYNAMIC->black_xray;
-    const bitboard our_attack = Us == White ? DYNAMIC->white_attack : DYNAMIC->black_attack;
-    const bitboard their_attack = Us == White ? DYNAMIC->black_attack : DYNAMIC->white_attack;
+    const int k = Us == White ? pos.black_king_square : pos.white_king_square;
+    const bitboard xray = Us == White ? here->white_xray : here->black_xray;
+    const bitboard our_attack = Us == White ? here->white_attack : here->black_attack;
+    const bitboard their_attack = Us == White ? here->black_attack : here->white_attack;
     const bitboard quiet = ~(ours | targets);
     // A piece of theirs that is pinned against their king does not count as a guard.
     const bitboard unpinned = ~xray;
@@ -91,15 +93,14 @@ move_entry* check_quiet(move_entry* list, bitboard targets) {
     // Uncovering moves.
     for (bitboard movers = xray & ours; movers; movers &= movers - 1) {
         const int s = std::countr_zero(movers);
-        switch (piece_kind(POSITION.board[s])) {
+        switch (piece_kind(pos.board[s])) {
             case white_pawn: {
                 // From the seventh rank every move would promote (and a pawn on the last rank has none).
                 if (T::relative_rank(rank_of(s)) >= 6) break;
                 const int step = s + up;
-                if (file_of(s) != file_of(k) && POSITION.board[step] == 0) {
+                if (file_of(s) != file_of(k) && pos.board[step] == 0) {
                     list = emit(list, s, step);
-                    if (rank_of(s) == T::double_step_rank && POSITION.board[step + up] == 0)
-                        list = emit(list, s, step + up);
+                    if (rank_of(s) == T::double_step_rank && pos.board[step + up] == 0) list = emit(list, s, step + up);
                 }
                 const bitboard prey = theirs & quiet;
                 if (file_of(s) != 7 && (prey & bit(s + h_side))) list = emit(list, s, s + h_side);
@@ -111,10 +112,10 @@ move_entry* check_quiet(move_entry* list, bitboard targets) {
                 break;
             case white_bishop_light:
             case white_bishop_dark:
-                list = emit_each(list, s, attack_bishop(s) & quiet);
+                list = emit_each(list, s, attack_bishop(pos, s) & quiet);
                 break;
             case white_rook:
-                list = emit_each(list, s, attack_rook(s) & quiet);
+                list = emit_each(list, s, attack_rook(pos, s) & quiet);
                 break;
             case white_king: {
                 const bool straight = file_of(s) == file_of(k) || rank_of(s) == rank_of(k);
@@ -146,23 +147,24 @@ move_entry* check_quiet(move_entry* list, bitboard targets) {
 
     const bitboard their_pawns = b[E::pawn] & unpinned;
     const bitboard their_knights = b[E::knight] & unpinned;
-    const bitboard king_diagonals = attack_bishop(k), king_straights = attack_rook(k);
+    const bitboard king_diagonals = attack_bishop(pos, k), king_straights = attack_rook(pos, k);
     for (bitboard q = b[T::queen]; q; q &= q - 1) {
         const int s = std::countr_zero(q);
-        list = safe_checks<Us, true>(list, s, attack_queen(s) & (king_diagonals | king_straights) & quiet, their_pawns,
-                                     their_knights);
+        list = safe_checks<Us, true>(board, list, s, attack_queen(pos, s) & (king_diagonals | king_straights) & quiet,
+                                     their_pawns, their_knights);
     }
     for (bitboard r = b[T::rook]; r; r &= r - 1) {
         const int s = std::countr_zero(r);
-        list = safe_checks<Us, true>(list, s, attack_rook(s) & king_straights & quiet, their_pawns, their_knights);
+        list = safe_checks<Us, true>(board, list, s, attack_rook(pos, s) & king_straights & quiet, their_pawns,
+                                     their_knights);
     }
     for (bitboard bb = b[T::bishop_light] | b[T::bishop_dark]; bb; bb &= bb - 1) {
         const int s = std::countr_zero(bb);
-        list = safe_checks<Us, false>(list, s, attack_bishop(s) & king_diagonals & quiet, their_pawns, 0);
+        list = safe_checks<Us, false>(board, list, s, attack_bishop(pos, s) & king_diagonals & quiet, their_pawns, 0);
     }
     for (bitboard n = b[T::knight]; n; n &= n - 1) {
         const int s = std::countr_zero(n);
-        list = safe_checks<Us, false>(list, s, attack_knight[s] & attack_knight[k] & quiet, their_pawns, 0);
+        list = safe_checks<Us, false>(board, list, s, attack_knight[s] & attack_knight[k] & quiet, their_pawns, 0);
     }
 
     // Pawn steps onto a square that attacks their king: the h-side square first, then the a-side one.
@@ -171,27 +173,27 @@ move_entry* check_quiet(move_entry* list, bitboard targets) {
         for (int side = 0; side < 2; ++side) {
             if (side == 0 ? file_of(k) == 7 : file_of(k) == 0) continue;
             const int to = k - (side == 0 ? a_side : h_side);  // a pawn on `to` attacks k
-            if (POSITION.board[to]) continue;
+            if (pos.board[to]) continue;
             int from = -1;
-            if (POSITION.board[to - up] == T::pawn) {
+            if (pos.board[to - up] == T::pawn) {
                 from = to - up;
-            } else if (rank_k == 4 && POSITION.board[to - up] == 0 && POSITION.board[to - 2 * up] == T::pawn) {
+            } else if (rank_k == 4 && pos.board[to - up] == 0 && pos.board[to - 2 * up] == T::pawn) {
                 from = to - 2 * up;
             }
             if (from < 0) continue;
-            const bool defended = (our_attack & bit(to)) ||
-                                  (line_obscured[3][from][(POSITION.occupied_left90 >> lineturn[3][from]) & 63] &
-                                   (b[T::rook] | b[T::queen]));
+            const bool defended =
+                (our_attack & bit(to)) ||
+                (line_obscured[3][from][(pos.occupied_left90 >> lineturn[3][from]) & 63] & (b[T::rook] | b[T::queen]));
             const uint16_t move = make_move(from, to);
-            if (defended && see<Us>(move)) list = emit(list, from, to);
+            if (defended && see<Us>(board, move)) list = emit(list, from, to);
         }
     }
-    if (chess960) list = castling_checks<Us>(list, k);
+    if (chess960) list = castling_checks<Us>(board, list, k);
     *list = 0;
     return list;
 }
 
-template move_entry* check_quiet<White>(move_entry* list, bitboard targets);
-template move_entry* check_quiet<Black>(move_entry* list, bitboard targets);
+template move_entry* check_quiet<White>(const board_state& b, move_entry* list, bitboard targets);
+template move_entry* check_quiet<Black>(const board_state& b, move_entry* list, bitboard targets);
 
 }  // namespace velkoro

@@ -12,12 +12,16 @@ namespace velkoro {
 // evaluation of the new position, never from this list. With UCI_Chess960 on, castlings whose rook checks
 // come last. Out of check only.
 template <Color Us>
-move_entry* check_quiet(move_entry* list, bitboard targets);
+move_entry* check_quiet(const board_state& b, move_entry* list, bitboard targets);
 
-extern template move_entry* check_quiet<White>(move_entry* list, bitboard targets);
-extern template move_entry* check_quiet<Black>(move_entry* list, bitboard targets);
+extern template move_entry* check_quiet<White>(const board_state& b, move_entry* list, bitboard targets);
+extern template move_entry* check_quiet<Black>(const board_state& b, move_entry* list, bitboard targets);
 
-inline move_entry* check_quiet_white(move_entry* list, bitboard targets) { return check_quiet<White>(list, targets); }
-inline move_entry* check_quiet_black(move_entry* list, bitboard targets) { return check_quiet<Black>(list, targets); }
+inline move_entry* check_quiet_white(const board_state& b, move_entry* list, bitboard targets) {
+    return check_quiet<White>(b, list, targets);
+}
+inline move_entry* check_quiet_black(const board_state& b, move_entry* list, bitboard targets) {
+    return check_quiet<Black>(b, list, targets);
+}
 
 }  // namespace velkoro

@@ -22,14 +22,15 @@ inline move_entry* promotions(move_entry* list, int from, int to, uint32_t queen
 }  // namespace
 
 template <Color Us>
-move_entry* evasion_moves(move_entry* list, bitboard targets) {
+move_entry* evasion_moves(const board_state& b, move_entry* list, bitboard targets) {
     using T = colour_traits<Us>;
     using P = pawn_steps<Us>;
     using E = colour_traits<T::them>;
-    const position_record& pos = POSITION;
+    const position_record& pos = b.position;
+    const dynamic_record* const here = b.current;
     const int king = Us == White ? pos.white_king_square : pos.black_king_square;
-    const bitboard checkers = Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check;
-    const bitboard their_attack = Us == White ? DYNAMIC->black_attack : DYNAMIC->white_attack;
+    const bitboard checkers = Us == White ? here->white_in_check : here->black_in_check;
+    const bitboard their_attack = Us == White ? here->black_attack : here->white_attack;
     const int first = std::countr_zero(checkers);
 
     // A pawn checker attacks nothing behind the king, so every neighbour stays a candidate.
@@ -72,7 +73,7 @@ move_entry* evasion_moves(move_entry* list, bitboard targets) {
     pawn_captures(shift<P::a_side>(pawns & ~file_a) & victims, P::a_side);
 
     // En passant only when the pawn that just stepped twice is the checker.
-    if (int e = DYNAMIC->en_passant; e && (blocking & bit(e - P::push))) {
+    if (int e = here->en_passant; e && (blocking & bit(e - P::push))) {
         const uint32_t key = capture_value[T::pawn][E::pawn];
         if (file_of(e) != 0 && pos.board[e - P::h_side] == T::pawn)
             *list++ = key | make_move(e - P::h_side, e, special_en_passant);
@@ -96,19 +97,19 @@ move_entry* evasion_moves(move_entry* list, bitboard targets) {
         *list++ = step_key | make_move(from, from + 2 * P::push);
     }
 
-    list = piece_moves(list, pos.bitboard[T::knight], blocking, capture_value[T::knight],
+    list = piece_moves(pos, list, pos.bitboard[T::knight], blocking, capture_value[T::knight],
                        [](int from) { return attack_knight[from]; });
-    list = piece_moves(list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], blocking,
-                       capture_value[T::bishop_light], [](int from) { return attack_bishop(from); });
-    list = piece_moves(list, pos.bitboard[T::rook], blocking, capture_value[T::rook],
-                       [](int from) { return attack_rook(from); });
-    list = piece_moves(list, pos.bitboard[T::queen], blocking, capture_value[T::queen],
-                       [](int from) { return attack_queen(from); });
+    list = piece_moves(pos, list, pos.bitboard[T::bishop_light] | pos.bitboard[T::bishop_dark], blocking,
+                       capture_value[T::bishop_light], [&pos](int from) { return attack_bishop(pos, from); });
+    list = piece_moves(pos, list, pos.bitboard[T::rook], blocking, capture_value[T::rook],
+                       [&pos](int from) { return attack_rook(pos, from); });
+    list = piece_moves(pos, list, pos.bitboard[T::queen], blocking, capture_value[T::queen],
+                       [&pos](int from) { return attack_queen(pos, from); });
     *list = 0;
     return list;
 }
 
-template move_entry* evasion_moves<White>(move_entry*, bitboard);
-template move_entry* evasion_moves<Black>(move_entry*, bitboard);
+template move_entry* evasion_moves<White>(const board_state&, move_entry*, bitboard);
+template move_entry* evasion_moves<Black>(const board_state&, move_entry*, bitboard);
 
 }  // namespace velkoro

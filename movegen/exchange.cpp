@@ -36,8 +36,7 @@ constexpr int diagonal_steps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 constexpr int straight_steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 
 // Every man of either colour on `occupied` that attacks `to`.
-bitboard attackers_of(int to, bitboard occupied) {
-    const bitboard* b = POSITION.bitboard;
+bitboard attackers_of(const bitboard* b, int to, bitboard occupied) {
     const bitboard diagonal = b[white_bishop_light] | b[white_bishop_dark] | b[white_queen] |
                               b[8 + white_bishop_light] | b[8 + white_bishop_dark] | b[8 + white_queen];
     const bitboard straight = b[white_rook] | b[white_queen] | b[8 + white_rook] | b[8 + white_queen];
@@ -50,49 +49,49 @@ bitboard attackers_of(int to, bitboard occupied) {
 }
 
 // The cheapest of one side's attackers: its square, or -1.
-int cheapest(bitboard attackers, int own) {
+int cheapest(const bitboard* b, bitboard attackers, int own) {
     constexpr int order[6] = {white_pawn, white_knight, white_bishop_light, white_bishop_dark, white_rook, white_queen};
     int best = -1, best_worth = king_worth + 1;
     for (const int code : order) {
-        const bitboard found = attackers & POSITION.bitboard[own + code];
+        const bitboard found = attackers & b[own + code];
         if (found && worth_of_code[code] < best_worth) {
             best = std::countr_zero(found);
             best_worth = worth_of_code[code];
         }
     }
-    if (best < 0 && (attackers & POSITION.bitboard[own + white_king]))
-        best = std::countr_zero(attackers & POSITION.bitboard[own + white_king]);
+    if (best < 0 && (attackers & b[own + white_king])) best = std::countr_zero(attackers & b[own + white_king]);
     return best;
 }
 
 }  // namespace
 
 template <Color Us>
-int exchange_value(uint32_t move) {
+int exchange_value(const position_record& p, uint32_t move) {
     const int from = move_from(move), to = move_to(move);
     const int special = move_special_of(move);
     if (special == special_castling) return 0;
-    bitboard occupied = POSITION.occupied & ~(bitboard{1} << from);
+    const bitboard* b = p.bitboard;
+    bitboard occupied = p.occupied & ~(bitboard{1} << from);
     int gain[34];
-    gain[0] = worth_of_code[POSITION.board[to] & 7];
+    gain[0] = worth_of_code[p.board[to] & 7];
     if (special == special_en_passant) {
         gain[0] = 100;
         occupied &= ~(bitboard{1} << (Us == White ? to - 8 : to + 8));
     }
-    int on_square = worth_of_code[POSITION.board[from] & 7];
-    bitboard attackers = attackers_of(to, occupied);
+    int on_square = worth_of_code[p.board[from] & 7];
+    bitboard attackers = attackers_of(b, to, occupied);
     int taker = colour_traits<Us>::enemy;  // the colour index of the side to take next
     int d = 0;
     while (d < 32) {
-        const int q = cheapest(attackers & POSITION.bitboard[taker], taker);
+        const int q = cheapest(b, attackers & b[taker], taker);
         if (q < 0) break;
         // A king may not take a man the other side still defends.
-        if ((POSITION.board[q] & 7) == white_king && (attackers & POSITION.bitboard[taker ^ 8])) break;
+        if ((p.board[q] & 7) == white_king && (attackers & b[taker ^ 8])) break;
         ++d;
         gain[d] = on_square - gain[d - 1];
-        on_square = worth_of_code[POSITION.board[q] & 7];
+        on_square = worth_of_code[p.board[q] & 7];
         occupied &= ~(bitboard{1} << q);
-        attackers = attackers_of(to, occupied);
+        attackers = attackers_of(b, to, occupied);
         taker ^= 8;
     }
     while (d > 0) {
@@ -102,7 +101,7 @@ int exchange_value(uint32_t move) {
     return gain[0];
 }
 
-template int exchange_value<White>(uint32_t move);
-template int exchange_value<Black>(uint32_t move);
+template int exchange_value<White>(const position_record& p, uint32_t move);
+template int exchange_value<Black>(const position_record& p, uint32_t move);
 
 }  // namespace velkoro

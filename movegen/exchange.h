@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
 namespace velkoro {
@@ -11,9 +12,9 @@ namespace velkoro {
 // the destination as long as it pays them, each with its cheapest man first; x-rays count, pins do not. A king
 // takes only a man no other enemy defends. A castling scores 0; a promotion counts its capture only.
 template <Color Us>
-int exchange_value(uint32_t move);
+int exchange_value(const position_record& p, uint32_t move);
 
-extern template int exchange_value<White>(uint32_t move);
-extern template int exchange_value<Black>(uint32_t move);
+extern template int exchange_value<White>(const position_record& p, uint32_t move);
+extern template int exchange_value<Black>(const position_record& p, uint32_t move);
 
 }  // namespace velkoro

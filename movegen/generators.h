@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
 namespace velkoro {
@@ -30,38 +31,54 @@ constexpr int move_list_any_size = 1024;
 // Ordering keys of captures, [attacker piece code][victim piece code]; victim 0 is the evasion
 // generator's key for a move to an empty square. Filled by initialization_capture.
 extern uint32_t capture_value[16][16];
-// What move generation keeps per thread, in one object; each thread has its own, MOVEGEN, as it has its own
-// board (board_state in board/position.h).
+constexpr uint16_t history_initial = 0x0800;
+
+// What move generation keeps for one search thread, in one object: the history that orders its quiet moves.
 struct movegen_state {
     // History of quiet moves, [piece code][destination]; 0x0800 after a reset, kept within 0..0xff00.
     uint16_t history_value[16][64];
+    // Back to history_initial everywhere.
+    void clear();
 };
-extern thread_local constinit movegen_state MOVEGEN;
-constexpr uint16_t history_initial = 0x0800;
+// A history for generations that only want the moves, not their order (legality tries, perft, the root list).
+extern const movegen_state unordered_history;
 
 void initialization_capture();
-void history_reset();
 
-// Captures of pieces in `targets`, en passant, queen promotions and checking knight promotions.
+// The generators read the board's position and current record (its attack maps). Captures of pieces in
+// `targets`, en passant, queen promotions and checking knight promotions.
 template <Color Us>
-move_entry* capture_moves(move_entry* list, bitboard targets);
-// Castling, pawn steps, moves to empty squares and the under-promotions the capture list leaves out.
+move_entry* capture_moves(const board_state& b, move_entry* list, bitboard targets);
+// Castling, pawn steps, moves to empty squares and the under-promotions the capture list leaves out, keyed by
+// the history.
 template <Color Us>
-move_entry* ordinary_moves(move_entry* list);
+move_entry* ordinary_moves(const board_state& b, const movegen_state& m, move_entry* list);
 // Moves that may answer a check, restricted to destinations in `targets`.
 template <Color Us>
-move_entry* evasion_moves(move_entry* list, bitboard targets);
+move_entry* evasion_moves(const board_state& b, move_entry* list, bitboard targets);
 // Whether a stored move code is a pseudo-legal move of the side to move here.
 template <Color Us>
-bool ensure_move(uint32_t move);
+bool ensure_move(const board_state& b, uint32_t move);
 
-inline move_entry* capture_white(move_entry* list, bitboard targets) { return capture_moves<White>(list, targets); }
-inline move_entry* capture_black(move_entry* list, bitboard targets) { return capture_moves<Black>(list, targets); }
-inline move_entry* ordinary_white(move_entry* list) { return ordinary_moves<White>(list); }
-inline move_entry* ordinary_black(move_entry* list) { return ordinary_moves<Black>(list); }
-inline move_entry* evasion_white(move_entry* list, bitboard targets) { return evasion_moves<White>(list, targets); }
-inline move_entry* evasion_black(move_entry* list, bitboard targets) { return evasion_moves<Black>(list, targets); }
-inline bool ensure_white(uint32_t move) { return ensure_move<White>(move); }
-inline bool ensure_black(uint32_t move) { return ensure_move<Black>(move); }
+inline move_entry* capture_white(const board_state& b, move_entry* list, bitboard targets) {
+    return capture_moves<White>(b, list, targets);
+}
+inline move_entry* capture_black(const board_state& b, move_entry* list, bitboard targets) {
+    return capture_moves<Black>(b, list, targets);
+}
+inline move_entry* ordinary_white(const board_state& b, const movegen_state& m, move_entry* list) {
+    return ordinary_moves<White>(b, m, list);
+}
+inline move_entry* ordinary_black(const board_state& b, const movegen_state& m, move_entry* list) {
+    return ordinary_moves<Black>(b, m, list);
+}
+inline move_entry* evasion_white(const board_state& b, move_entry* list, bitboard targets) {
+    return evasion_moves<White>(b, list, targets);
+}
+inline move_entry* evasion_black(const board_state& b, move_entry* list, bitboard targets) {
+    return evasion_moves<Black>(b, list, targets);
+}
+inline bool ensure_white(const board_state& b, uint32_t move) { return ensure_move<White>(b, move); }
+inline bool ensure_black(const board_state& b, uint32_t move) { return ensure_move<Black>(b, move); }
 
 }  // namespace velkoro

@@ -12,25 +12,19 @@ namespace velkoro {
 
 namespace {
 
-// Pseudo-legal moves of the side to move, as the search takes them: evasions in check, else captures then quiets.
+// Leaf count below each legal move at the given depth; `report`, if given, hears each move with its count. The
+// moves come as the search takes them: evasions in check, else captures then quiet moves.
 template <Color Us>
-move_entry* generate_all(move_entry* list) {
-    if (checks_taken<Us>(*DYNAMIC)) return evasion_moves<Us>(list, ~bitboard{0});
-    list = capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]);
-    return ordinary_moves<Us>(list);
-}
-
-// Leaf count below each legal move at the given depth; `report`, if given, hears each move with its count.
-template <Color Us>
-uint64_t count(int depth, void (*report)(uint16_t, uint64_t, void*) = nullptr, void* context = nullptr) {
+uint64_t count(board_state& b, int depth, void (*report)(uint16_t, uint64_t, void*) = nullptr,
+               void* context = nullptr) {
     move_entry list[move_list_any_size];
-    generate_all<Us>(list);
+    all_moves<Us>(b, list, checks_taken<Us>(*b.current) != 0);
     uint64_t total = 0;
     for (const move_entry* entry = list; *entry; ++entry) {
         const uint16_t move = *entry & move_code_mask;
-        if (!make_legal<Us>(move)) continue;
-        const uint64_t nodes = depth > 1 ? count<colour_traits<Us>::them>(depth - 1) : 1;
-        cancel_move<Us>(move);
+        if (!make_legal<Us>(b, move)) continue;
+        const uint64_t nodes = depth > 1 ? count<colour_traits<Us>::them>(b, depth - 1) : 1;
+        cancel_move<Us>(b, move);
         if (report) report(move, nodes, context);
         total += nodes;
     }
@@ -39,12 +33,12 @@ uint64_t count(int depth, void (*report)(uint16_t, uint64_t, void*) = nullptr, v
 
 }  // namespace
 
-uint64_t perft_divide(int depth, void (*report)(uint16_t, uint64_t, void*), void* context) {
+uint64_t perft_divide(board_state& b, int depth, void (*report)(uint16_t, uint64_t, void*), void* context) {
     if (depth <= 0) return 1;
-    mobility();
-    return POSITION.white_to_move ? count<White>(depth, report, context) : count<Black>(depth, report, context);
+    mobility(b);
+    return b.position.white_to_move ? count<White>(b, depth, report, context) : count<Black>(b, depth, report, context);
 }
 
-uint64_t perft(int depth) { return perft_divide(depth, nullptr, nullptr); }
+uint64_t perft(board_state& b, int depth) { return perft_divide(b, depth, nullptr, nullptr); }
 
 }  // namespace velkoro

@@ -15,28 +15,6 @@ namespace {
 constexpr move_entry move_bits = 0x7fff;
 // Set in a capture's key when the victim is worth at least the attacker: no exchange test needed.
 
-template <Color Us>
-inline bool valid(uint32_t move) {
-    if constexpr (Us == White)
-        return ensure_white(move);
-    else
-        return ensure_black(move);
-}
-template <Color Us>
-inline move_entry* captures(move_entry* list, bitboard targets) {
-    if constexpr (Us == White)
-        return capture_white(list, targets);
-    else
-        return capture_black(list, targets);
-}
-template <Color Us>
-inline move_entry* quiet_moves(move_entry* list) {
-    if constexpr (Us == White)
-        return ordinary_white(list);
-    else
-        return ordinary_black(list);
-}
-
 // Takes the greatest remaining word, leaving the others behind it in the list; 0 at the terminator.
 inline move_entry select_best(next_record& r) {
     move_entry w = r.list[r.index];
@@ -65,9 +43,10 @@ inline bool is_hash(const next_record& r, move_entry w) {
 // A killer is a quiet move, so one whose destination is now taken would be a capture. A castling killer is quiet
 // even when its destination holds the castling rook or the king itself (Chess960).
 template <Color Us>
-inline bool killer_fits(const next_record& r, uint16_t killer) {
-    return killer != r.hash_move && (POSITION.board[killer & 63] == 0 || move_special_of(killer) == special_castling) &&
-           valid<Us>(killer);
+inline bool killer_fits(const board_state& b, const next_record& r, uint16_t killer) {
+    return killer != r.hash_move &&
+           (b.position.board[killer & 63] == 0 || move_special_of(killer) == special_castling) &&
+           ensure_move<Us>(b, killer);
 }
 
 // Removes the hash move and the killers, and sorts the rest in descending order, in one pass from the back.
@@ -89,10 +68,10 @@ void drop_and_sort(move_entry* list, int32_t hash_move, uint16_t killer_1, uint1
 }
 
 // Re-keys the quiet moves by the histories the node gave: their sum, offset into the 16 bits of the key.
-void history_keys(const next_record& r, move_entry* list) {
+void history_keys(const uint8_t* board, const next_record& r, move_entry* list) {
     for (move_entry* p = list; *p; ++p) {
         const uint32_t m = *p & move_code_mask;
-        const int from = move_from(m), to = move_to(m), piece = POSITION.board[from];
+        const int from = move_from(m), to = move_to(m), piece = board[from];
         const int score =
             r.butterfly[from * 64 + to] + r.continuation[0][piece * 64 + to] + r.continuation[1][piece * 64 + to];
         const uint32_t key = static_cast<uint32_t>(std::clamp(score / 2 + 32768, 1, 65535));
@@ -102,11 +81,11 @@ void history_keys(const next_record& r, move_entry* list) {
 
 // Moves each capture's key by its history: whole steps in the top byte, where the victim's and the attacker's
 // classes sit, so that a capture that keeps cutting goes ahead of the others that take the same kind of man.
-void capture_history_keys(const next_record& r, move_entry* list) {
+void capture_history_keys(const uint8_t* board, const next_record& r, move_entry* list) {
     for (move_entry* p = list; *p; ++p) {
         const uint32_t m = *p & move_code_mask;
         const int from = move_from(m), to = move_to(m);
-        const int h = r.capture_history[(POSITION.board[from] * 64 + to) * 8 + (POSITION.board[to] & 7)];
+        const int h = r.capture_history[(board[from] * 64 + to) * 8 + (board[to] & 7)];
         const int top =
             std::clamp(static_cast<int>(*p >> 24) + std::clamp(h / r.capture_history_unit, -4, 4), 0x81, 0xff);
         *p = (static_cast<move_entry>(top) << 24) | (*p & 0xffffff);
@@ -116,33 +95,33 @@ void capture_history_keys(const next_record& r, move_entry* list) {
 }  // namespace
 
 template <Color Us>
-move_entry next(next_record& r) {
-    const bitboard theirs = POSITION.bitboard[colour_traits<Us>::enemy];
+move_entry next(const board_state& b, const movegen_state& m, const positional_gain_table& gains, next_record& r) {
+    const bitboard theirs = b.position.bitboard[colour_traits<Us>::enemy];
     for (;;) {
         switch (r.stage) {
             case 0:
             case 7:
             case 12:
                 ++r.stage;
-                if (r.hash_move && valid<Us>(static_cast<uint32_t>(r.hash_move)))
+                if (r.hash_move && ensure_move<Us>(b, static_cast<uint32_t>(r.hash_move)))
                     return static_cast<move_entry>(r.hash_move);
                 continue;
 
             case 1:
                 r.stage = 2;
                 r.index = 0;
-                captures<Us>(r.list, theirs);
-                if (r.capture_history) capture_history_keys(r, r.list);
+                capture_moves<Us>(b, r.list, theirs);
+                if (r.capture_history) capture_history_keys(b.position.board, r, r.list);
                 [[fallthrough]];
             case 2:
                 while (const move_entry w = select_best(r)) {
                     if (is_hash(r, w)) continue;
-                    if ((w & capture_safe) || see<Us>(w)) return w;
+                    if ((w & capture_safe) || see<Us>(b, w)) return w;
                     r.bad_list[r.bad_count++] = w;
                 }
                 if (const uint16_t k1 = r.killer_1) {
                     r.stage = 3;
-                    if (killer_fits<Us>(r, k1)) return k1;
+                    if (killer_fits<Us>(b, r, k1)) return k1;
                 }
                 [[fallthrough]];
             case 3:
@@ -150,14 +129,14 @@ move_entry next(next_record& r) {
                     r.stage = 4;
                     // The killers never match each other when the search keeps them apart; if they ever do,
                     // the move has already been handed out.
-                    if (k2 != r.killer_1 && killer_fits<Us>(r, k2)) return k2;
+                    if (k2 != r.killer_1 && killer_fits<Us>(b, r, k2)) return k2;
                 }
                 [[fallthrough]];
             case 4:
                 r.stage = 5;
                 r.index = 0;
-                quiet_moves<Us>(r.list);
-                if (r.butterfly) history_keys(r, r.list);
+                ordinary_moves<Us>(b, m, r.list);
+                if (r.butterfly) history_keys(b.position.board, r, r.list);
                 drop_and_sort(r.list, r.hash_move, r.killer_1, r.killer_2);
                 [[fallthrough]];
             case 5:
@@ -172,14 +151,14 @@ move_entry next(next_record& r) {
             case 8:
                 r.stage = 9;
                 r.index = 0;
-                captures<Us>(r.list, r.targets);
+                capture_moves<Us>(b, r.list, r.targets);
                 [[fallthrough]];
             case 9:
                 while (const move_entry w = select_best(r))
                     if (!is_hash(r, w)) return w;
                 r.index = 0;
                 r.stage = 10;
-                check_quiet<Us>(r.list, r.targets);
+                check_quiet<Us>(b, r.list, r.targets);
                 [[fallthrough]];
             case 10:
             case 11:
@@ -188,20 +167,20 @@ move_entry next(next_record& r) {
             case 13:
                 r.stage = 14;
                 r.index = 0;
-                captures<Us>(r.list, theirs);
+                capture_moves<Us>(b, r.list, theirs);
                 [[fallthrough]];
             case 14:
                 while (const move_entry w = select_best(r))
                     if (!is_hash(r, w)) return w;
                 r.index = 0;
                 r.stage = 15;
-                check_quiet<Us>(r.list, theirs);
+                check_quiet<Us>(b, r.list, theirs);
                 [[fallthrough]];
             case 15:
                 if (const move_entry w = in_order(r.list, r.index)) return w;
                 r.index = 0;
                 r.stage = 16;
-                gain<Us>(r.list, r.gain_threshold);
+                gain<Us>(b, gains, r.list, r.gain_threshold);
                 [[fallthrough]];
             case 16:
                 return in_order(r.list, r.index);
@@ -212,7 +191,7 @@ move_entry next(next_record& r) {
     }
 }
 
-template move_entry next<White>(next_record& record);
-template move_entry next<Black>(next_record& record);
+template move_entry next<White>(const board_state&, const movegen_state&, const positional_gain_table&, next_record&);
+template move_entry next<Black>(const board_state&, const movegen_state&, const positional_gain_table&, next_record&);
 
 }  // namespace velkoro

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+#include "board/positional_gain.h"
 #include "board/types.h"
 #include "movegen/generators.h"
 
@@ -49,13 +51,22 @@ enum picker_stage : int32_t {
 };
 
 // Next move word (callers mask it with 0x7fff), or 0 once the program is exhausted; repeated calls then stay at 0.
+// The generators read the board; the quiet moves come keyed by the history, the gain moves by the gains.
 template <Color Us>
-move_entry next(next_record& record);
+move_entry next(const board_state& b, const movegen_state& m, const positional_gain_table& gains, next_record& record);
 
-extern template move_entry next<White>(next_record& record);
-extern template move_entry next<Black>(next_record& record);
+extern template move_entry next<White>(const board_state&, const movegen_state&, const positional_gain_table&,
+                                       next_record&);
+extern template move_entry next<Black>(const board_state&, const movegen_state&, const positional_gain_table&,
+                                       next_record&);
 
-inline move_entry next_white(next_record& record) { return next<White>(record); }
-inline move_entry next_black(next_record& record) { return next<Black>(record); }
+inline move_entry next_white(const board_state& b, const movegen_state& m, const positional_gain_table& gains,
+                             next_record& record) {
+    return next<White>(b, m, gains, record);
+}
+inline move_entry next_black(const board_state& b, const movegen_state& m, const positional_gain_table& gains,
+                             next_record& record) {
+    return next<Black>(b, m, gains, record);
+}
 
 }  // namespace velkoro

@@ -21,11 +21,11 @@ constexpr int their_king_captured = 6174;
 struct frozen_lines {
     int index[4];
 
-    explicit frozen_lines(int to) {
-        index[0] = static_cast<int>((POSITION.occupied_left45 >> lineturn[0][to]) & 63);
-        index[1] = static_cast<int>((POSITION.occupied_straight45 >> lineturn[1][to]) & 63);
-        index[2] = static_cast<int>((POSITION.occupied >> lineturn[2][to]) & 63);
-        index[3] = static_cast<int>((POSITION.occupied_left90 >> lineturn[3][to]) & 63);
+    frozen_lines(const position_record& p, int to) {
+        index[0] = static_cast<int>((p.occupied_left45 >> lineturn[0][to]) & 63);
+        index[1] = static_cast<int>((p.occupied_straight45 >> lineturn[1][to]) & 63);
+        index[2] = static_cast<int>((p.occupied >> lineturn[2][to]) & 63);
+        index[3] = static_cast<int>((p.occupied_left90 >> lineturn[3][to]) & 63);
     }
     // Any square of a line shares that line's index, so the same four numbers serve the pieces lined up behind.
     bitboard along(int line, int square) const { return line_obscured[line][square][index[line]]; }
@@ -47,10 +47,9 @@ constexpr exchange_side side_codes() {
 // lookups run both ways on the frozen occupancy, so a slider behind it would otherwise find it again when that
 // piece was itself uncovered and used within the same round.
 template <Color C>
-int take_cheapest(bitboard& attackers, bitboard& free, bitboard diagonal_sliders, bitboard straight_sliders, int to,
-                  const frozen_lines& lines, int king_value) {
+int take_cheapest(const bitboard* b, bitboard& attackers, bitboard& free, bitboard diagonal_sliders,
+                  bitboard straight_sliders, int to, const frozen_lines& lines, int king_value) {
     constexpr exchange_side s = side_codes<C>();
-    const bitboard* b = POSITION.bitboard;
     bitboard found;
     int worth;
     if ((found = attackers & b[s.pawn])) {
@@ -82,15 +81,16 @@ int take_cheapest(bitboard& attackers, bitboard& free, bitboard diagonal_sliders
 }  // namespace
 
 template <Color Us>
-bool see(uint32_t move) {
+bool see(const board_state& board, uint32_t move) {
     using T = colour_traits<Us>;
     constexpr Color Them = T::them;
     using E = colour_traits<Them>;
-    const bitboard* b = POSITION.bitboard;
+    const position_record& pos = board.position;
+    const bitboard* b = pos.bitboard;
     const int from = move_from(move), to = move_to(move);
-    const int their_king = Us == White ? POSITION.black_king_square : POSITION.white_king_square;
-    const bitboard our_xray = Us == White ? DYNAMIC->white_xray : DYNAMIC->black_xray;
-    const uint8_t* xray_list = Us == White ? BOARD.xray_white_list : BOARD.xray_black_list;
+    const int their_king = Us == White ? pos.black_king_square : pos.white_king_square;
+    const bitboard our_xray = Us == White ? board.current->white_xray : board.current->black_xray;
+    const uint8_t* xray_list = Us == White ? board.xray_white_list : board.xray_black_list;
     // Pawns of a side attacking `to`: the squares a pawn of the other colour on `to` would attack.
     const bitboard their_pawn_sources = Us == White ? attack_pawn_black[to] : attack_pawn_white[to];
     const bitboard our_pawn_sources = Us == White ? attack_pawn_white[to] : attack_pawn_black[to];
@@ -102,7 +102,7 @@ bool see(uint32_t move) {
         if (xray_list[q] != from && index_line[to][q] != index_line[q][their_king]) allowed &= ~(bitboard{1} << q);
     }
 
-    const int d = value[POSITION.board[from]] - value[POSITION.board[to]];
+    const int d = value[pos.board[from]] - value[pos.board[to]];
     const bitboard their_pawns = their_pawn_sources & b[E::pawn] & allowed;
     if (d > 100 && their_pawns) return false;
 
@@ -112,7 +112,7 @@ bool see(uint32_t move) {
     const bitboard diagonal_sliders = b[T::bishop_light] | b[T::bishop_dark] | b[T::queen] |
                                       (allowed & (b[E::bishop_light] | b[E::bishop_dark] | b[E::queen]));
     const bitboard straight_sliders = b[T::rook] | b[T::queen] | (allowed & (b[E::rook] | b[E::queen]));
-    const frozen_lines lines(to);
+    const frozen_lines lines(pos, to);
     bitboard attackers = knights | (diagonal_sliders & lines.diagonals(to));
     if (d > 325 && (attackers & (b[E::bishop_light] | b[E::bishop_dark]))) return false;
 
@@ -130,12 +130,12 @@ bool see(uint32_t move) {
     for (;;) {
         free &= ~attackers;
         const int theirs =
-            take_cheapest<Them>(attackers, free, diagonal_sliders, straight_sliders, to, lines, their_king_value);
+            take_cheapest<Them>(b, attackers, free, diagonal_sliders, straight_sliders, to, lines, their_king_value);
         if (!theirs) return true;
         balance += theirs;
         if (balance < see_margin) return false;
 
-        int ours = take_cheapest<Us>(attackers, free, diagonal_sliders, straight_sliders, to, lines, 0);
+        int ours = take_cheapest<Us>(b, attackers, free, diagonal_sliders, straight_sliders, to, lines, 0);
         if (!ours) {
             if (!(attackers & b[T::king])) return false;
             if (balance > their_king_captured) return true;
@@ -146,7 +146,7 @@ bool see(uint32_t move) {
     }
 }
 
-template bool see<White>(uint32_t move);
-template bool see<Black>(uint32_t move);
+template bool see<White>(const board_state& b, uint32_t move);
+template bool see<Black>(const board_state& b, uint32_t move);
 
 }  // namespace velkoro

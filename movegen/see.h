@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
 namespace velkoro {
@@ -13,14 +14,15 @@ constexpr int32_t value[16] = {0, 100, 325, 12345678, 325, 325, 500, 975, 0, 100
 // The worst balance the mover accepts.
 constexpr int see_margin = -60;
 
-// Reads only origin and destination of the move word. Meant for moves that lose by piece value when recaptured.
+// Reads only origin and destination of the move word, and the board's x-rays. Meant for moves that lose by piece
+// value when recaptured.
 template <Color Us>
-bool see(uint32_t move);
+bool see(const board_state& b, uint32_t move);
 
-extern template bool see<White>(uint32_t move);
-extern template bool see<Black>(uint32_t move);
+extern template bool see<White>(const board_state& b, uint32_t move);
+extern template bool see<Black>(const board_state& b, uint32_t move);
 
-inline bool see_white(uint32_t move) { return see<White>(move); }
-inline bool see_black(uint32_t move) { return see<Black>(move); }
+inline bool see_white(const board_state& b, uint32_t move) { return see<White>(b, move); }
+inline bool see_black(const board_state& b, uint32_t move) { return see<Black>(b, move); }
 
 }  // namespace velkoro

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/setup.h"
+#include "protocol/engine.h"
 #include "protocol/notation.h"
 #include "protocol/number.h"
 #include "protocol/options.h"
@@ -82,25 +83,28 @@ int requested_depth(const char* line) {
 }  // namespace
 
 void bench(const char* line) {
+    search_worker& w = engine_worker();
+    search_shared& shared = engine_shared();
     const search_request request{.depth = requested_depth(line)};
     uint64_t total = 0;
     int64_t searching = 0;  // the new-game clears are not part of the speed
     report_silent = true;
     // The signature is that of the default table and one line searched, whatever the options say.
-    const int32_t lines = multi_pv;
-    multi_pv = 1;
-    const bool own_table = HASH != hash_default && table_resize(hash_default);
-    helpers_enabled = false;
+    const int32_t lines = w.limits.lines;
+    w.limits.lines = 1;
+    const bool own_table = HASH != hash_default && shared.table.resize(hash_default);
+    shared.helpers_enabled = false;
     // Input waits until the bench is done: a line sent meanwhile is handled after it, not dropped.
-    search_listener* const listener = LISTENER;
-    LISTENER = &silent_listener();
+    search_listener* const listener = w.listener;
+    w.listener = &silent_listener();
     int index = 0;
     for (const char* fen : bench_positions) {
         new_game_reset();
         position_set_fen(fen);
-        table_ready();  // the new game's clearing of the table is no part of the speed either
+        shared.table.ready();  // the new game's clearing of the table is no part of the speed either
         const int64_t start = clock_();
-        const search_outcome outcome = BOARD.border_legitimate ? search_position(request) : search_outcome{0, 0, 0};
+        const search_outcome outcome =
+            w.board.border_legitimate ? search_position(w, request) : search_outcome{0, 0, 0};
         searching += clock_() - start;
         total += outcome.nodes;
         char move_text[8];
@@ -109,10 +113,11 @@ void bench(const char* line) {
         fflush(stdout);
     }
     report_silent = false;
-    multi_pv = lines;
-    if (own_table && !table_resize(HASH)) HASH = hash_default;
-    LISTENER = listener;
-    helpers_enabled = true;
+    w.limits.lines = lines;
+    if (own_table && !shared.table.resize(HASH)) HASH = hash_default;
+    w.table = shared.table.view();
+    w.listener = listener;
+    shared.helpers_enabled = true;
     const int64_t ms = searching / 1000;
     new_game_reset();
     printf("Nodes searched: %" PRIu64 "\n", total);

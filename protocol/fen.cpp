@@ -13,10 +13,10 @@
 
 namespace velkoro {
 
-thread_local constinit int fen_fullmove = 1;
-thread_local constinit int fen_plies = 0;
+int fen_fullmove = 1;
+int fen_plies = 0;
 namespace {
-thread_local constinit bool fen_black_started = false;
+bool fen_black_started = false;
 }
 
 void fen_clock_reset() {
@@ -127,11 +127,11 @@ void read_placement(const char* field, uint8_t (&board)[64]) {
 }
 
 // A square only if a double step just passed over it and a pawn of the side to move can take there.
-uint8_t en_passant_square(const char* field) {
+uint8_t en_passant_square(const position_record& p, const char* field) {
     if (field[0] < 'a' || field[0] > 'h' || field[1] < '1' || field[1] > '8' || field[2] != '\0') return 0;
     const int e = make_square(field[0] - 'a', field[1] - '1');
-    const uint8_t* board = POSITION.board;
-    if (POSITION.white_to_move) {
+    const uint8_t* board = p.board;
+    if (p.white_to_move) {
         if (rank_of(e) != 5 || board[e] || board[e + 8] || board[e - 8] != black_pawn) return 0;
         const bool taker =
             (file_of(e) > 0 && board[e - 9] == white_pawn) || (file_of(e) < 7 && board[e - 7] == white_pawn);
@@ -239,36 +239,38 @@ std::string fen_refusal(const char* text) {
     return "";
 }
 
-const char* law_fen(const char* text) {
+const char* law_fen(board_state& b, const char* text) {
     fen_fields fen;
     text = split_fields(text, fen);
     const auto& field = fen.field;
 
-    read_placement(field[0], POSITION.board);
-    std::fill_n(BOARD.dynamic_initial, 256, dynamic_record{});
-    DYNAMIC = BOARD.dynamic_initial;
-    BOARD.stack_height = 0;
-    if (field[1][0] == 'w') POSITION.white_to_move = 1;
-    if (field[1][0] == 'b') POSITION.white_to_move = 0;
+    position_record& p = b.position;
+    read_placement(field[0], p.board);
+    std::fill_n(b.dynamic_initial, 256, dynamic_record{});
+    b.current = b.dynamic_initial;
+    b.stack_height = 0;
+    if (field[1][0] == 'w') p.white_to_move = 1;
+    if (field[1][0] == 'b') p.white_to_move = 0;
     uint8_t rights, rook_files[4];
-    castling_rights(field[2], POSITION.board, rights, rook_files);
-    DYNAMIC->castle = rights;
-    DYNAMIC->en_passant = en_passant_square(field[3]);
-    DYNAMIC->reversible = half_moves(field[4]);
+    castling_rights(field[2], p.board, rights, rook_files);
+    b.current->castle = rights;
+    b.current->en_passant = en_passant_square(p, field[3]);
+    b.current->reversible = half_moves(field[4]);
     fen_fullmove = full_moves(field[5]);
     fen_plies = 0;
-    fen_black_started = !POSITION.white_to_move;
-    bitboard_initialization(rook_files);
+    fen_black_started = !p.white_to_move;
+    bitboard_initialization(b, rook_files);
     return text;
 }
 
-char* fen_text(char* buffer) {
+char* fen_text(const board_state& b, char* buffer) {
+    const position_record& p = b.position;
     static constexpr char letters[] = ".PNKBBRQ.pnkbbrq";
     char* out = buffer;
     for (int rank = 7; rank >= 0; --rank) {
         int gap = 0;
         for (int file = 0; file < 8; ++file) {
-            const uint8_t piece = POSITION.board[make_square(file, rank)];
+            const uint8_t piece = p.board[make_square(file, rank)];
             if (piece == empty_square || piece > black_queen) {
                 ++gap;
                 continue;
@@ -281,27 +283,27 @@ char* fen_text(char* buffer) {
         if (rank) *out++ = '/';
     }
     *out++ = ' ';
-    *out++ = POSITION.white_to_move ? 'w' : 'b';
+    *out++ = p.white_to_move ? 'w' : 'b';
     *out++ = ' ';
     // Chess960 writes each right as its rook's file (Shredder-FEN), which needs no look at the board to read.
-    const int castle = DYNAMIC->castle;
+    const int castle = b.current->castle;
     if (!(castle & 15)) *out++ = '-';
     for (int index = 0; index < 4; ++index) {
         if (!(castle & (1 << index))) continue;
-        const char letter = chess960 ? static_cast<char>('A' + file_of(POSITION.castling_rook[index]))
+        const char letter = chess960                        ? static_cast<char>('A' + file_of(p.castling_rook[index]))
                             : (index & 1) == castling_short ? 'K'
                                                             : 'Q';
         *out++ = index & 2 ? static_cast<char>(letter - 'A' + 'a') : letter;
     }
     *out++ = ' ';
-    if (const int e = DYNAMIC->en_passant) {
+    if (const int e = b.current->en_passant) {
         *out++ = static_cast<char>('a' + file_of(e));
         *out++ = static_cast<char>('1' + rank_of(e));
     } else {
         *out++ = '-';
     }
     const int fullmove = fen_fullmove + (fen_plies + (fen_black_started ? 1 : 0)) / 2;
-    snprintf(out, 32, " %d %d", DYNAMIC->reversible, fullmove);
+    snprintf(out, 32, " %d %d", b.current->reversible, fullmove);
     return buffer;
 }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "board/position.h"
+
 namespace velkoro {
 
 inline constexpr const char* position_original = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -23,15 +25,16 @@ const char* read_word(const char* text, char* word, size_t size);
 std::string fen_refusal(const char* text);
 
 // Sets up the position of the FEN at the start of `text` (six fields; fewer are tolerated, and the word
-// "moves" ends it early) and returns the text after it.
-const char* law_fen(const char* text);
+// "moves" ends it early) on the board, as the first record of its game, and returns the text after it.
+const char* law_fen(board_state& b, const char* text);
 
-// Full-move count of the position set up last and the plies played on it since, for writing a FEN back.
-extern thread_local constinit int fen_fullmove;
-extern thread_local constinit int fen_plies;
+// Full-move count of the game's position set up last and the plies played on it since, for writing a FEN back.
+extern int fen_fullmove;
+extern int fen_plies;
 void fen_clock_reset();
 
-// Writes the FEN of the current position into `buffer` (at least 100 bytes) and returns it.
-char* fen_text(char* buffer);
+// Writes the FEN of the board's position into `buffer` (at least 100 bytes) and returns it; the move count is
+// the game's.
+char* fen_text(const board_state& b, char* buffer);
 
 }  // namespace velkoro

@@ -9,6 +9,7 @@
 #include "board/setup.h"
 #include "movegen/perft.h"
 #include "protocol/commands.h"
+#include "protocol/engine.h"
 #include "protocol/fen.h"
 #include "protocol/limits.h"
 #include "protocol/notation.h"
@@ -37,8 +38,8 @@ void print_divide_line(uint16_t move, uint64_t nodes, void*) {
 
 // A level pauses on its own clock only: not under a fixed time per move, a depth, a node count or a mate to
 // find, not while pondering or analysing.
-bool paced_by_the_clock(const char* line) {
-    if (ANALYSIS || PONDERING || infinite_search || DEPTH != depth_unbounded || node_limit || mate_limit) return false;
+bool paced_by_the_clock(const search_limits& l, const char* line) {
+    if (l.analysis || l.pondering || l.infinite || l.depth != depth_unbounded || l.nodes || l.mate) return false;
     char word[word_size];
     for (const char* text = read_word(line, word, sizeof word); *text;) {
         text = read_word(text, word, sizeof word);
@@ -63,7 +64,7 @@ bool go_perft(const char* line) {
     }
     // A position that cannot be searched has no moves to count.
     const uint64_t total =
-        unsearchable_reason() ? 0 : perft_divide(static_cast<int>(*depth), print_divide_line, nullptr);
+        unsearchable_reason() ? 0 : perft_divide(game_board(), static_cast<int>(*depth), print_divide_line, nullptr);
     printf("Nodes searched: %" PRIu64 "\n", total);
     fflush(stdout);
     return true;
@@ -71,38 +72,41 @@ bool go_perft(const char* line) {
 
 void go(char* line) {
     if (go_perft(line)) return;
+    search_worker& w = engine_worker();
+    search_shared& shared = engine_shared();
     search_initialization(line);
     reports_start();
     // A level is defined by the nodes one thread spends: helpers would make it depend on the Threads option.
     const int32_t elo = strength_elo_wanted();
     if (elo) {
-        const bool paced = strength_pause_wanted && paced_by_the_clock(line);
-        strength_limit(elo, strength_seed());
-        if (paced) strength_pause_plan(std::min(TIME_DESIRED, TIME_MAX));
+        const bool paced = strength_pause_wanted && paced_by_the_clock(w.limits, line);
+        strength_limit(w, elo, strength_seed());
+        if (paced) strength_pause_plan(w, std::min(w.limits.time_desired, w.limits.time_max));
     }
     const char* unsearchable = unsearchable_reason();
     if (!unsearchable) {
-        const bool helpers = helpers_enabled;
-        if (elo) helpers_enabled = false;
-        search();
-        helpers_enabled = helpers;
+        const bool helpers = shared.helpers_enabled;
+        if (elo) shared.helpers_enabled = false;
+        search(w);
+        shared.helpers_enabled = helpers;
         return;
     }
     // A position that cannot be searched still gets its answer, since the interface waits for one, and why.
     refusal("the position cannot be searched: %s", unsearchable);
-    root_move = 0;
-    ponder_move = 0;
-    output_best_move();
+    w.root.root_move = 0;
+    w.root.ponder_move = 0;
+    output_best_move(w);
 }
 
 void ponderhit() {
-    PONDERING = 0;
-    if (MPH == 3) search_halt(halt_ponderhit);
-    if (MPH == 2 && EASY) search_halt(halt_ponderhit_easy);
+    search_worker& w = engine_worker();
+    w.limits.pondering = 0;
+    if (MPH == 3) search_halt(w, halt_ponderhit);
+    if (MPH == 2 && w.root.EASY) search_halt(w, halt_ponderhit_easy);
     // "Never": the thinking time counts from now, as if the search had started with the ponderhit; otherwise a
     // share of the time pondered counts as thought already.
     const int64_t now = clock_();
-    CLOCK = MPH == 1 ? now - 10000 : now - (now - CLOCK) * PARAMETERS.ponderhit_keep / 100;
+    w.limits.clock = MPH == 1 ? now - 10000 : now - (now - w.limits.clock) * PARAMETERS.ponderhit_keep / 100;
 }
 
 }  // namespace velkoro

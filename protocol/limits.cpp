@@ -6,12 +6,14 @@
 #include <ctime>
 
 #include "board/position.h"
+#include "protocol/engine.h"
 #include "protocol/fen.h"
 #include "protocol/number.h"
 #include "protocol/options.h"
 #include "protocol/position_command.h"
 #include "protocol/uci.h"
 #include "search/parameters.h"
+#include "search/request.h"
 #include "search/root.h"
 
 namespace velkoro {
@@ -68,14 +70,14 @@ bool takes_value(const char* word) {
     return false;
 }
 
-void read_go_line(const char* line, clock_situation& clocks) {
+void read_go_line(search_worker& w, const char* line, clock_situation& clocks) {
     char word[word_size];
     const char* text = read_word(line, word, sizeof word);  // "go"
     while (*text) {
         text = read_word(text, word, sizeof word);
         // The Ponder option only says that the interface may ponder; a "go ponder" ponders either way.
-        if (is(word, "ponder")) PONDERING = 1;
-        if (is(word, "infinite")) infinite_search = true;
+        if (is(word, "ponder")) w.limits.pondering = 1;
+        if (is(word, "infinite")) w.limits.infinite = true;
         // The move list runs to the next word that is no move; moves not legal here are skipped, moves seen
         // twice count once.
         if (is(word, "searchmoves")) {
@@ -86,9 +88,9 @@ void read_go_line(const char* line, clock_situation& clocks) {
                 const uint32_t move = legal_move_of_token(token);
                 if (!move) continue;
                 bool known = false;
-                for (int i = 0; i < search_move_count; ++i) known |= search_moves[i] == move;
-                if (!known && search_move_count < search_moves_capacity)
-                    search_moves[search_move_count++] = static_cast<uint16_t>(move);
+                for (int i = 0; i < w.limits.move_count; ++i) known |= w.limits.moves[i] == move;
+                if (!known && w.limits.move_count < search_moves_capacity)
+                    w.limits.moves[w.limits.move_count++] = static_cast<uint16_t>(move);
             }
             continue;
         }
@@ -98,15 +100,15 @@ void read_go_line(const char* line, clock_situation& clocks) {
         const std::optional<int64_t> read = go_value(word, value_word, value_limit);
         if (!read) continue;  // refused, and said so
         const int64_t value = *read;
-        if (is(word, "depth")) DEPTH = static_cast<int32_t>(value < 2 ? 1 : value);
+        if (is(word, "depth")) w.limits.depth = static_cast<int32_t>(value < 2 ? 1 : value);
         if (is(word, "movetime")) clocks.move_time = move_time_limit(value * 1000);
         if (is(word, "wtime")) clocks.time[0] = value * 1000, clocks.time_given[0] = true;
         if (is(word, "btime")) clocks.time[1] = value * 1000, clocks.time_given[1] = true;
         if (is(word, "winc")) clocks.increment[0] = value * 1000;
         if (is(word, "binc")) clocks.increment[1] = value * 1000;
         if (is(word, "movestogo")) clocks.moves_to_go = std::clamp<int64_t>(value, -moves_limit, moves_limit);
-        if (is(word, "nodes")) node_limit = static_cast<uint64_t>(std::max<int64_t>(value, 1));
-        if (is(word, "mate")) mate_limit = static_cast<int32_t>(std::clamp<int64_t>(value, 1, 127));
+        if (is(word, "nodes")) w.limits.nodes = static_cast<uint64_t>(std::max<int64_t>(value, 1));
+        if (is(word, "mate")) w.limits.mate = static_cast<int32_t>(std::clamp<int64_t>(value, 1, 127));
     }
 }
 
@@ -127,14 +129,14 @@ int64_t usable(int64_t time, int numerator, int denominator) {
 }
 
 // With a known number of moves to the next time control.
-int64_t allocate_period(int64_t usable_time, int64_t inc, int64_t n, int64_t period_total) {
+int64_t allocate_period(search_worker& w, int64_t usable_time, int64_t inc, int64_t n, int64_t period_total) {
     movestogo_old = static_cast<int32_t>(n);
     const float denominator = static_cast<float>(period_total) * static_cast<float>(n);
-    time_factor =
+    w.limits.factor =
         denominator > 0 ? static_cast<float>(total_moves) * static_cast<float>(usable_time) / denominator : 1.0f;
     // A clock well ahead of the period's pace would otherwise grant one move about half of it: above 1.2 the
     // factor counts as 1.2, which keeps both limits where they stand just below it.
-    const float factor = n > 2 ? std::min(time_factor, 1.2f) : time_factor;
+    const float factor = n > 2 ? std::min(w.limits.factor, 1.2f) : w.limits.factor;
     int64_t desired;
     if (factor < 1)
         desired = usable_time / n + inc;
@@ -144,17 +146,17 @@ int64_t allocate_period(int64_t usable_time, int64_t inc, int64_t n, int64_t per
                      static_cast<float>(usable_time)));
     if (n > 2) {
         const float share = static_cast<float>(n + 2) / static_cast<float>(3 * n);
-        TIME_MAX = static_cast<int64_t>(
+        w.limits.time_max = static_cast<int64_t>(
             std::min(share * static_cast<float>(usable_time) * factor, 6.0f * static_cast<float>(desired)));
     } else {
-        TIME_MAX = (usable_time * n + usable_time) / (2 * n);
+        w.limits.time_max = (usable_time * n + usable_time) / (2 * n);
     }
-    TIME_MAX = std::max<int64_t>(TIME_MAX, 10000);
+    w.limits.time_max = std::max<int64_t>(w.limits.time_max, 10000);
     return desired;
 }
 
 // Sudden death: a share of the remaining time, less when the clock is low.
-int64_t allocate_sudden_death(int64_t m, int64_t inc, int64_t reserve) {
+int64_t allocate_sudden_death(search_worker& w, int64_t m, int64_t inc, int64_t reserve) {
     const search_parameters& p = PARAMETERS;
     const int64_t h = m / 20;
     int64_t desired, battle;
@@ -169,14 +171,14 @@ int64_t allocate_sudden_death(int64_t m, int64_t inc, int64_t reserve) {
     if (m < 500000) {
         desired = 5000;
         // Never more than half of what is left: a fixed 10 ms would overstep a clock of a few milliseconds.
-        TIME_MAX = std::min<int64_t>(10000, m / 2);
+        w.limits.time_max = std::min<int64_t>(10000, m / 2);
     } else if (m < 1000000 && inc < 500000) {
         desired = m / 80;
-        TIME_MAX = h;
+        w.limits.time_max = h;
     } else if (m < 2000000 && inc < 500000) {
-        TIME_MAX = m / 10;
+        w.limits.time_max = m / 10;
     } else {
-        TIME_MAX = battle;
+        w.limits.time_max = battle;
     }
     return desired;
 }
@@ -186,11 +188,13 @@ int64_t allocate_sudden_death(int64_t m, int64_t inc, int64_t reserve) {
 int64_t tuning_nodes = 0;
 
 void search_initialization(const char* line) {
-    limits_reset();
+    search_worker& w = engine_worker();
+    limits_reset(w);
+    w.limits.lines = MULTI_PV;
 
     clock_situation clocks;
-    read_go_line(line, clocks);
-    if (tuning_nodes > 0 && !node_limit) node_limit = static_cast<uint64_t>(tuning_nodes);
+    read_go_line(w, line, clocks);
+    if (tuning_nodes > 0 && !w.limits.nodes) w.limits.nodes = static_cast<uint64_t>(tuning_nodes);
 
     // Pondering saves time on the moves it predicts, so more of the clock may go into each move.
     int64_t reserve = 0;
@@ -198,12 +202,12 @@ void search_initialization(const char* line) {
 
     // The lag between interface and engine is kept back from both clocks before anything is allocated.
     for (int64_t& time : clocks.time) time = std::max<int64_t>(time - MOVE_OVERHEAD * 1000, 0);
-    const int us = POSITION.white_to_move ? 0 : 1;
+    const int us = w.board.position.white_to_move ? 0 : 1;
     if (!clocks.time_given[us]) {
-        TIME_MAX = clocks.move_time;
-        ANALYSIS = 1;
+        w.limits.time_max = clocks.move_time;
+        w.limits.analysis = 1;
         // A go that sets no limit at all analyses until "stop", as "go infinite" does.
-        if (!search_limited()) infinite_search = true;
+        if (!search_limited(w.limits)) w.limits.infinite = true;
         return;
     }
     const int64_t time_left = clocks.time[us];
@@ -213,28 +217,29 @@ void search_initialization(const char* line) {
     // A new period: a new game, more moves to go than last time, or more time than the period started with
     // (the totals of an earlier period say nothing about this one).
     const int64_t period_total = us == 0 ? total_time_white : total_time_black;
-    if (GAME_NEW || clocks.moves_to_go > movestogo_old || usable(time_left, 95, 100) > period_total) {
+    if (w.root.GAME_NEW || clocks.moves_to_go > movestogo_old || usable(time_left, 95, 100) > period_total) {
         total_moves = static_cast<int32_t>(clocks.moves_to_go);
         total_time_white = usable(clocks.time[0], 95, 100);
         total_time_black = usable(clocks.time[1], 95, 100);
     }
 
-    int64_t desired = clocks.moves_to_go > 0
-                          ? allocate_period(m, inc, clocks.moves_to_go, us == 0 ? total_time_white : total_time_black)
-                          : allocate_sudden_death(m, inc, reserve);
+    int64_t desired = clocks.moves_to_go > 0 ? allocate_period(w, m, inc, clocks.moves_to_go,
+                                                               us == 0 ? total_time_white : total_time_black)
+                                             : allocate_sudden_death(w, m, inc, reserve);
     const search_parameters& p = PARAMETERS;
     // Whatever the allocation grants, one move takes no more than a share of the clock and of the increment.
-    if (p.time_max_share) TIME_MAX = std::min(TIME_MAX, clock_share(time_left, inc, p.time_max_share));
-    TIME_MAX = std::min({TIME_MAX, std::max<int64_t>(hard_ceiling(time_left), 0), clocks.move_time});
+    if (p.time_max_share)
+        w.limits.time_max = std::min(w.limits.time_max, clock_share(time_left, inc, p.time_max_share));
+    w.limits.time_max = std::min({w.limits.time_max, std::max<int64_t>(hard_ceiling(time_left), 0), clocks.move_time});
     desired = std::max<int64_t>(desired, 5000);
-    TIME_DESIRED = desired;
-    TIME_EASY = percent_of(desired, p.time_easy);
-    TIME_BATTLE = percent_of(desired, p.time_battle);
-    TIME_ORDINARY = percent_of(desired, p.time_ordinary);
+    w.limits.time_desired = desired;
+    w.limits.time_easy = percent_of(desired, p.time_easy);
+    w.limits.time_battle = percent_of(desired, p.time_battle);
+    w.limits.time_ordinary = percent_of(desired, p.time_ordinary);
     if (p.time_drop)
-        TIME_DROP = std::min(percent_of(desired, p.time_drop), clock_share(time_left, inc, p.time_drop_share));
-    if (p.time_stable_iterations) TIME_STABLE = percent_of(desired, p.time_stable);
-    ANALYSIS = 0;
+        w.limits.time_drop = std::min(percent_of(desired, p.time_drop), clock_share(time_left, inc, p.time_drop_share));
+    if (p.time_stable_iterations) w.limits.time_stable = percent_of(desired, p.time_stable);
+    w.limits.analysis = 0;
 }
 
 }  // namespace velkoro

@@ -6,6 +6,7 @@
 #include "board/position.h"
 #include "board/setup.h"
 #include "board/types.h"
+#include "protocol/engine.h"
 
 namespace velkoro {
 
@@ -20,7 +21,8 @@ char* move_notation(uint32_t move, char* buffer) {
     // Chess960 writes castling as the king taking its own rook, the only form that is never ambiguous there.
     if (chess960 && move_special_of(move) == special_castling) {
         const Color colour = rank_of(from) == 0 ? White : Black;
-        to = POSITION.castling_rook[castling_index(colour, file_of(to) == 6 ? castling_short : castling_long)];
+        to = game_board()
+                 .position.castling_rook[castling_index(colour, file_of(to) == 6 ? castling_short : castling_long)];
     }
     char* out = buffer;
     *out++ = static_cast<char>('a' + file_of(from));

@@ -14,6 +14,7 @@
 #include "board/setup.h"
 #include "eval/network.h"
 #include "eval/network_state.h"
+#include "protocol/engine.h"
 #include "protocol/limits.h"
 #include "protocol/number.h"
 #include "protocol/refusal.h"
@@ -38,6 +39,7 @@ int32_t MPH;
 int32_t numCPU;
 int32_t MOVE_OVERHEAD;
 bool strength_pause_wanted = true;
+int32_t MULTI_PV;
 
 namespace {
 
@@ -107,8 +109,9 @@ void set_hash(const char* value) {
     const std::optional<long> read = spin_value("Hash", value, hash_minimum, hash_maximum, HASH);
     if (!read || *read == HASH) return;
     const long megabytes = *read;
-    if (table_resize(megabytes)) {
+    if (engine_shared().table.resize(megabytes)) {
         HASH = static_cast<int32_t>(megabytes);
+        engine_worker().table = engine_shared().table.view();
         return;
     }
     printf("info string no memory for a %ld MB hash table, keeping the %d MB one\n", megabytes, HASH);
@@ -121,8 +124,8 @@ void set_move_overhead(const char* value) {
 }
 
 void set_multi_pv(const char* value) {
-    if (const auto lines = spin_value("MultiPV", value, 1, multi_pv_maximum, multi_pv))
-        multi_pv = static_cast<int32_t>(*lines);
+    if (const auto lines = spin_value("MultiPV", value, 1, multi_pv_maximum, MULTI_PV))
+        MULTI_PV = static_cast<int32_t>(*lines);
 }
 
 // A button takes no value; one that comes anyway changes nothing of the press.
@@ -170,7 +173,7 @@ void network_settle() {
     const bool before = network_active;
     network_active = use_network && network_loaded;
     if (network_active != before) forget_learning();
-    if (network_active) network_refresh();
+    if (network_active) network_refresh(game_board());
 }
 
 void set_use_network(const char* value) {
@@ -197,8 +200,8 @@ void set_eval_file(const char* value) {
 }
 
 void set_threads(const char* value) {
-    if (const auto count = spin_value("Threads", value, 1, threads_option_maximum, threads_count()))
-        threads_set(static_cast<int>(*count));
+    if (const auto count = spin_value("Threads", value, 1, threads_option_maximum, threads_count(engine_shared())))
+        threads_set(engine_shared(), static_cast<int>(*count));
 }
 
 // The tuned set plays; the design set is the search as first built, kept for comparison and its signature.
@@ -353,7 +356,7 @@ void options_initialization() {
     MPH = 2;
     HASH = hash_default;
     MOVE_OVERHEAD = move_overhead_default;
-    multi_pv = 1;
+    MULTI_PV = 1;
     use_network = true;
     std::string error;
     network_loaded = network_load_embedded(error);
@@ -387,7 +390,7 @@ void print_tuning_parameters() {
 }
 
 void setoption(char* line) {
-    search_halt(halt_stop);
+    search_halt(engine_worker(), halt_stop);
     char* name = strstr(line, "name ");
     char* value = strstr(line, "value ");
     if (!name || (value && name >= value)) {

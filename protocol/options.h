@@ -10,6 +10,7 @@ extern uint8_t PONDER;         // Ponder option, 1 = true
 extern int32_t MPH;            // Move on Ponderhit: 1 Never, 2 Sometimes, 3 Always
 extern int32_t numCPU;         // configured processors, divides the CPU load figure
 extern int32_t MOVE_OVERHEAD;  // milliseconds kept back from the clock for the lag to the interface
+extern int32_t MULTI_PV;       // best lines a search reports
 
 constexpr int32_t hash_minimum = 4;
 #if defined(__wasm__)

@@ -14,6 +14,7 @@
 #include "movegen/generators.h"
 #include "movegen/legal.h"
 #include "protocol/commands.h"
+#include "protocol/engine.h"
 #include "protocol/fen.h"
 #include "protocol/refusal.h"
 #include "protocol/uci.h"
@@ -25,13 +26,16 @@ namespace {
 
 // Drops the oldest history once the game is long, keeping the per-ply records and the keys in step.
 void make_history_room() {
-    const long index = DYNAMIC - BOARD.dynamic_initial;
+    board_state& b = game_board();
+    const int index = b.index_of(b.current);
     if (index < history_limit) return;
-    const long first = index - (history_kept - 1);
-    std::copy(BOARD.dynamic_initial + first, BOARD.dynamic_initial + first + history_kept, BOARD.dynamic_initial);
-    DYNAMIC = BOARD.dynamic_initial + history_kept - 1;
-    for (int i = 0; i < history_kept; ++i) STACK[i] = BOARD.dynamic_initial[i].key;
-    BOARD.stack_height = history_kept - 1;
+    const int first = index - (history_kept - 1);
+    std::copy(b.dynamic_initial + first, b.dynamic_initial + first + history_kept, b.dynamic_initial);
+    // Only the current record's network sums are read again.
+    b.accumulators[history_kept - 1] = b.accumulators[index];
+    b.current = b.dynamic_initial + history_kept - 1;
+    for (int i = 0; i < history_kept; ++i) b.stack[i] = b.dynamic_initial[i].key;
+    b.stack_height = history_kept - 1;
 }
 
 // Castling is written as the king taking its own rook (Chess960's form, e1h1) or as the king's step onto its
@@ -39,13 +43,13 @@ void make_history_room() {
 // the king never takes its own rook, and a king that crosses two files or more can only be castling. A king's
 // one-step in Chess960 stays the ordinary move it names. The castling code, else 0.
 uint32_t castling_of_token(int from, int to) {
-    const int king = POSITION.board[from];
+    const int king = game_board().position.board[from];
     if ((king != white_king && king != black_king) || rank_of(to) != rank_of(from)) return 0;
     const Color colour = king == white_king ? White : Black;
     const int target_short = make_square(6, rank_of(from)), target_long = make_square(2, rank_of(from));
-    if (POSITION.board[to] == (colour == White ? white_rook : black_rook)) {
+    if (game_board().position.board[to] == (colour == White ? white_rook : black_rook)) {
         const int side = file_of(to) > file_of(from) ? castling_short : castling_long;
-        if (POSITION.castling_rook[castling_index(colour, side)] != to) return 0;
+        if (game_board().position.castling_rook[castling_index(colour, side)] != to) return 0;
         return make_move(from, side == castling_short ? target_short : target_long, special_castling);
     }
     const int files = file_of(to) - file_of(from);
@@ -66,8 +70,8 @@ uint32_t token_move(const char* token) {
     if (from < 0 || to < 0) return 0;
     if (const uint32_t castling = castling_of_token(from, to)) return castling;
     uint32_t move = make_move(from, to);
-    const int piece = POSITION.board[from];
-    if (to != 0 && to == DYNAMIC->en_passant && (piece == white_pawn || piece == black_pawn))
+    const int piece = game_board().position.board[from];
+    if (to != 0 && to == game_board().current->en_passant && (piece == white_pawn || piece == black_pawn))
         move |= special_en_passant << 12;
     if (length == 5) {
         const char* promotion = strchr("nbrq", token[4]);
@@ -80,11 +84,12 @@ uint32_t token_move(const char* token) {
 template <Color Us>
 bool listed(uint32_t move) {
     move_entry list[move_list_any_size];
-    if (Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) {
-        evasion_moves<Us>(list, ~bitboard{0});
+    if (Us == White ? game_board().current->white_in_check : game_board().current->black_in_check) {
+        evasion_moves<Us>(game_board(), list, ~bitboard{0});
     } else {
-        move_entry* end = capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]);
-        ordinary_moves<Us>(end);
+        move_entry* end =
+            capture_moves<Us>(game_board(), list, game_board().position.bitboard[colour_traits<Us>::enemy]);
+        ordinary_moves<Us>(game_board(), engine_worker().moves, end);
     }
     for (const move_entry* entry = list; *entry; ++entry)
         if ((*entry & move_code_mask) == move) return true;
@@ -93,7 +98,7 @@ bool listed(uint32_t move) {
 
 // A move onto a king takes it, which no game allows; a castling king may stand on its own target (Chess960).
 bool takes_a_king(uint32_t move) {
-    const int victim = POSITION.board[move_to(move)];
+    const int victim = game_board().position.board[move_to(move)];
     return (victim == white_king || victim == black_king) && move_special_of(move) != special_castling;
 }
 
@@ -101,36 +106,38 @@ bool takes_a_king(uint32_t move) {
 template <Color Us>
 void play(uint32_t move) {
     make_history_room();
-    if (make_legal<Us>(static_cast<uint16_t>(move))) ++fen_plies;
+    if (make_legal<Us>(game_board(), static_cast<uint16_t>(move))) ++fen_plies;
 }
 
 template <Color Us>
 uint32_t legal_token(const char* token) {
-    mobility();
+    mobility(game_board());
     const uint32_t move = token_move(token);
-    return move && listed<Us>(move) && !takes_a_king(move) && legal<Us>(static_cast<uint16_t>(move)) ? move : 0;
+    return move && listed<Us>(move) && !takes_a_king(move) && legal<Us>(game_board(), static_cast<uint16_t>(move))
+               ? move
+               : 0;
 }
 
 }  // namespace
 
 const char* unsearchable_reason() {
-    const int white_kings = square_count(POSITION.bitboard[white_king]);
-    const int black_kings = square_count(POSITION.bitboard[black_king]);
+    const int white_kings = square_count(game_board().position.bitboard[white_king]);
+    const int black_kings = square_count(game_board().position.bitboard[black_king]);
     if (white_kings == 0) return "White has no king";
     if (black_kings == 0) return "Black has no king";
     if (white_kings > 1) return "White has more than one king";
     if (black_kings > 1) return "Black has more than one king";
-    const bitboard pawns = POSITION.bitboard[white_pawn] | POSITION.bitboard[black_pawn];
+    const bitboard pawns = game_board().position.bitboard[white_pawn] | game_board().position.bitboard[black_pawn];
     if (pawns & (pile_rank[0] | pile_rank[7])) return "a pawn stands on the first or last rank";
-    if (!BOARD.border_legitimate)
-        return POSITION.white_to_move ? "Black's king is in check with White to move"
-                                      : "White's king is in check with Black to move";
+    if (!game_board().border_legitimate)
+        return game_board().position.white_to_move ? "Black's king is in check with White to move"
+                                                   : "White's king is in check with Black to move";
     return nullptr;
 }
 
 uint32_t legal_move_of_token(const char* token) {
     if (unsearchable_reason()) return 0;
-    return POSITION.white_to_move ? legal_token<White>(token) : legal_token<Black>(token);
+    return game_board().position.white_to_move ? legal_token<White>(token) : legal_token<Black>(token);
 }
 
 void legal_moves(const char* text) {
@@ -143,7 +150,7 @@ void legal_moves(const char* text) {
                     number);
             return;
         }
-        if (POSITION.white_to_move)
+        if (game_board().position.white_to_move)
             play<White>(move);
         else
             play<Black>(move);
@@ -151,10 +158,10 @@ void legal_moves(const char* text) {
 }
 
 void position_set_fen(const char* fen) {
-    BOARD.move_white_number = 0;
-    BOARD.move_black_number = 0;
-    law_fen(fen);
-    if (GAME_NEW) maximum_positional_gain_clear();
+    game_board().move_white_number = 0;
+    game_board().move_black_number = 0;
+    law_fen(game_board(), fen);
+    if (engine_worker().root.GAME_NEW) engine_worker().eval.gains.clear();
 }
 
 void positional_initialization(const char* text) {
@@ -175,11 +182,11 @@ void positional_initialization(const char* text) {
             return;
         }
     }
-    BOARD.move_white_number = 0;
-    BOARD.move_black_number = 0;
-    if (fen) text = law_fen(rest);
+    game_board().move_white_number = 0;
+    game_board().move_black_number = 0;
+    if (fen) text = law_fen(game_board(), rest);
     if (start) {
-        law_fen(position_original);
+        law_fen(game_board(), position_original);
         text = rest;
     }
     // A list without a position goes on from the current one.
@@ -190,7 +197,7 @@ void positional_initialization(const char* text) {
         else
             refusal("position: %s where moves was wanted; nothing after it is played", shown(word).c_str());
     }
-    if (GAME_NEW) maximum_positional_gain_clear();
+    if (engine_worker().root.GAME_NEW) engine_worker().eval.gains.clear();
 }
 
 void position(char* text) { positional_initialization(text); }

@@ -19,6 +19,7 @@
 #include "search/root.h"
 #include "search/tablebase.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 
 namespace velkoro {
 
@@ -35,13 +36,13 @@ int64_t nodes_per_second(uint64_t nodes, int64_t ms) {
 
 // Makes a move of the side to move unless it leaves the mover's king attacked (a stored move is only a
 // pseudo-legal one). The walk evaluates nothing, so a report leaves the search's caches as they were.
-bool make_checked(uint32_t move) {
+bool make_checked(board_state& b, uint32_t move) {
     const uint16_t code = static_cast<uint16_t>(move & move_code_mask);
-    return POSITION.white_to_move ? make_legal<White>(code) : make_legal<Black>(code);
+    return b.position.white_to_move ? make_legal<White>(b, code) : make_legal<Black>(b, code);
 }
 
-uint32_t pv_table_move(uint64_t key) {
-    const table_slot* bucket = pv_bucket_of(key);
+uint32_t pv_table_move(const table_view& t, uint64_t key) {
+    const table_slot* bucket = pv_bucket_of(t, key);
     for (int i = 0; i < zobrist_bucket; ++i) {
         const zobrist_pv_entry e = pv_entry_read(bucket[i]);
         if (e.key == key) return e.move;
@@ -57,39 +58,42 @@ const char* tablebase_hits_text(char* text, size_t size) {
     return text;
 }
 
-bool valid_here(uint32_t move) { return POSITION.white_to_move ? ensure_white(move) : ensure_black(move); }
+bool valid_here(const board_state& b, uint32_t move) {
+    return b.position.white_to_move ? ensure_white(b, move) : ensure_black(b, move);
+}
 
 // Appends the moves of the principal variation after `first`, as far as the PV table knows them. The line
 // ends at a position drawn by the fifty-move rule or by repetition, of the game or of the line itself. The
 // walk's makes are not the search's nodes. The line of the best move gives the ponder move.
-void walk_variation(uint32_t first, char* text, size_t size) {
-    make_checked(first);
-    for (int i = 1; i < pv_length_maximum && !draw_tests(); ++i) {
-        const uint32_t next = pv_table_move(DYNAMIC->key);
-        if (next == 0 || !valid_here(next)) break;
-        if (!make_checked(next)) break;
+void walk_variation(search_worker& w, uint32_t first, char* text, size_t size) {
+    board_state& b = w.board;
+    make_checked(b, first);
+    for (int i = 1; i < pv_length_maximum && !draw_tests(b); ++i) {
+        const uint32_t next = pv_table_move(w.table, b.current->key);
+        if (next == 0 || !valid_here(b, next)) break;
+        if (!make_checked(b, next)) break;
         char move_text[8];
         const size_t used = strlen(text);
         snprintf(text + used, size - used, " %s", move_notation(next, move_text));
-        if (i == 1 && first == static_cast<uint32_t>(root_move))
-            ponder_move = static_cast<int32_t>(next & move_code_mask);
+        if (i == 1 && first == static_cast<uint32_t>(w.root.root_move))
+            w.root.ponder_move = static_cast<int32_t>(next & move_code_mask);
     }
-    unwind_to_root();
+    unwind_to_root(w);
 }
 
 // One report: the line from `move`, found at `depth` half-plies, its score in the window (alpha, beta); the
 // line's number among several, or 0 when the root searches one.
-void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv, int32_t alpha, int32_t value,
-            int32_t beta) {
+void report(search_worker& w, int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv, int32_t alpha,
+            int32_t value, int32_t beta) {
     if (report_silent) return;
-    const uint64_t nodes = nodes_searched();
+    const uint64_t nodes = nodes_searched(w);
     const int64_t ms = elapsed / 1000;
     const int64_t nps = nodes_per_second(nodes, ms);
     // In the endgame tables the line's true result is shown, exact, unless the search proved a mate (which keeps
     // its bound).
-    const int outcome = tablebase_root_outcome(move);
+    const int outcome = tablebase_root_outcome(w.tablebase, move);
     if (outcome != tablebase_failed) {
-        const int32_t known = tablebase_root_value(move, value);
+        const int32_t known = tablebase_root_value(w.tablebase, move, value);
         if (known != value || (value < score_mate_zone && value > -score_mate_zone)) {
             value = known;
             alpha = -32767;
@@ -100,14 +104,15 @@ void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv
     char wdl[48] = "";
     if (show_wdl) {  // before the line is walked: the root's material
         // The tables know the result for certain; the model only guesses it from the score.
-        const wdl_rates rates = outcome == tablebase_failed ? wdl_of(value, board_material()) : wdl_certain(outcome);
+        const wdl_rates rates =
+            outcome == tablebase_failed ? wdl_of(value, board_material(w.board.position)) : wdl_certain(outcome);
         snprintf(wdl, sizeof wdl, " wdl %d %d %d", rates.win, rates.draw, rates.loss);
     }
     char pv[2048] = "";
     if (move != 0) {
         char move_text[8];
         snprintf(pv, sizeof pv, " pv %s", move_notation(move, move_text));
-        walk_variation(move, pv, sizeof pv);
+        walk_variation(w, move, pv, sizeof pv);
     }
     char line_number[24] = "";
     if (multipv) snprintf(line_number, sizeof line_number, " multipv %d", multipv);
@@ -115,7 +120,7 @@ void report(int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv
     char score[64], hits[40];
     printf("info depth %d seldepth %d%s score %s%s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64
            " hashfull %d%s%s\n",
-           depth / 2, seldepth, line_number, cp_mate(value, score), bound, wdl, ms, nodes, nps, hash_full(),
+           depth / 2, seldepth, line_number, cp_mate(value, score), bound, wdl, ms, nodes, nps, hash_full(w.table),
            tablebase_hits_text(hits, sizeof hits), pv);
     fflush(stdout);
 }
@@ -132,15 +137,16 @@ char* cp_mate(int32_t score, char* buffer) {
     return buffer;
 }
 
-void information(int64_t elapsed, int32_t alpha, int32_t value, int32_t beta) {
-    report(elapsed, static_cast<uint32_t>(root_move), root_hole, selective_depth(), 0, alpha, value, beta);
+void information(search_worker& w, int64_t elapsed, int32_t alpha, int32_t value, int32_t beta) {
+    report(w, elapsed, static_cast<uint32_t>(w.root.root_move), w.root.root_hole, selective_depth(w), 0, alpha, value,
+           beta);
 }
 
-void lines_information(int64_t elapsed) {
+void lines_information(search_worker& w, int64_t elapsed) {
     // A level may weigh more lines than were asked for; those stay unreported.
-    for (int i = 0; i < root_line_count && i < multi_pv; ++i) {
-        const root_line& line = root_lines[i];
-        report(elapsed, line.move, line.depth, line.seldepth, i + 1, -32767, line.value, 32767);
+    for (int i = 0; i < w.root.root_line_count && i < w.limits.lines; ++i) {
+        const root_line& line = w.root.root_lines[i];
+        report(w, elapsed, line.move, line.depth, line.seldepth, i + 1, -32767, line.value, 32767);
     }
 }
 
@@ -149,12 +155,12 @@ void reports_start() {
     MOMENT = process_clock();
 }
 
-void status_line_when_due(int64_t elapsed) {
-    if (elapsed - SEND > 1000000) notify(elapsed);
+void status_line_when_due(const search_worker& w, int64_t elapsed) {
+    if (elapsed - SEND > 1000000) notify(w, elapsed);
 }
 
-void notify(int64_t elapsed) {
-    const uint64_t nodes = nodes_searched();
+void notify(const search_worker& w, int64_t elapsed) {
+    const uint64_t nodes = nodes_searched(w);
     const int64_t ms = elapsed / 1000;
     const int64_t nps = nodes_per_second(nodes, ms);
     const int64_t now = process_clock();
@@ -166,7 +172,8 @@ void notify(int64_t elapsed) {
     if (!report_silent) {
         char hits[40];
         printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRId64 " hashfull %d%s cpuload %u\n", ms, nodes, nps,
-               hash_full(), tablebase_hits_text(hits, sizeof hits), static_cast<unsigned>(load > 1000 ? 1000 : load));
+               hash_full(w.table), tablebase_hits_text(hits, sizeof hits),
+               static_cast<unsigned>(load > 1000 ? 1000 : load));
         fflush(stdout);
     }
     SEND = elapsed;
@@ -186,16 +193,16 @@ void current_move_line(uint32_t move, int number) {
     fflush(stdout);
 }
 
-void output_best_move() {
+void output_best_move(const search_worker& w) {
     if (report_silent) return;
     char best[8], ponder[8];
-    if (root_move == 0)
+    if (w.root.root_move == 0)
         printf("bestmove 0000\n");
-    else if (ponder_move == 0)
-        printf("bestmove %s\n", move_notation(static_cast<uint32_t>(root_move), best));
+    else if (w.root.ponder_move == 0)
+        printf("bestmove %s\n", move_notation(static_cast<uint32_t>(w.root.root_move), best));
     else
-        printf("bestmove %s ponder %s\n", move_notation(static_cast<uint32_t>(root_move), best),
-               move_notation(static_cast<uint32_t>(ponder_move), ponder));
+        printf("bestmove %s ponder %s\n", move_notation(static_cast<uint32_t>(w.root.root_move), best),
+               move_notation(static_cast<uint32_t>(w.root.ponder_move), ponder));
     fflush(stdout);
 }
 

@@ -5,6 +5,8 @@
 
 namespace velkoro {
 
+struct search_worker;
+
 // While set, the search prints nothing (the bench command counts nodes quietly).
 extern bool report_silent;
 
@@ -13,15 +15,15 @@ constexpr int pv_length_maximum = 250;
 // "mate N" beyond 28976 either way, else "cp N"; the buffer holds 64 bytes.
 char* cp_mate(int32_t score, char* buffer);
 
-// One "info depth ... pv ..." line of the best move; elapsed is the time since go, alpha..beta the window the
-// value came from.
-void information(int64_t elapsed, int32_t alpha, int32_t value, int32_t beta);
+// One "info depth ... pv ..." line of the worker's best move; elapsed is the time since go, alpha..beta the window
+// the value came from.
+void information(search_worker& w, int64_t elapsed, int32_t alpha, int32_t value, int32_t beta);
 // One line for each of the root's lines, "multipv 1" first.
-void lines_information(int64_t elapsed);
+void lines_information(search_worker& w, int64_t elapsed);
 
 // The "info time ... cpuload" line, at most once a second: when more than a second has passed since the last.
-void status_line_when_due(int64_t elapsed);
-void notify(int64_t elapsed);
+void status_line_when_due(const search_worker& w, int64_t elapsed);
+void notify(const search_worker& w, int64_t elapsed);
 
 // "info depth N" as an iteration starts; "info currmove ... currmovenumber N" as the root takes a move.
 void depth_line(int depth);
@@ -29,7 +31,7 @@ void current_move_line(uint32_t move, int number);
 
 // "bestmove <move> ponder <move>", without the ponder part when there is no reply to ponder on, or
 // "bestmove 0000" with no move.
-void output_best_move();
+void output_best_move(const search_worker& w);
 
 // Starts the status line's clocks for a new search.
 void reports_start();

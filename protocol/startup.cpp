@@ -7,6 +7,7 @@
 #include "eval/pawn.h"
 #include "eval/psqt.h"
 #include "movegen/generators.h"
+#include "protocol/engine.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"
 #include "protocol/uci_listener.h"
@@ -18,11 +19,10 @@ void engine_initialization() {
     static bool done = false;
     if (done) return;
     done = true;
-    pawn_zobrist_initialization();
     options_initialization();
     uci_listener_install();
-    initialization_zobrist(HASH);
-    history_reset();
+    engine_shared().table.initialization(HASH);
+    engine_worker().table = engine_shared().table.view();
     initialization_capture();
     pile_initialization();  // geometry, then the Zobrist keys
     pawn_initialization();  // king shelter tables

@@ -3,8 +3,9 @@
 
 namespace velkoro {
 
-// Pawn hash, option defaults, ordering tables, geometry and keys, shelter, material, king-and-pawn and
-// piece-square tables, then the new-game reset. Later calls do nothing, so tests and tools may call it freely.
+// Option defaults, the engine's worker and tables, ordering tables, geometry and keys, shelter, material,
+// king-and-pawn and piece-square tables, then the new-game reset. Later calls do nothing, so tests and tools may call
+// it freely.
 void engine_initialization();
 
 }  // namespace velkoro

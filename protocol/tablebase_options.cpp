@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "protocol/engine.h"
 #include "search/tablebase.h"
 
 namespace velkoro {
@@ -61,7 +62,7 @@ void syzygy_path_set(const char* value) {
 
 void tablebase_verdict_print() {
     int wdl = 0, dtz = 0;
-    if (!tablebase_verdict(wdl, dtz)) return;
+    if (!tablebase_verdict(game_board(), wdl, dtz)) return;
     printf("Tablebases: %s, %d plies to zeroing\n", verdict_names[wdl + 2], dtz);
     fflush(stdout);
 }

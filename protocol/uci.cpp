@@ -17,6 +17,7 @@
 #include "protocol/bench.h"
 #include "protocol/commands.h"
 #include "protocol/display.h"
+#include "protocol/engine.h"
 #include "protocol/eval_command.h"
 #include "protocol/fen.h"
 #include "protocol/identity.h"
@@ -36,40 +37,44 @@ bool starts(const char* line, const char* word) { return strncmp(line, word, str
 // A ucinewgame came while a search ran.
 bool new_game_after_search = false;
 
-void put_start_position() {
+void put_start_position(position_record& p) {
     static constexpr uint8_t back_rank[8] = {white_rook, white_knight,       white_bishop_dark, white_queen,
                                              white_king, white_bishop_light, white_knight,      white_rook};
     for (int file = 0; file < 8; ++file) {
-        POSITION.board[make_square(file, 0)] = back_rank[file];
-        POSITION.board[make_square(file, 1)] = white_pawn;
-        POSITION.board[make_square(file, 6)] = black_pawn;
+        p.board[make_square(file, 0)] = back_rank[file];
+        p.board[make_square(file, 1)] = white_pawn;
+        p.board[make_square(file, 6)] = black_pawn;
     }
     // Black's back rank: the c8 bishop stands on a light square, the f8 bishop on a dark one.
     static constexpr uint8_t black_back_rank[8] = {black_rook, black_knight,      black_bishop_light, black_queen,
                                                    black_king, black_bishop_dark, black_knight,       black_rook};
-    for (int file = 0; file < 8; ++file) POSITION.board[make_square(file, 7)] = black_back_rank[file];
+    for (int file = 0; file < 8; ++file) p.board[make_square(file, 7)] = black_back_rank[file];
 }
 
 }  // namespace
 
 void forget_learning() {
-    list_zobrist_clear();
-    forget_thread_learning();
-    helpers_forget();
+    search_shared& shared = engine_shared();
+    search_worker& w = engine_worker();
+    shared.table.clear();
+    w.table = shared.table.view();
+    forget_thread_learning(w);
+    helpers_forget(shared);
 }
 
 void new_game_reset() {
-    std::fill(std::begin(POSITION.board), std::end(POSITION.board), 0);
-    std::fill_n(BOARD.dynamic_initial, 256, dynamic_record{});
-    DYNAMIC = BOARD.dynamic_initial;
-    POSITION.white_to_move = 1;
-    DYNAMIC->castle = 15;
-    DYNAMIC->reversible = 0;
-    DYNAMIC->en_passant = 0;
-    put_start_position();
-    BOARD.stack_height = 0;
+    board_state& b = game_board();
+    std::fill(std::begin(b.position.board), std::end(b.position.board), 0);
+    std::fill_n(b.dynamic_initial, 256, dynamic_record{});
+    b.current = b.dynamic_initial;
+    b.position.white_to_move = 1;
+    b.current->castle = 15;
+    b.current->reversible = 0;
+    b.current->en_passant = 0;
+    put_start_position(b.position);
+    b.stack_height = 0;
     fen_clock_reset();
-    bitboard_initialization();
+    bitboard_initialization(b);
     forget_learning();
 }
 
@@ -88,22 +93,23 @@ void quit() {
 }
 
 void parse(char* line) {
+    search_worker& w = engine_worker();
     if (is(line, "ponderhit")) ponderhit();
     if (is(line, "quit")) quit();
-    if (is(line, "stop")) search_halt(halt_stop);
+    if (is(line, "stop")) search_halt(w, halt_stop);
     if (is(line, "isready")) {
-        table_ready();  // ready means the table is too: the next search starts at once
+        engine_shared().table.ready();  // ready means the table is too: the next search starts at once
         printf("readyok\n");
         fflush(stdout);
     }
     if (is(line, "ucinewgame")) {
         // During a search the search ends first, with its answer; the go that ran it then resets.
-        new_game_after_search = jump_ok;
-        search_halt(halt_stop);
+        new_game_after_search = w.polls.jump_ok;
+        search_halt(w, halt_stop);
         new_game_reset();
         strength_new_game();
     }
-    if (jump_ok) {
+    if (w.polls.jump_ok) {
         // While searching, nothing below applies; an option would change what the search runs on.
         if (starts(line, "setoption")) {
             printf("info string setoption is not taken while a search runs\n");

@@ -1,6 +1,7 @@
 // The UCI listener: waiting lines go through the dispatcher, reports go out as info lines and the best move.
 #include "protocol/uci_listener.h"
 
+#include "protocol/engine.h"
 #include "protocol/input.h"
 #include "protocol/report.h"
 #include "protocol/uci.h"
@@ -24,7 +25,9 @@ void dispatch_waiting_lines(int64_t wait) {
             // End of input: a search with a limit of its own runs to it; one that would wait for a "stop"
             // that can no longer come ends now, and so does a level's pause, with no one left to wait for it.
             // The command loop then ends the process.
-            if (best_move_held() || strength_pausing() || !search_limited()) search_halt(halt_stop);
+            search_worker& w = engine_worker();
+            if (best_move_held(w.limits) || strength_pausing(w.strength) || !search_limited(w.limits))
+                search_halt(w, halt_stop);
             return;
         }
         parse(line);
@@ -35,19 +38,19 @@ class uci_listener final : public search_listener {
   public:
     void poll_input() override { dispatch_waiting_lines(0); }
     void wait_input(int64_t microseconds) override { dispatch_waiting_lines(microseconds); }
-    void status(int64_t since_go) override { status_line_when_due(since_go); }
+    void status(search_worker& w, int64_t since_go) override { status_line_when_due(w, since_go); }
     void iteration_started(int depth) override { depth_line(depth); }
     void current_move(uint32_t move, int number) override { current_move_line(move, number); }
-    void best_line(int64_t since_go, int32_t alpha, int32_t value, int32_t beta) override {
-        information(since_go, alpha, value, beta);
+    void best_line(search_worker& w, int64_t since_go, int32_t alpha, int32_t value, int32_t beta) override {
+        information(w, since_go, alpha, value, beta);
     }
-    void lines_report(int64_t since_go) override { lines_information(since_go); }
-    void finished(int64_t since_go) override {
-        if (multi_pv > 1 && root_line_count > 0)
-            lines_information(since_go);
+    void lines_report(search_worker& w, int64_t since_go) override { lines_information(w, since_go); }
+    void finished(search_worker& w, int64_t since_go) override {
+        if (w.limits.lines > 1 && w.root.root_line_count > 0)
+            lines_information(w, since_go);
         else
-            information(since_go, -32767, root_value, 32767);
-        output_best_move();
+            information(w, since_go, -32767, w.root.root_value, 32767);
+        output_best_move(w);
     }
 };
 
@@ -55,6 +58,6 @@ uci_listener listener;
 
 }  // namespace
 
-void uci_listener_install() { LISTENER = &listener; }
+void uci_listener_install() { engine_worker().listener = &listener; }
 
 }  // namespace velkoro

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "board/position.h"
-#include "search/conventions.h"
+#include "search/units.h"
 
 namespace velkoro {
 
@@ -46,8 +46,8 @@ wdl_rates wdl_certain(int outcome) {
     return outcome > 0 ? wdl_rates{1000, 0, 0} : outcome < 0 ? wdl_rates{0, 0, 1000} : wdl_rates{0, 1000, 0};
 }
 
-int board_material() {
-    const bitboard* b = POSITION.bitboard;
+int board_material(const position_record& p) {
+    const bitboard* b = p.bitboard;
     auto count = [&](int white_code) { return std::popcount(b[white_code]) + std::popcount(b[white_code + 8]); };
     return count(white_pawn) + 3 * (count(white_knight) + count(white_bishop_light) + count(white_bishop_dark)) +
            5 * count(white_rook) + 9 * count(white_queen);

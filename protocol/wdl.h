@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+
 namespace velkoro {
 
 // Set by the UCI_ShowWDL option: the score lines carry "wdl W D L".
@@ -19,7 +21,7 @@ wdl_rates wdl_of(int32_t score, int material);
 // The rates of a known result: 1 win, 0 draw, -1 loss.
 wdl_rates wdl_certain(int outcome);
 
-// The material of the current position in those units.
-int board_material();
+// The material of a position in those units.
+int board_material(const position_record& p);
 
 }  // namespace velkoro

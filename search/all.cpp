@@ -4,17 +4,17 @@
 namespace velkoro {
 
 template <Color Us>
-int node_total(int beta, int depth) {
-    return node_detail::total_search<Us, false>(beta, depth, 0);
+int node_total(search_worker& w, int beta, int depth) {
+    return node_detail::total_search<Us, false>(w, beta, depth, 0);
 }
 template <Color Us>
-int node_total_check(int beta, int depth) {
-    return node_detail::total_search_check<Us, false>(beta, depth, 0);
+int node_total_check(search_worker& w, int beta, int depth) {
+    return node_detail::total_search_check<Us, false>(w, beta, depth, 0);
 }
 
-template int node_total<White>(int, int);
-template int node_total<Black>(int, int);
-template int node_total_check<White>(int, int);
-template int node_total_check<Black>(int, int);
+template int node_total<White>(search_worker&, int, int);
+template int node_total<Black>(search_worker&, int, int);
+template int node_total_check<White>(search_worker&, int, int);
+template int node_total_check<Black>(search_worker&, int, int);
 
 }  // namespace velkoro

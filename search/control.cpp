@@ -7,26 +7,22 @@
 #include "search/parameters.h"
 #include "search/root.h"
 #include "search/threads.h"
+#include "search/worker.h"
 
 namespace velkoro {
 
-thread_local constinit uint8_t jump_ok = 0;
-thread_local constinit int32_t poll_countdown = poll_interval;
-
 namespace {
-
-thread_local constinit int64_t input_looked_at = 0;  // time since go when the input was last looked at
 
 class quiet_listener final : public search_listener {
   public:
     void poll_input() override {}
-    void wait_input(int64_t) override { search_halt(halt_stop); }  // nothing will ever release a held move
-    void status(int64_t) override {}
+    void wait_input(int64_t) override {}
+    void status(search_worker&, int64_t) override {}
     void iteration_started(int) override {}
     void current_move(uint32_t, int) override {}
-    void best_line(int64_t, int32_t, int32_t, int32_t) override {}
-    void lines_report(int64_t) override {}
-    void finished(int64_t) override {}
+    void best_line(search_worker&, int64_t, int32_t, int32_t, int32_t) override {}
+    void lines_report(search_worker&, int64_t) override {}
+    void finished(search_worker&, int64_t) override {}
 };
 
 quiet_listener quiet;
@@ -37,9 +33,9 @@ struct elapsed_times {
     int64_t since_go;
 };
 
-elapsed_times read_clocks() {
+elapsed_times read_clocks(const search_limits& l) {
     const int64_t now = clock_();
-    return {PONDERING ? -1000000 : now - CLOCK, now - CLOCK_UCI};
+    return {l.pondering ? -1000000 : now - l.clock, now - l.clock_uci};
 }
 
 // A mate for the side to move in at most `moves` moves: the score of a mate given at ply 2 * moves - 1 or sooner.
@@ -48,72 +44,81 @@ bool mate_within(int32_t value, int32_t moves) { return value >= score_mate - (2
 }  // namespace
 
 search_listener& silent_listener() { return quiet; }
-thread_local constinit search_listener* LISTENER = &quiet;
 
-void search_halt(int reason) {
-    if (jump_ok) throw search_abort{reason};
+void search_halt(search_worker& w, int reason) {
+    if (w.polls.jump_ok) throw search_abort{reason};
 }
 
-uint64_t node_count() { return BOARD.move_white_number + BOARD.move_black_number + move_null_number; }
-
-uint64_t nodes_searched() { return thread_number == 0 ? node_count() + helpers_nodes() : node_count(); }
-
-void polls_start() {
-    input_looked_at = 0;
-    poll_countdown =
-        node_limit ? static_cast<int32_t>(node_limit < poll_interval ? node_limit : poll_interval) : poll_interval;
+uint64_t node_count(const search_worker& w) {
+    return w.board.move_white_number + w.board.move_black_number + w.move_null_number;
 }
 
-void node_poll() {
-    poll_countdown = poll_interval;
+uint64_t nodes_searched(const search_worker& w) {
+    return w.thread_number == 0 ? node_count(w) + helpers_nodes(*w.shared) : node_count(w);
+}
+
+void polls_start(search_worker& w) {
+    const uint64_t limit = w.limits.nodes;
+    w.polls.input_looked_at = 0;
+    w.polls.countdown = limit ? static_cast<int32_t>(limit < poll_interval ? limit : poll_interval) : poll_interval;
+}
+
+void node_poll(search_worker& w) {
+    w.polls.countdown = poll_interval;
     // A helper only tells its count and listens for the main thread's stop.
-    if (thread_number > 0) {
-        helper_nodes_publish(node_count());
-        if (helpers_told_to_stop()) search_halt(halt_stop);
+    if (w.thread_number > 0) {
+        helper_nodes_publish(w, node_count(w));
+        if (helpers_told_to_stop(w)) search_halt(w, halt_stop);
         return;
     }
-    if (node_limit) {
-        main_nodes_publish(node_count());
-        const uint64_t nodes = nodes_searched();
-        if (nodes >= node_limit) search_halt(halt_nodes);
+    const search_limits& l = w.limits;
+    if (l.nodes) {
+        main_nodes_publish(w, node_count(w));
+        const uint64_t nodes = nodes_searched(w);
+        if (nodes >= l.nodes) search_halt(w, halt_nodes);
         // The next poll comes exactly at the limit.
-        if (node_limit - nodes < poll_interval) poll_countdown = static_cast<int32_t>(node_limit - nodes);
+        if (l.nodes - nodes < poll_interval) w.polls.countdown = static_cast<int32_t>(l.nodes - nodes);
     }
-    const elapsed_times t = read_clocks();
-    LISTENER->status(t.since_go);
-    if (t.thinking > TIME_MAX) search_halt(halt_limit);
+    const elapsed_times t = read_clocks(l);
+    w.listener->status(w, t.since_go);
+    if (t.thinking > l.time_max) search_halt(w, halt_limit);
     // The clock is cheap to read, the input is not: it is looked at once a millisecond.
-    if (t.since_go - input_looked_at >= 1000) {
-        input_looked_at = t.since_go;
-        LISTENER->poll_input();
+    if (t.since_go - w.polls.input_looked_at >= 1000) {
+        w.polls.input_looked_at = t.since_go;
+        w.listener->poll_input();
     }
 }
 
-void iteration_poll(int depth) {
-    if (thread_number > 0) {
-        if (helpers_told_to_stop()) search_halt(halt_stop);
+void iteration_poll(search_worker& w, int depth) {
+    if (w.thread_number > 0) {
+        if (helpers_told_to_stop(w)) search_halt(w, halt_stop);
         return;
     }
-    const elapsed_times t = read_clocks();
-    if (depth / 2 >= DEPTH) search_halt(halt_limit);
-    if (mate_limit && mate_within(root_value, mate_limit)) search_halt(halt_mate);
-    LISTENER->status(t.since_go);
-    if (t.thinking > TIME_MAX) search_halt(halt_limit);
+    const search_limits& l = w.limits;
+    const root_state& root = w.root;
+    const elapsed_times t = read_clocks(l);
+    if (depth / 2 >= l.depth) search_halt(w, halt_limit);
+    if (l.mate && mate_within(root.root_value, l.mate)) search_halt(w, halt_mate);
+    w.listener->status(w, t.since_go);
+    if (t.thinking > l.time_max) search_halt(w, halt_limit);
     if (depth / 2 > 7) {
-        if (!MOVE_BAD && t.thinking >= TIME_BATTLE) search_halt(halt_battle);
-        if (EASY && t.thinking >= TIME_EASY) search_halt(halt_easy);
-        if (!MOVE_BATTLE && !MOVE_BAD && t.thinking >= TIME_ORDINARY) search_halt(halt_ordinary);
+        if (!root.MOVE_BAD && t.thinking >= l.time_battle) search_halt(w, halt_battle);
+        if (root.EASY && t.thinking >= l.time_easy) search_halt(w, halt_easy);
+        if (!root.MOVE_BATTLE && !root.MOVE_BAD && t.thinking >= l.time_ordinary) search_halt(w, halt_ordinary);
         // A falling score buys time, but not the whole way to the hard limit.
-        if (MOVE_BAD && t.thinking >= TIME_DROP) search_halt(halt_drop);
+        if (root.MOVE_BAD && t.thinking >= l.time_drop) search_halt(w, halt_drop);
         const int stable = PARAMETERS.time_stable_iterations;
-        if (stable && root_stable >= stable && !MOVE_BAD && t.thinking >= TIME_STABLE) search_halt(halt_stable);
+        if (stable && root.root_stable >= stable && !root.MOVE_BAD && t.thinking >= l.time_stable)
+            search_halt(w, halt_stable);
     }
-    LISTENER->poll_input();
+    w.listener->poll_input();
 }
 
-void hold_best_move() {
-    // A ponderhit ends the hold by clearing PONDERING; a stop leaves through search_halt.
-    while (best_move_held()) LISTENER->wait_input(10000);
+void hold_best_move(search_worker& w) {
+    // A ponderhit ends the hold by clearing pondering; a stop leaves through search_halt. Without a listener
+    // nothing will ever release it.
+    if (w.listener == &quiet) search_halt(w, halt_stop);
+    while (best_move_held(w.limits)) w.listener->wait_input(10000);
 }
 
 }  // namespace velkoro

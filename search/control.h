@@ -5,8 +5,11 @@
 
 namespace velkoro {
 
+struct search_worker;
+
 // What the search tells the outside world and asks of it. The protocol layer implements it; the search calls it
-// from the thread that runs the search, never from a hot path (a poll comes every few hundred nodes).
+// from the thread that runs the search, with the worker that searches, never from a hot path (a poll comes every
+// few hundred nodes).
 class search_listener {
   public:
     // Reads and acts on the input waiting now, without waiting; a "stop" among it calls search_halt.
@@ -14,24 +17,23 @@ class search_listener {
     // Waits up to `microseconds` for input, then acts on what came as poll_input does.
     virtual void wait_input(int64_t microseconds) = 0;
     // The periodic status line, printed when due; `since_go` is the time since the go command.
-    virtual void status(int64_t since_go) = 0;
+    virtual void status(search_worker& w, int64_t since_go) = 0;
     // An iteration of `depth` plies begins.
     virtual void iteration_started(int depth) = 0;
     // The root starts on its `number`-th move.
     virtual void current_move(uint32_t move, int number) = 0;
     // A new best root move with its score `value` from the window (alpha, beta).
-    virtual void best_line(int64_t since_go, int32_t alpha, int32_t value, int32_t beta) = 0;
+    virtual void best_line(search_worker& w, int64_t since_go, int32_t alpha, int32_t value, int32_t beta) = 0;
     // An iteration has found all its lines (several lines only): root_lines, best first.
-    virtual void lines_report(int64_t since_go) = 0;
+    virtual void lines_report(search_worker& w, int64_t since_go) = 0;
     // The search is over: the last report (of every line when there are several) and the best move.
-    virtual void finished(int64_t since_go) = 0;
+    virtual void finished(search_worker& w, int64_t since_go) = 0;
 
   protected:
     ~search_listener() = default;
 };
 
-// Where the search reports; a listener that says nothing and hears nothing until one is installed.
-extern thread_local constinit search_listener* LISTENER;
+// A listener that says nothing and hears nothing: a worker's until another is given.
 search_listener& silent_listener();
 
 // Why a search ends: the interface releases it (stop, ponderhit, a new game, the end of input), or a limit is
@@ -59,33 +61,33 @@ struct search_abort {
     int reason;
 };
 
-extern thread_local constinit uint8_t jump_ok;  // 1 while this thread searches; polls and halts act only then
+// How a worker's polls stand: whether it searches, and when it next looks at the clock and the input.
+struct poll_state {
+    uint8_t jump_ok = 0;  // 1 while the worker searches; polls and halts act only then
+    int32_t countdown = 0;
+    int64_t input_looked_at = 0;  // time since go when the input was last looked at
+};
 
-// Leaves the running search at once; does nothing when no search runs. The reason is informative only.
-void search_halt(int reason);
+// Leaves the worker's running search at once; does nothing when it runs none. The reason is informative only.
+void search_halt(search_worker& w, int reason);
 
-// Nodes of this thread's running or last search: makes of both colours and null moves.
-uint64_t node_count();
+// Nodes of the worker's running or last search: makes of both colours and null moves.
+uint64_t node_count(const search_worker& w);
 // The same summed over the threads of the search, as the main thread sees it.
-uint64_t nodes_searched();
+uint64_t nodes_searched(const search_worker& w);
 
-// Every few hundred nodes the search looks at its node limit, the clock and the input.
+// Every few hundred nodes the search looks at its node limit, the clock and the input (node_tick counts them).
 constexpr int32_t poll_interval = 256;
-extern thread_local constinit int32_t poll_countdown;
-void node_poll();
-// Counts a node about to be made; runs the poll when it is due, before anything changes.
-inline void node_tick() {
-    if (--poll_countdown <= 0) node_poll();
-}
+void node_poll(search_worker& w);
 
 // After each root iteration of `depth` half-plies: the depth and mate limits, the status line, the time rules
 // (with the root's flags), input.
-void iteration_poll(int depth);
+void iteration_poll(search_worker& w, int depth);
 
 // Before a search: the polls start counting afresh.
-void polls_start();
+void polls_start(search_worker& w);
 
 // While the best move is held, waits for the input that releases it.
-void hold_best_move();
+void hold_best_move(search_worker& w);
 
 }  // namespace velkoro

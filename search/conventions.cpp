@@ -3,19 +3,17 @@
 
 #include "board/zobrist.h"
 #include "eval/network_state.h"
-#include "search/control.h"
-#include "search/state.h"
+#include "search/histories.h"
 #include "search/transposition.h"
 
 namespace velkoro {
 
-thread_local constinit uint64_t move_null_number = 0;
-
-void make_null() {
-    node_tick();
-    ply_null_made();
-    ++move_null_number;
-    dynamic_record* const r = DYNAMIC;
+void make_null(search_worker& w) {
+    node_tick(w);
+    ply_null_made(w);
+    ++w.move_null_number;
+    board_state& b = w.board;
+    dynamic_record* const r = b.current;
     dynamic_record* const n = r + 1;
     r->saved_flags = r->material_flags;
     n->key = r->key ^ zobrist_move_white;
@@ -33,8 +31,8 @@ void make_null() {
     // Neither king is attacked after a pass from a position not in check; copying keeps no stale check sets.
     n->white_in_check = r->white_in_check;
     n->black_in_check = r->black_in_check;
-    POSITION.white_to_move ^= 1;
-    DYNAMIC = n;
+    b.position.white_to_move ^= 1;
+    b.current = n;
     if (n->en_passant) {
         n->key ^= zobrist_ep[n->en_passant & 7];
         n->en_passant = 0;
@@ -44,17 +42,18 @@ void make_null() {
     n->lazy_count = r->lazy_count;
     n->material_flags = static_cast<uint8_t>(r->material_flags & ~3);
     n->move = 0;
-    ++BOARD.stack_height;
-    STACK[BOARD.stack_height] = n->key;
-    __builtin_prefetch(zobrist_bucket_of(n->key));
-    network_follow_null();
+    ++b.stack_height;
+    b.stack[b.stack_height] = n->key;
+    __builtin_prefetch(zobrist_bucket_of(w.table, n->key));
+    network_follow_null(b);
 }
 
-void cancel_null() {
-    --BOARD.stack_height;
-    --DYNAMIC;
-    POSITION.white_to_move ^= 1;
-    DYNAMIC->material_flags = DYNAMIC->saved_flags;
+void cancel_null(search_worker& w) {
+    board_state& b = w.board;
+    --b.stack_height;
+    --b.current;
+    b.position.white_to_move ^= 1;
+    b.current->material_flags = b.current->saved_flags;
 }
 
 }  // namespace velkoro

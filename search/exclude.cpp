@@ -4,17 +4,17 @@
 namespace velkoro {
 
 template <Color Us>
-int exclude(int beta, int depth, uint32_t move) {
-    return node_detail::total_search<Us, true>(beta, depth, move & move_code_mask);
+int exclude(search_worker& w, int beta, int depth, uint32_t move) {
+    return node_detail::total_search<Us, true>(w, beta, depth, move & move_code_mask);
 }
 template <Color Us>
-int exclude_check(int beta, int depth, uint32_t move) {
-    return node_detail::total_search_check<Us, true>(beta, depth, move & move_code_mask);
+int exclude_check(search_worker& w, int beta, int depth, uint32_t move) {
+    return node_detail::total_search_check<Us, true>(w, beta, depth, move & move_code_mask);
 }
 
-template int exclude<White>(int, int, uint32_t);
-template int exclude<Black>(int, int, uint32_t);
-template int exclude_check<White>(int, int, uint32_t);
-template int exclude_check<Black>(int, int, uint32_t);
+template int exclude<White>(search_worker&, int, int, uint32_t);
+template int exclude<Black>(search_worker&, int, int, uint32_t);
+template int exclude_check<White>(search_worker&, int, int, uint32_t);
+template int exclude_check<Black>(search_worker&, int, int, uint32_t);
 
 }  // namespace velkoro

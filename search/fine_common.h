@@ -44,20 +44,20 @@ inline bool on(bitboard set, int square) { return (set >> square) & 1; }
 // the result's floor rises with the shortfall, settling for a fail-low. Near the bound every evasion counts and
 // the floor is being mated.
 template <Color Us>
-inline bitboard evasion_targets(int32_t bound, int32_t& floor) {
+inline bitboard evasion_targets(search_worker& w, int32_t bound, int32_t& floor) {
     using S = side<Us>;
     const search_parameters& p = PARAMETERS;
-    const int32_t e = DYNAMIC->valuation_score;
+    const int32_t e = w.board.current->valuation_score;
     if (bound <= e + p.evasion_slack) {
-        floor = mated_score();
+        floor = mated_score(w);
         return ~bitboard{0};
     }
-    bitboard targets = S::theirs();
+    bitboard targets = S::theirs(w.board.position);
     floor = e + p.evasion_slack;
     if (bound - p.evasion_no_pawns > floor) {
-        targets &= ~S::their(white_pawn);
+        targets &= ~S::their(w.board.position, white_pawn);
         floor += p.evasion_no_pawns;
-        if (bound - p.evasion_no_minors > floor) targets &= ~S::their_minors();
+        if (bound - p.evasion_no_minors > floor) targets &= ~S::their_minors(w.board.position);
     }
     return targets;
 }

@@ -1,6 +1,5 @@
 // What bounds a search: depth, nodes, a mate to find, the thinking-time targets, pondering and analysis mode.
-// Each search thread has its own: the helpers of a search take the main thread's, another thread (a game of
-// the data generator) sets its own.
+// Each search thread's worker has its own: the helpers of a search take the main thread's.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,7 @@ constexpr int64_t time_unbounded = 0xfffffffffffffff;
 constexpr int32_t depth_unbounded = 255;
 constexpr int search_moves_capacity = 256;
 
-// One thread's limits, in one record: a helper takes the main thread's by assignment.
+// One search's limits, in one record: a helper takes the main thread's by assignment.
 struct search_limits {
     // Depth limit in plies; depth_unbounded when none.
     int32_t depth = depth_unbounded;
@@ -48,37 +47,13 @@ struct search_limits {
     int move_count = 0;
     uint16_t moves[search_moves_capacity]{};
 };
-extern thread_local constinit search_limits LIMITS;
-
-// The limits under the names the search reads them by.
-#define DEPTH (LIMITS.depth)
-#define node_limit (LIMITS.nodes)
-#define mate_limit (LIMITS.mate)
-#define TIME_MAX (LIMITS.time_max)
-#define TIME_DESIRED (LIMITS.time_desired)
-#define TIME_EASY (LIMITS.time_easy)
-#define TIME_ORDINARY (LIMITS.time_ordinary)
-#define TIME_BATTLE (LIMITS.time_battle)
-#define TIME_DROP (LIMITS.time_drop)
-#define TIME_STABLE (LIMITS.time_stable)
-#define time_factor (LIMITS.factor)
-#define PONDERING (LIMITS.pondering)
-#define ANALYSIS (LIMITS.analysis)
-#define infinite_search (LIMITS.infinite)
-#define CLOCK (LIMITS.clock)
-#define CLOCK_UCI (LIMITS.clock_uci)
-#define multi_pv (LIMITS.lines)
-#define search_moves (LIMITS.moves)
-#define search_move_count (LIMITS.move_count)
-
-// Every limit back to none; the go command then sets those its line gives.
-void limits_reset();
-
 // True when nothing but a "stop" (or a ponderhit) ends the search: the best move is then held.
-inline bool best_move_held() { return infinite_search || PONDERING; }
+inline bool best_move_held(const search_limits& l) { return l.infinite || l.pondering; }
 
 // True when the search has a limit of its own that ends it without a "stop".
-bool search_limited();
+inline bool search_limited(const search_limits& l) {
+    return l.depth != depth_unbounded || l.nodes != 0 || l.mate != 0 || l.time_max != time_unbounded;
+}
 
 // Wall-clock microseconds from a fixed point (a monotonic clock: only differences mean anything).
 int64_t clock_();

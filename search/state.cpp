@@ -5,8 +5,6 @@
 
 namespace velkoro {
 
-thread_local constinit search_state SEARCH{};
-
 void search_state::stack_clear() {
     for (ply_state& s : stack) s = ply_state{&continuation[0][0], no_score, 0, 0, 0, false};
 }

@@ -6,12 +6,10 @@
 #include <cmath>
 #include <iterator>
 
-#include "board/position.h"
 #include "search/control.h"
-#include "search/conventions.h"
 #include "search/limits.h"
-#include "search/root.h"
 #include "search/strength_table.h"
+#include "search/worker.h"
 
 namespace velkoro {
 
@@ -23,7 +21,7 @@ constexpr int32_t spread_zero_elo = 2400;
 // Shrinking linearly, 2000 kept a spread of 58 and stayed 176 Elo below its mark at 240000 nodes: the choice,
 // not the depth, made the level.
 constexpr int32_t spread_lowest = 120;
-constexpr int weighed_lines = 4;
+constexpr int weighed_lines = strength_weighed_lines;
 // No line more than this many spreads below the best is played: a level drifts, it does not throw games away.
 constexpr int32_t loss_cap_spreads = 3;
 
@@ -34,20 +32,6 @@ constexpr int32_t loss_cap_spreads = 3;
 constexpr double pause_share_lowest = 0.5;
 constexpr double pause_share_highest = 0.9;
 constexpr double pause_forced_share = 0.1;
-
-struct strength_state {
-    bool limited = false;
-    int lines = 1;
-    int32_t spread = 0;
-    uint64_t seed = 0;
-    int count = 0;  // lines of the last whole iteration
-    root_line lines_found[weighed_lines]{};
-    int32_t elo = 0;
-    int64_t pause_allocation = 0;  // 0: no pause
-    bool pausing = false;
-};
-
-thread_local constinit strength_state state{};
 
 // A well-mixed 64-bit value of the seed and the position.
 uint64_t mix(uint64_t x) {
@@ -80,55 +64,57 @@ strength_settings strength_for(int32_t elo) {
     return {table_nodes(elo), spread > 0 ? weighed_lines : 1, spread};
 }
 
-void strength_reset() { state = strength_state{}; }
-
-void strength_limit(int32_t elo, uint64_t seed) {
+void strength_limit(search_worker& w, int32_t elo, uint64_t seed) {
     const strength_settings settings = strength_for(elo);
+    strength_state& state = w.strength;
     state = strength_state{};
     state.limited = true;
     state.lines = settings.lines;
     state.spread = settings.spread;
     state.seed = seed;
     state.elo = elo;
-    node_limit = node_limit ? std::min(node_limit, settings.nodes) : settings.nodes;
+    uint64_t& nodes = w.limits.nodes;
+    nodes = nodes ? std::min(nodes, settings.nodes) : settings.nodes;
 }
 
-bool strength_limited() { return state.limited; }
-
-int strength_lines() { return state.lines; }
-
-void strength_iteration_end() {
+void strength_iteration_end(search_worker& w) {
+    strength_state& state = w.strength;
+    const root_state& root = w.root;
     if (!state.limited) return;
-    state.count = std::min(root_line_count, weighed_lines);
-    std::copy_n(root_lines, state.count, state.lines_found);
+    state.count = std::min(root.root_line_count, weighed_lines);
+    std::copy_n(root.root_lines, state.count, state.lines_found);
     // One line searched: the best move of the iteration is the line.
-    if (root_line_count <= 1) {
+    if (root.root_line_count <= 1) {
         state.count = 1;
-        state.lines_found[0] = {static_cast<uint32_t>(root_move), root_value, root_hole, 0};
+        state.lines_found[0] = {static_cast<uint32_t>(root.root_move), root.root_value, root.root_hole, 0};
     }
 }
 
-void strength_pause_plan(int64_t allocation) {
+void strength_pause_plan(search_worker& w, int64_t allocation) {
+    strength_state& state = w.strength;
     if (state.limited) state.pause_allocation = std::max<int64_t>(allocation, 0);
 }
 
-void strength_pause() {
+void strength_pause(search_worker& w) {
+    strength_state& state = w.strength;
     if (!state.limited || state.pause_allocation == 0) return;
     const double level =
         static_cast<double>(std::clamp(state.elo, strength_elo_minimum, strength_elo_maximum) - strength_elo_minimum) /
         (strength_elo_maximum - strength_elo_minimum);
     const double share = pause_share_lowest + (pause_share_highest - pause_share_lowest) * level;
     // Another draw than the choice's, so that the time a move takes says nothing of which line was played.
-    const uint64_t draw = mix(mix(state.seed) ^ BOARD.dynamic_initial[1].key);
+    const uint64_t draw = mix(mix(state.seed) ^ w.board.dynamic_initial[1].key);
     const double spread = 0.5 + static_cast<double>(draw >> 11) * 0x1.0p-53;
-    const bool forced = ROOT_LIST_MOVE[0] != 0 && ROOT_LIST_MOVE[1] == 0;
+    const uint32_t* const list = w.root.ROOT_LIST_MOVE;
+    const bool forced = list[0] != 0 && list[1] == 0;
     const double factor = forced ? pause_forced_share : std::min(share * spread, 1.0);
     const int64_t until = static_cast<int64_t>(factor * static_cast<double>(state.pause_allocation));
+    const int64_t since = w.limits.clock_uci;
     state.pausing = true;
     try {
         // Each wait ends when a line comes or the pause is over.
-        for (int64_t left = until - (clock_() - CLOCK_UCI); left > 0; left = until - (clock_() - CLOCK_UCI))
-            LISTENER->wait_input(left);
+        for (int64_t left = until - (clock_() - since); left > 0; left = until - (clock_() - since))
+            w.listener->wait_input(left);
     } catch (const search_abort&) {
         state.pausing = false;
         throw;
@@ -136,9 +122,9 @@ void strength_pause() {
     state.pausing = false;
 }
 
-bool strength_pausing() { return state.pausing; }
-
-void strength_choose() {
+void strength_choose(search_worker& w) {
+    const strength_state& state = w.strength;
+    root_state& root = w.root;
     if (!state.limited || state.count == 0 || state.spread == 0) return;
     const root_line* lines = state.lines_found;
     const int32_t best = lines[0].value;
@@ -152,7 +138,7 @@ void strength_choose() {
         weights[i] = playable ? std::exp(-static_cast<double>(loss) / state.spread) : 0.0;
         total += weights[i];
     }
-    const uint64_t draw = mix(state.seed ^ mix(BOARD.dynamic_initial[1].key));
+    const uint64_t draw = mix(state.seed ^ mix(w.board.dynamic_initial[1].key));
     double point = static_cast<double>(draw >> 11) * 0x1.0p-53 * total;
     int chosen = 0;
     for (int i = 0; i < state.count; ++i) {
@@ -161,9 +147,9 @@ void strength_choose() {
         if (point < weights[i]) break;
         point -= weights[i];
     }
-    if (static_cast<uint32_t>(root_move) != lines[chosen].move) ponder_move = 0;
-    root_move = static_cast<int32_t>(lines[chosen].move);
-    root_value = lines[chosen].value;
+    if (static_cast<uint32_t>(root.root_move) != lines[chosen].move) root.ponder_move = 0;
+    root.root_move = static_cast<int32_t>(lines[chosen].move);
+    root.root_value = lines[chosen].value;
 }
 
 }  // namespace velkoro

@@ -42,60 +42,41 @@ void do_share(char* begin, char* end, bool zeroing, const std::atomic<bool>* giv
     }
 }
 
-// The background work on this thread's table: its workers, each on its own share of the memory.
-class table_work {
-  public:
-    ~table_work() { give_up(); }
-    table_work() = default;
-    table_work(const table_work&) = delete;
-    table_work& operator=(const table_work&) = delete;
-
-    void start(void* memory, size_t bytes, bool zeroing) {
-        give_up();
-        memory_ = memory;
-        zeroing_ = zeroing;
-        give_up_.store(false, std::memory_order_relaxed);
-        const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, workers_maximum);
-        const size_t count = std::clamp<size_t>(bytes / share_minimum, 1, cores);
-        const size_t part = whole_huge_pages(bytes / count);
-        char* const base = static_cast<char*>(memory);
-        for (size_t begin = 0; begin < bytes; begin += part) {
-            char* const first = base + begin;
-            char* const last = base + std::min(bytes, begin + part);
-            try {
-                workers_.emplace_back(do_share, first, last, zeroing, &give_up_);
-            } catch (...) {
-                do_share(first, last, zeroing, &give_up_);  // no thread to be had: this one does the share
-            }
-        }
-    }
-
-    void wait() {
-        for (std::thread& worker : workers_) worker.join();
-        workers_.clear();
-        memory_ = nullptr;
-    }
-
-    // Touching stops at its next huge page; zeroing always ends its share, since the memory is read after it.
-    void give_up() {
-        if (!zeroing_) give_up_.store(true, std::memory_order_relaxed);
-        wait();
-    }
-
-    bool on(const void* memory) const { return memory_ != nullptr && memory_ == memory; }
-
-  private:
-    std::vector<std::thread> workers_;
-    std::atomic<bool> give_up_{false};
-    bool zeroing_ = false;
-    const void* memory_ = nullptr;
-};
-
-thread_local table_work work;
-
 }  // namespace
 
-void* table_memory_take(size_t bytes) {
+void table_memory_work::start(void* memory, size_t bytes, bool zeroing) {
+    give_up();
+    memory_ = memory;
+    zeroing_ = zeroing;
+    give_up_.store(false, std::memory_order_relaxed);
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, workers_maximum);
+    const size_t count = std::clamp<size_t>(bytes / share_minimum, 1, cores);
+    const size_t part = whole_huge_pages(bytes / count);
+    char* const base = static_cast<char*>(memory);
+    for (size_t begin = 0; begin < bytes; begin += part) {
+        char* const first = base + begin;
+        char* const last = base + std::min(bytes, begin + part);
+        try {
+            workers_.emplace_back(do_share, first, last, zeroing, &give_up_);
+        } catch (...) {
+            do_share(first, last, zeroing, &give_up_);  // no thread to be had: this one does the share
+        }
+    }
+}
+
+void table_memory_work::wait() {
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+    memory_ = nullptr;
+}
+
+// Touching stops at its next huge page; zeroing always ends its share, since the memory is read after it.
+void table_memory_work::give_up() {
+    if (!zeroing_) give_up_.store(true, std::memory_order_relaxed);
+    wait();
+}
+
+void* table_memory_take(table_memory_work& work, size_t bytes) {
     bytes = whole_huge_pages(bytes);
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return nullptr;
@@ -104,13 +85,13 @@ void* table_memory_take(size_t bytes) {
     return memory;
 }
 
-void table_memory_free(void* memory, size_t bytes) {
+void table_memory_free(table_memory_work& work, void* memory, size_t bytes) {
     if (!memory) return;
     if (work.on(memory)) work.give_up();
     munmap(memory, whole_huge_pages(bytes));
 }
 
-void table_memory_zero(void* memory, size_t bytes) {
+void table_memory_zero(table_memory_work& work, void* memory, size_t bytes) {
     bytes = whole_huge_pages(bytes);
     if (bytes <= zero_at_once) {
         if (work.on(memory)) work.give_up();
@@ -120,6 +101,6 @@ void table_memory_zero(void* memory, size_t bytes) {
     work.start(memory, bytes, true);
 }
 
-void table_memory_ready() { work.wait(); }
+void table_memory_ready(table_memory_work& work) { work.wait(); }
 
 }  // namespace velkoro

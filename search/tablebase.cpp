@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "search/conventions.h"
 #include "search/transposition.h"
+#include "search/worker.h"
 
 #ifdef VELKORO_SYZYGY
 #include <tbprobe.h>
@@ -21,7 +21,6 @@ tablebase_settings tablebase_options;
 int tablebase_men = 0;
 int tablebase_depth = 2;
 std::atomic<uint64_t> tablebase_hits{0};
-thread_local constinit tablebase_root_ranks tablebase_root{};
 
 namespace {
 
@@ -47,8 +46,8 @@ constexpr int32_t spoilt_draw = 2;
 struct board_sets {
     uint64_t white, black, kings, queens, rooks, bishops, knights, pawns;
 };
-board_sets sets_now() {
-    const bitboard* b = POSITION.bitboard;
+board_sets sets_of(const position_record& p) {
+    const bitboard* b = p.bitboard;
     return {b[white_occupancy],
             b[black_occupancy],
             b[white_king] | b[black_king],
@@ -87,12 +86,12 @@ int32_t root_score(int32_t tb_score) {
 
 // A position of the game since the last capture or pawn move stood there before: the prober then ranks by the
 // distance to zeroing alone, so that the win makes progress instead of going round.
-bool game_repeated() {
-    const int reversible = DYNAMIC->reversible;
-    const int top = BOARD.stack_height;
+bool game_repeated(const board_state& b) {
+    const int reversible = b.current->reversible;
+    const int top = b.stack_height;
     for (int i = top; i >= 4 && top - i <= reversible; --i)
         for (int j = i - 4; j >= 0 && top - j <= reversible; j -= 2)
-            if (STACK[i] != 0 && STACK[i] == STACK[j]) return true;
+            if (b.stack[i] != 0 && b.stack[i] == b.stack[j]) return true;
     return false;
 }
 
@@ -130,9 +129,9 @@ constexpr int promotion_of(uint32_t move) {
 
 // The tables' entry of a root move: origin, destination and promotion piece agree (their codes carry no mark for
 // en passant or castling).
-int root_index(uint32_t move) {
-    for (int i = 0; i < tablebase_root.count; ++i) {
-        const uint32_t entry = tablebase_root.move[i];
+int root_index(const tablebase_root_ranks& ranks, uint32_t move) {
+    for (int i = 0; i < ranks.count; ++i) {
+        const uint32_t entry = ranks.move[i];
         if (move_from(entry) == move_from(move) && move_to(entry) == move_to(move) &&
             promotion_of(entry) == promotion_of(move))
             return i;
@@ -174,11 +173,11 @@ void tablebase_limits_update() {
     tablebase_depth = ply_depth * tablebase_options.probe_depth;
 }
 
-int tablebase_wdl() {
+int tablebase_wdl([[maybe_unused]] const board_state& b) {
 #ifdef VELKORO_SYZYGY
-    const board_sets s = sets_now();
+    const board_sets s = sets_of(b.position);
     const unsigned result = tb_probe_wdl(s.white, s.black, s.kings, s.queens, s.rooks, s.bishops, s.knights, s.pawns, 0,
-                                         0, DYNAMIC->en_passant, POSITION.white_to_move != 0);
+                                         0, b.current->en_passant, b.position.white_to_move != 0);
     if (result == TB_RESULT_FAILED) return tablebase_failed;
     return static_cast<int>(result) - TB_DRAW;
 #else
@@ -186,14 +185,14 @@ int tablebase_wdl() {
 #endif
 }
 
-bool tablebase_verdict([[maybe_unused]] int& wdl, [[maybe_unused]] int& dtz) {
+bool tablebase_verdict([[maybe_unused]] const board_state& b, [[maybe_unused]] int& wdl, [[maybe_unused]] int& dtz) {
 #ifdef VELKORO_SYZYGY
-    if (!largest || DYNAMIC->castle || square_count(POSITION.occupied) > largest) return false;
-    const board_sets s = sets_now();
+    const dynamic_record* const d = b.current;
+    if (!largest || d->castle || square_count(b.position.occupied) > largest) return false;
+    const board_sets s = sets_of(b.position);
     std::lock_guard lock(root_mutex);
-    const unsigned result =
-        tb_probe_root(s.white, s.black, s.kings, s.queens, s.rooks, s.bishops, s.knights, s.pawns, DYNAMIC->reversible,
-                      0, DYNAMIC->en_passant, POSITION.white_to_move != 0, nullptr);
+    const unsigned result = tb_probe_root(s.white, s.black, s.kings, s.queens, s.rooks, s.bishops, s.knights, s.pawns,
+                                          d->reversible, 0, d->en_passant, b.position.white_to_move != 0, nullptr);
     if (result == TB_RESULT_FAILED) return false;
     if (result == TB_RESULT_CHECKMATE) {
         wdl = -2;  // the side to move is mated
@@ -208,43 +207,46 @@ bool tablebase_verdict([[maybe_unused]] int& wdl, [[maybe_unused]] int& dtz) {
 #endif
 }
 
-int tablebase_node_value(int alpha, int beta, int depth) {
-    const int wdl = tablebase_wdl();
+int tablebase_node_value(search_worker& w, int alpha, int beta, int depth) {
+    const int wdl = tablebase_wdl(w.board);
     if (wdl == tablebase_failed) return probe_miss;
     tablebase_hits.fetch_add(1, std::memory_order_relaxed);
     // Under the fifty-move rule a spoilt win and a saved loss are draws, a hair off zero.
     const int draw_band = tablebase_options.rule50 ? 1 : 0;
-    const uint64_t key = DYNAMIC->key;
+    const uint64_t key = w.board.current->key;
+    const int here = ply(w);
     const int stored_depth = std::min(depth + stored_depth_bonus, stored_depth_maximum);
     if (wdl > draw_band) {
         // A win: at least this much, perhaps a mate the search can still find.
-        const int value = score_tablebase_win - ply();
+        const int value = score_tablebase_win - here;
         if (value < beta) return probe_miss;
-        store_lower(key, stored_depth, 0, value);
+        store_lower(w.table, here, key, stored_depth, 0, value);
         return value;
     }
     if (wdl < -draw_band) {
-        const int value = ply() - score_tablebase_win;
+        const int value = here - score_tablebase_win;
         if (value > alpha) return probe_miss;
-        store_upper(key, stored_depth, value);
+        store_upper(w.table, here, key, stored_depth, value);
         return value;
     }
     const int value = 2 * wdl * draw_band;
-    store_lower(key, stored_depth, 0, value);
-    store_upper(key, stored_depth, value);
+    store_lower(w.table, here, key, stored_depth, 0, value);
+    store_upper(w.table, here, key, stored_depth, value);
     return value;
 }
 
-void tablebase_rank_root() {
+void tablebase_rank_root(search_worker& w) {
+    tablebase_root_ranks& ranks = w.tablebase;
     tablebase_hits.store(0, std::memory_order_relaxed);
-    tablebase_root.count = 0;
+    ranks.count = 0;
 #ifdef VELKORO_SYZYGY
-    if (!tablebase_men || DYNAMIC->castle || square_count(POSITION.occupied) > tablebase_men) return;
-    const bool repeated = game_repeated();
-    const board_sets s = sets_now();
-    const unsigned rule50 = DYNAMIC->reversible;
-    const unsigned en_passant = DYNAMIC->en_passant;
-    const bool white = POSITION.white_to_move != 0;
+    const board_state& b = w.board;
+    if (!tablebase_men || b.current->castle || square_count(b.position.occupied) > tablebase_men) return;
+    const bool repeated = game_repeated(b);
+    const board_sets s = sets_of(b.position);
+    const unsigned rule50 = b.current->reversible;
+    const unsigned en_passant = b.current->en_passant;
+    const bool white = b.position.white_to_move != 0;
     std::lock_guard lock(root_mutex);
     // Too large for a search thread's frame; the lock makes it one root's at a time.
     static TbRootMoves moves;
@@ -259,45 +261,45 @@ void tablebase_rank_root() {
     const int count = std::min(static_cast<int>(moves.size), tablebase_root_capacity);
     for (int i = 0; i < count; ++i) {
         const TbRootMove& m = moves.moves[i];
-        tablebase_root.move[i] = make_move(static_cast<int>(TB_MOVE_FROM(m.move)), static_cast<int>(TB_MOVE_TO(m.move)),
-                                           promotion_special(TB_MOVE_PROMOTES(m.move)));
-        tablebase_root.rank[i] = m.tbRank;
-        tablebase_root.value[i] = root_score(m.tbScore);
+        ranks.move[i] = make_move(static_cast<int>(TB_MOVE_FROM(m.move)), static_cast<int>(TB_MOVE_TO(m.move)),
+                                  promotion_special(TB_MOVE_PROMOTES(m.move)));
+        ranks.rank[i] = m.tbRank;
+        ranks.value[i] = root_score(m.tbScore);
     }
-    tablebase_root.count = count;
+    ranks.count = count;
     tablebase_hits.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
 #endif
 }
 
-int tablebase_root_filter(uint32_t* list, int count, bool keep_all) {
-    if (!tablebase_root_active() || count == 0 || keep_all) return count;
+int tablebase_root_filter(const tablebase_root_ranks& ranks, uint32_t* list, int count, bool keep_all) {
+    if (!tablebase_root_active(ranks) || count == 0 || keep_all) return count;
     int32_t best = INT32_MIN;
-    for (int i = 0; i < count; ++i) best = std::max(best, tablebase_root_rank(list[i]));
+    for (int i = 0; i < count; ++i) best = std::max(best, tablebase_root_rank(ranks, list[i]));
     int kept = 0;
     for (int i = 0; i < count; ++i)
-        if (tablebase_root_rank(list[i]) == best) list[kept++] = list[i];
+        if (tablebase_root_rank(ranks, list[i]) == best) list[kept++] = list[i];
     list[kept] = 0;
     return kept;
 }
 
-int32_t tablebase_root_rank(uint32_t move) {
-    const int i = root_index(move);
-    return i < 0 ? 0 : tablebase_root.rank[i];
+int32_t tablebase_root_rank(const tablebase_root_ranks& ranks, uint32_t move) {
+    const int i = root_index(ranks, move);
+    return i < 0 ? 0 : ranks.rank[i];
 }
 
-int tablebase_root_outcome(uint32_t move) {
-    const int i = root_index(move);
-    return i < 0 ? tablebase_failed : outcome_of(tablebase_root.value[i]);
+int tablebase_root_outcome(const tablebase_root_ranks& ranks, uint32_t move) {
+    const int i = root_index(ranks, move);
+    return i < 0 ? tablebase_failed : outcome_of(ranks.value[i]);
 }
 
-int32_t tablebase_root_value(uint32_t move, int32_t value) {
-    const int i = root_index(move);
+int32_t tablebase_root_value(const tablebase_root_ranks& ranks, uint32_t move, int32_t value) {
+    const int i = root_index(ranks, move);
     if (i < 0) return value;
     // Only a mate the search proved, for the side the tables say wins, stands beside their result.
-    const int outcome = outcome_of(tablebase_root.value[i]);
+    const int outcome = outcome_of(ranks.value[i]);
     const bool mate = value >= proved_mate && value <= score_mate;
     const bool mated = value <= -proved_mate && value >= -score_mate;
-    return (mate && outcome == 1) || (mated && outcome == -1) ? value : tablebase_root.value[i];
+    return (mate && outcome == 1) || (mated && outcome == -1) ? value : ranks.value[i];
 }
 
 }  // namespace velkoro

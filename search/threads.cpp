@@ -3,28 +3,14 @@
 
 #include <pthread.h>
 
-#include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <cstring>
-#include <memory>
 #include <mutex>
-#include <vector>
 
-#include "board/position.h"
-#include "eval/pawn.h"
-#include "movegen/generators.h"
 #include "search/control.h"
-#include "search/limits.h"
 #include "search/root.h"
-#include "search/state.h"
-#include "search/tablebase.h"
-#include "search/transposition.h"
+#include "search/worker.h"
 
 namespace velkoro {
-
-thread_local constinit int thread_number = 0;
-bool helpers_enabled = true;
 
 namespace {
 
@@ -33,48 +19,33 @@ constexpr size_t helper_stack_size = 64 * 1024 * 1024;
 
 enum class job { none, search, forget, quit };
 
-// What the main thread hands its helpers at the start of a search.
-struct root_copy {
-    board_root board;
-    table_view table;
-    search_limits limits;
-    tablebase_root_ranks tablebase;
-};
-root_copy shared_root;
-
-std::atomic<bool> stop_signal{false};
-std::atomic<uint64_t> main_nodes{0};  // the main thread's count, as it last told it
+}  // namespace
 
 struct helper {
     int number = 0;
+    search_shared* shared = nullptr;
+    std::unique_ptr<search_worker> worker;
     pthread_t thread{};
     std::mutex mutex;
     std::condition_variable wake;
     job task = job::none;  // set by the main thread, cleared by the helper when done
-    std::atomic<uint64_t> nodes{0};
     helper_result result{};
 };
 
-std::vector<std::unique_ptr<helper>> helpers;
-thread_local constinit helper* own_slot = nullptr;  // a helper's own entry
-// Only the thread that runs the protocol's searches has helpers; a solo thread searches alone.
-thread_local constinit bool solo_thread = false;
+namespace {
 
-void take_root() {
-    BOARD.start_from(shared_root.board);
-    SEARCH.stack_clear();
-    table_use(shared_root.table);
-    LIMITS = shared_root.limits;
-    tablebase_root = shared_root.tablebase;
-    node_limit = 0;  // the main thread counts the nodes of all
+void take_root(search_worker& w, const root_copy& root) {
+    w.board.start_from(root.board);
+    w.search.stack_clear();
+    w.table = root.table;
+    w.limits = root.limits;
+    w.tablebase = root.tablebase;
+    w.limits.nodes = 0;  // the main thread counts the nodes of all
 }
 
 void* helper_main(void* argument) {
     helper& h = *static_cast<helper*>(argument);
-    thread_number = h.number;
-    own_slot = &h;
-    pawn_zobrist_thread_start();
-    forget_thread_learning();
+    search_worker& w = *h.worker;
     for (;;) {
         job task;
         {
@@ -84,12 +55,12 @@ void* helper_main(void* argument) {
         }
         if (task == job::quit) return nullptr;
         if (task == job::search) {
-            take_root();
-            helper_search();
-            h.nodes.store(node_count(), std::memory_order_relaxed);
-            h.result = {static_cast<uint32_t>(root_move), root_value, root_completed};
+            take_root(w, *h.shared->root);
+            helper_search(w);
+            w.nodes_published.store(node_count(w), std::memory_order_relaxed);
+            h.result = {static_cast<uint32_t>(w.root.root_move), w.root.root_value, w.root.root_completed};
         }
-        if (task == job::forget) forget_thread_learning();
+        if (task == job::forget) forget_thread_learning(w);
         {
             std::lock_guard lock(h.mutex);
             h.task = job::none;
@@ -120,8 +91,6 @@ bool thread_create(pthread_t& thread, void* (*start)(void*), void* argument) {
     return started;
 }
 
-bool helper_create(helper& h) { return thread_create(h.thread, helper_main, &h); }
-
 struct solo_job {
     int index;
     void (*body)(int, void*);
@@ -131,70 +100,81 @@ struct solo_job {
 
 void* solo_main(void* argument) {
     solo_job& job = *static_cast<solo_job*>(argument);
-    solo_thread = true;
-    pawn_zobrist_thread_start();
-    forget_thread_learning();
     job.body(job.index, job.context);
-    table_release();
     return nullptr;
 }
 
 }  // namespace
 
-void threads_set(int count) {
+search_shared::search_shared() : root(std::make_unique<root_copy>()) {}
+
+search_shared::~search_shared() { threads_set(*this, 1); }
+
+std::unique_ptr<search_worker> worker_for(search_shared& shared) {
+    auto w = std::make_unique<search_worker>();
+    w->shared = &shared;
+    w->table = shared.table.view();
+    forget_thread_learning(*w);
+    return w;
+}
+
+void threads_set(search_shared& shared, int count) {
     if (count < 1) count = 1;
     if (count > threads_maximum) count = threads_maximum;
-    while (static_cast<int>(helpers.size()) > count - 1) {
-        helper& h = *helpers.back();
+    while (static_cast<int>(shared.helpers.size()) > count - 1) {
+        helper& h = *shared.helpers.back();
         give(h, job::quit);
         pthread_join(h.thread, nullptr);
-        helpers.pop_back();
+        shared.helpers.pop_back();
     }
-    while (static_cast<int>(helpers.size()) < count - 1) {
+    while (static_cast<int>(shared.helpers.size()) < count - 1) {
         auto h = std::make_unique<helper>();
-        h->number = static_cast<int>(helpers.size()) + 1;
-        if (!helper_create(*h)) break;  // fewer threads than asked beats none
-        helpers.push_back(std::move(h));
+        h->number = static_cast<int>(shared.helpers.size()) + 1;
+        h->shared = &shared;
+        h->worker = worker_for(shared);
+        h->worker->thread_number = h->number;
+        if (!thread_create(h->thread, helper_main, h.get())) break;  // fewer threads than asked beats none
+        shared.helpers.push_back(std::move(h));
     }
 }
 
-int threads_count() { return static_cast<int>(helpers.size()) + 1; }
+int threads_count(const search_shared& shared) { return static_cast<int>(shared.helpers.size()) + 1; }
 
-void helpers_start() {
-    if (!helpers_enabled || helpers.empty() || solo_thread) return;
-    shared_root.board = BOARD.root();
-    shared_root.table = table_current();
-    shared_root.limits = LIMITS;
-    shared_root.tablebase = tablebase_root;
-    stop_signal.store(false, std::memory_order_relaxed);
-    main_nodes.store(0, std::memory_order_relaxed);
-    for (auto& h : helpers) {
-        h->nodes.store(0, std::memory_order_relaxed);
+void helpers_start(search_worker& main) {
+    search_shared& shared = *main.shared;
+    if (!shared.helpers_enabled || shared.helpers.empty()) return;
+    root_copy& root = *shared.root;
+    root.board = main.board.root();
+    root.table = main.table;
+    root.limits = main.limits;
+    root.tablebase = main.tablebase;
+    shared.stop_signal.store(false, std::memory_order_relaxed);
+    shared.main_nodes.store(0, std::memory_order_relaxed);
+    for (auto& h : shared.helpers) {
+        h->worker->nodes_published.store(0, std::memory_order_relaxed);
         give(*h, job::search);
     }
 }
 
-void helpers_stop() {
-    if (solo_thread) return;
-    stop_signal.store(true, std::memory_order_relaxed);
-    for (auto& h : helpers) wait_idle(*h);
+void helpers_stop(search_shared& shared) {
+    shared.stop_signal.store(true, std::memory_order_relaxed);
+    for (auto& h : shared.helpers) wait_idle(*h);
 }
 
-uint64_t helpers_nodes() {
-    if (solo_thread) return 0;
+uint64_t helpers_nodes(const search_shared& shared) {
     uint64_t nodes = 0;
-    for (const auto& h : helpers) nodes += h->nodes.load(std::memory_order_relaxed);
+    for (const auto& h : shared.helpers) nodes += h->worker->nodes_published.load(std::memory_order_relaxed);
     return nodes;
 }
 
-void main_nodes_publish(uint64_t nodes) {
-    if (!helpers.empty() && !solo_thread) main_nodes.store(nodes, std::memory_order_relaxed);
+void main_nodes_publish(search_worker& w, uint64_t nodes) {
+    if (!w.shared->helpers.empty()) w.shared->main_nodes.store(nodes, std::memory_order_relaxed);
 }
 
-bool helpers_better(int32_t depth, int32_t value, helper_result& result) {
-    if (solo_thread || !helpers_enabled) return false;
+bool helpers_better(const search_shared& shared, int32_t depth, int32_t value, helper_result& result) {
+    if (!shared.helpers_enabled) return false;
     bool found = false;
-    for (const auto& h : helpers) {
+    for (const auto& h : shared.helpers) {
         const helper_result& r = h->result;
         if (r.move && r.depth > depth && r.value > value && (!found || r.depth > result.depth)) {
             result = r;
@@ -204,10 +184,17 @@ bool helpers_better(int32_t depth, int32_t value, helper_result& result) {
     return found;
 }
 
-void helpers_forget() {
-    for (auto& h : helpers) give(*h, job::forget);
-    for (auto& h : helpers) wait_idle(*h);
+void helpers_forget(search_shared& shared) {
+    for (auto& h : shared.helpers) give(*h, job::forget);
+    for (auto& h : shared.helpers) wait_idle(*h);
 }
+
+solo_search::solo_search(int64_t megabytes) {
+    shared_.table.initialization(megabytes);
+    worker_ = worker_for(shared_);
+}
+
+solo_search::~solo_search() = default;
 
 void run_solo_threads(int count, void (*body)(int, void*), void* context) {
     std::vector<solo_job> jobs(static_cast<size_t>(count));
@@ -222,16 +209,17 @@ void run_solo_threads(int count, void (*body)(int, void*), void* context) {
     for (int i = 0; i < started; ++i) pthread_join(jobs[i].thread, nullptr);
 }
 
-bool helpers_told_to_stop() {
-    if (stop_signal.load(std::memory_order_relaxed)) return true;
+bool helpers_told_to_stop(const search_worker& w) {
+    const search_shared& shared = *w.shared;
+    if (shared.stop_signal.load(std::memory_order_relaxed)) return true;
     // With a node limit each helper stops itself once all threads together reach it, so that a main thread
     // that gets little time does not let the others run far past the count.
-    const uint64_t limit = shared_root.limits.nodes;
-    return limit && main_nodes.load(std::memory_order_relaxed) + helpers_nodes() >= limit;
+    const uint64_t limit = shared.root->limits.nodes;
+    return limit && shared.main_nodes.load(std::memory_order_relaxed) + helpers_nodes(shared) >= limit;
 }
 
-void helper_nodes_publish(uint64_t nodes) {
-    if (own_slot) own_slot->nodes.store(nodes, std::memory_order_relaxed);
+void helper_nodes_publish(search_worker& w, uint64_t nodes) {
+    w.nodes_published.store(nodes, std::memory_order_relaxed);
 }
 
 }  // namespace velkoro

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "board/position.h"
-#include "search/conventions.h"
+#include "search/table_memory.h"
+#include "search/units.h"
 
 namespace velkoro {
 
@@ -104,52 +105,75 @@ constexpr int zobrist_bucket = 4;
 constexpr int zobrist_pv_size = 65536;  // 1 MiB
 constexpr uint64_t zobrist_pv_hide = zobrist_pv_size - zobrist_bucket;
 
-// The tables this thread searches with: its own, or, for the helpers of a search, the main thread's.
-extern thread_local constinit table_slot* list_zobrist;
-extern thread_local constinit uint64_t zobrist_dimension;   // entries, a power of two
-extern thread_local constinit uint64_t list_hide;           // zobrist_dimension - 4: key to first entry of its bucket
-extern thread_local constinit table_slot* list_zobrist_pv;  // zobrist_pv_size entries
-extern thread_local constinit int64_t YEARS;                // 0..255, advanced once per search
-
-// What a thread needs to search with another thread's tables.
+// What a search thread reads and writes the tables through: the tables of its search, their sizes and the age of
+// the running search. Each worker holds a copy, taken as its search starts.
 struct table_view {
-    table_slot* main;
-    uint64_t dimension;
-    table_slot* pv;
-    int64_t years;
+    table_slot* list_zobrist = nullptr;
+    uint64_t zobrist_dimension = 0;         // entries, a power of two
+    uint64_t list_hide = 0;                 // zobrist_dimension - 4: key to first entry of its bucket
+    table_slot* list_zobrist_pv = nullptr;  // zobrist_pv_size entries
+    int64_t YEARS = 0;                      // 0..255, advanced once per search
+    // Set by every write: clearing a table nothing was written to since it was zeroed is skipped, so a fresh
+    // engine does not touch every page of a large table on its first new game.
+    std::atomic<bool>* written = nullptr;
 };
-table_view table_current();
-void table_use(const table_view& view);
 
 // Entries of the main table for a Hash value in megabytes (rounded down to a power of two, at most 2^32).
 uint64_t zobrist_entries_for(int64_t megabytes);
 
-// Allocates and clears this thread's tables at start-up (a smaller main table when the memory is short),
-// YEARS = 0. A large main table is made ready in the background, on all cores: see table_ready.
-void initialization_zobrist(int64_t megabytes);
-// The same for a new size between searches; false when the memory cannot be had: the old table stays.
-bool table_resize(int64_t megabytes);
-// Waits until this thread's main table, new or cleared, is ready: the search calls it before it starts, the
-// protocol before it says it is ready; anything else that reads or writes the table outside a search after a
-// clear must call it first.
-void table_ready();
-// Frees this thread's own tables, for a thread that is about to end.
-void table_release();
+// The tables of one search and their memory: the main bound table and the exact-score PV table, shared by the
+// search's threads. A large main table is made ready in the background, on all cores: see ready().
+class transposition_table {
+  public:
+    transposition_table() = default;
+    ~transposition_table();
+    transposition_table(const transposition_table&) = delete;
+    transposition_table& operator=(const transposition_table&) = delete;
+
+    // Zeroed tables for `megabytes` at start-up: a smaller main table when the memory is short, none never.
+    void initialization(int64_t megabytes);
+    // The same for a new size between searches; false when the memory cannot be had: the old tables stay.
+    bool resize(int64_t megabytes);
+    // Waits until the main table, new or cleared, is ready: a search waits before it starts, the protocol before
+    // it says it is ready; anything else that reads or writes the table outside a search after a clear must
+    // wait first.
+    void ready();
+    // New game: both tables cleared without reallocating, YEARS = 0; a large main table in the background.
+    void clear();
+    // The next search is one year younger than every entry written so far.
+    void year_increase();
+    // Frees the tables.
+    void release();
+    // What a search thread searches with.
+    const table_view& view() const { return view_; }
+
+  private:
+    bool take(uint64_t entries);
+
+    table_view view_;
+    uint64_t owned_entries_ = 0;
+    std::atomic<bool> written_{false};
+    table_memory_work work_;
+};
+
 // Per mille of the first thousand entries written in the current search.
-int hash_full();
-// New game: clears both tables without reallocating, YEARS = 0; a large main table in the background.
-void list_zobrist_clear();
-void year_increase();
+int hash_full(const table_view& t);
 
 // Replacement score of an entry of either table: older searches first, then the shallowest.
-inline int replacement_score(uint8_t age, int depth) { return static_cast<uint8_t>(age - YEARS) * 256 + 256 - depth; }
-inline int replacement_score(const zobrist_entry& e) {
-    return replacement_score(e.age, e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper);
+inline int replacement_score(const table_view& t, uint8_t age, int depth) {
+    return static_cast<uint8_t>(age - t.YEARS) * 256 + 256 - depth;
 }
-inline int replacement_score(const zobrist_pv_entry& e) { return replacement_score(e.age, e.depth); }
+inline int replacement_score(const table_view& t, const zobrist_entry& e) {
+    return replacement_score(t, e.age, e.depth_lower > e.depth_upper ? e.depth_lower : e.depth_upper);
+}
+inline int replacement_score(const table_view& t, const zobrist_pv_entry& e) {
+    return replacement_score(t, e.age, e.depth);
+}
 
-inline table_slot* zobrist_bucket_of(uint64_t key) { return list_zobrist + (key & list_hide); }
-inline table_slot* pv_bucket_of(uint64_t key) { return list_zobrist_pv + (key & zobrist_pv_hide); }
+inline table_slot* zobrist_bucket_of(const table_view& t, uint64_t key) { return t.list_zobrist + (key & t.list_hide); }
+inline table_slot* pv_bucket_of(const table_view& t, uint64_t key) {
+    return t.list_zobrist_pv + (key & zobrist_pv_hide);
+}
 
 // Returned by a probe that found nothing decisive.
 constexpr int32_t probe_miss = INT32_MIN;
@@ -163,16 +187,15 @@ inline int16_t value_from_table(int16_t value, int ply) {
     return static_cast<int16_t>(value > score_mate_zone ? value - ply : value < -score_mate_zone ? value + ply : value);
 }
 
-// Probe scan of the bucket of `key`. For each entry with the key's lock, the entry's move becomes `hash_move`
-// when its lower bound is the deepest seen so far; then `decide(view)` returns the score that ends the node or
-// probe_miss. The view is the entry with its scores seen from the current ply; an age the decision gives it
-// goes back to the entry. Refresh marks a deciding entry with the current age (main-search nodes do,
-// quiescence not).
+// Probe scan of the bucket of `key` for a node at ply `here`. For each entry with the key's lock, the entry's
+// move becomes `hash_move` when its lower bound is the deepest seen so far; then `decide(view)` returns the
+// score that ends the node or probe_miss. The view is the entry with its scores seen from the node's ply; an age
+// the decision gives it goes back to the entry. Refresh marks a deciding entry with the current age
+// (main-search nodes do, quiescence not).
 template <bool Refresh, typename Decide>
-inline int32_t zobrist_probe(uint64_t key, uint32_t& hash_move, Decide decide) {
-    table_slot* bucket = zobrist_bucket_of(key);
+inline int32_t zobrist_probe(const table_view& t, int here, uint64_t key, uint32_t& hash_move, Decide decide) {
+    table_slot* bucket = zobrist_bucket_of(t, key);
     const uint32_t lock = static_cast<uint32_t>(key >> 32);
-    const int here = ply();
     int deepest = 0;
     for (int i = 0; i < zobrist_bucket; ++i) {
         const zobrist_entry e = entry_read(bucket[i]);
@@ -186,29 +209,23 @@ inline int32_t zobrist_probe(uint64_t key, uint32_t& hash_move, Decide decide) {
         view.value_upper = value_from_table(e.value_upper, here);
         const int32_t value = decide(view);
         uint8_t age = view.age;
-        if (value != probe_miss && Refresh) age = static_cast<uint8_t>(YEARS);
+        if (value != probe_miss && Refresh) age = static_cast<uint8_t>(t.YEARS);
         if (age != e.age) entry_age_set(bucket[i], e, age);
         if (value != probe_miss) return value;
     }
     return probe_miss;
 }
 
-// Bound writes under an explicit key (the exclusion search has its own) or the current position's key.
-// Depths are half-plies; values are scores from the side to move's view.
-void store_lower_fine(uint32_t move, int32_t value);
-void store_upper_fine(int32_t value);
-void store_lower(uint64_t key, int32_t depth, uint32_t move, int32_t value);
-void store_lower_all(uint64_t key, int32_t depth, uint32_t move, int32_t value);
-void store_upper(uint64_t key, int32_t depth, int32_t value);
-void store_upper_cut(uint64_t key, int32_t depth, int32_t value);
-inline void store_lower(int32_t depth, uint32_t move, int32_t value) { store_lower(DYNAMIC->key, depth, move, value); }
-inline void store_lower_all(int32_t depth, uint32_t move, int32_t value) {
-    store_lower_all(DYNAMIC->key, depth, move, value);
-}
-inline void store_upper(int32_t depth, int32_t value) { store_upper(DYNAMIC->key, depth, value); }
-inline void store_upper_cut(int32_t depth, int32_t value) { store_upper_cut(DYNAMIC->key, depth, value); }
+// Bound writes of a node at ply `here` under its key (the exclusion search has a key of its own). Depths are
+// half-plies; values are scores from the side to move's view.
+void store_lower_fine(const table_view& t, int here, uint64_t key, uint32_t move, int32_t value);
+void store_upper_fine(const table_view& t, int here, uint64_t key, int32_t value);
+void store_lower(const table_view& t, int here, uint64_t key, int32_t depth, uint32_t move, int32_t value);
+void store_lower_all(const table_view& t, int here, uint64_t key, int32_t depth, uint32_t move, int32_t value);
+void store_upper(const table_view& t, int here, uint64_t key, int32_t depth, int32_t value);
+void store_upper_cut(const table_view& t, int here, uint64_t key, int32_t depth, int32_t value);
 
 // Exact score of a principal-variation node with its best move, into both tables.
-void Zobrist_accurate(uint32_t move, int32_t depth, int32_t value);
+void Zobrist_accurate(const table_view& t, int here, uint64_t key, uint32_t move, int32_t depth, int32_t value);
 
 }  // namespace velkoro

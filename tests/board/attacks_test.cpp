@@ -8,6 +8,7 @@
 
 #include "board/fen_fixture.h"
 #include "board/position.h"
+#include "protocol/engine.h"
 #include "support/attack_reference.h"
 
 namespace velkoro {
@@ -43,24 +44,24 @@ TEST(Mobility, MatchesReferenceOnVariedPositions) {
     for (const char* fen : fens)
         for (bool mirrored : {false, true}) {
             load_fen(mirrored ? mirror_fen(fen) : fen);
-            const dynamic_record& d = *DYNAMIC;
+            const dynamic_record& d = *game_board().current;
             bitboard white = 0, black = 0, white_checkers = 0, black_checkers = 0;
             for (int s = 0; s < 64; ++s) {
-                if (!POSITION.board[s]) continue;
+                if (!game_board().position.board[s]) continue;
                 bitboard a = reference_attacks(s);
-                if (piece_colour(POSITION.board[s]) == 0) {
+                if (piece_colour(game_board().position.board[s]) == 0) {
                     white |= a;
-                    if (a >> POSITION.black_king_square & 1) black_checkers |= 1ULL << s;
+                    if (a >> game_board().position.black_king_square & 1) black_checkers |= 1ULL << s;
                 } else {
                     black |= a;
-                    if (a >> POSITION.white_king_square & 1) white_checkers |= 1ULL << s;
+                    if (a >> game_board().position.white_king_square & 1) white_checkers |= 1ULL << s;
                 }
             }
             EXPECT_EQ(d.white_attack, white) << fen << mirrored;
             EXPECT_EQ(d.black_attack, black) << fen << mirrored;
             EXPECT_EQ(d.black_in_check, black_checkers) << fen << mirrored;
             EXPECT_EQ(d.white_in_check, white_checkers) << fen << mirrored;
-            EXPECT_EQ(mobility(), white_checkers);
+            EXPECT_EQ(mobility(game_board()), white_checkers);
         }
 }
 
@@ -88,7 +89,7 @@ TEST(Mobility, XrayCasesForBothColours) {
     for (const xray_case& c : cases)
         for (bool mirrored : {false, true}) {
             load_fen(mirrored ? mirror_fen(c.fen) : c.fen);
-            const dynamic_record& d = *DYNAMIC;
+            const dynamic_record& d = *game_board().current;
             bitboard xray = squares(c.xray), checkers = squares(c.checkers);
             EXPECT_EQ(mirrored ? d.black_xray : d.white_xray, mirrored ? flip(xray) : xray) << c.fen << mirrored;
             EXPECT_EQ(mirrored ? d.white_xray : d.black_xray, 0u) << c.fen << mirrored;
@@ -97,9 +98,9 @@ TEST(Mobility, XrayCasesForBothColours) {
             if (*c.slider) {
                 int x = square(c.xray), slider = square(c.slider);
                 if (mirrored)
-                    EXPECT_EQ(BOARD.xray_black_list[x ^ 56], slider ^ 56) << c.fen;
+                    EXPECT_EQ(game_board().xray_black_list[x ^ 56], slider ^ 56) << c.fen;
                 else
-                    EXPECT_EQ(BOARD.xray_white_list[x], slider) << c.fen;
+                    EXPECT_EQ(game_board().xray_white_list[x], slider) << c.fen;
             }
         }
 }

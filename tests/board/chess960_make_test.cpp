@@ -16,6 +16,7 @@
 #include "eval/material_weights.h"
 #include "movegen/generators.h"
 #include "movegen/legal.h"
+#include "protocol/engine.h"
 
 namespace velkoro {
 namespace {
@@ -39,18 +40,20 @@ const char* const starts[] = {
 
 template <Color Us>
 std::vector<uint16_t> legal_moves() {
-    mobility();
+    mobility(game_board());
     move_entry list[move_list_any_size];
-    if (Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check)
-        evasion_moves<Us>(list, ~bitboard{0});
+    if (Us == White ? game_board().current->white_in_check : game_board().current->black_in_check)
+        evasion_moves<Us>(game_board(), list, ~bitboard{0});
     else
-        ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
+        ordinary_moves<Us>(
+            game_board(), engine_worker().moves,
+            capture_moves<Us>(game_board(), list, game_board().position.bitboard[colour_traits<Us>::enemy]));
     std::vector<uint16_t> legal;
     for (const move_entry* p = list; *p; ++p) {
         const uint16_t move = static_cast<uint16_t>(*p & move_code_mask);
-        do_move<Us>(move);
-        if (!king_attacked<Us>()) legal.push_back(move);
-        cancel_move<Us>(move);
+        do_move<Us>(game_board(), move);
+        if (!king_attacked<Us>(game_board().position)) legal.push_back(move);
+        cancel_move<Us>(game_board(), move);
     }
     return legal;
 }
@@ -58,27 +61,27 @@ std::vector<uint16_t> legal_moves() {
 // A fresh set-up of the board as it stands, with the rights and their rooks of the current record; the position
 // and the records are left as they were.
 void expect_matches_fresh_setup(const std::string& context) {
-    const position_record made = POSITION;
-    dynamic_record* const at = DYNAMIC;
-    dynamic_record& scratch = BOARD.dynamic_initial[dynamic_capacity - 1];
+    const position_record made = game_board().position;
+    dynamic_record* const at = game_board().current;
+    dynamic_record& scratch = game_board().dynamic_initial[dynamic_capacity - 1];
     scratch = dynamic_record{};
     scratch.castle = at->castle;
     scratch.en_passant = at->en_passant;
     scratch.reversible = at->reversible;
     uint8_t files[4];
     for (int index = 0; index < 4; ++index) files[index] = static_cast<uint8_t>(file_of(made.castling_rook[index]));
-    DYNAMIC = &scratch;
+    game_board().current = &scratch;
     ::testing::internal::CaptureStdout();
-    bitboard_initialization(files);
+    bitboard_initialization(game_board(), files);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << context;
     EXPECT_EQ(scratch.castle, at->castle) << context;
-    EXPECT_EQ(memcmp(&POSITION, &made, offsetof(position_record, castling_rook)), 0) << context;
+    EXPECT_EQ(memcmp(&game_board().position, &made, offsetof(position_record, castling_rook)), 0) << context;
     EXPECT_EQ(scratch.key, at->key) << context;
     EXPECT_EQ(scratch.pawn_key, at->pawn_key) << context;
     EXPECT_EQ(scratch.material & ~material_outside_table, at->material & ~material_outside_table) << context;
     EXPECT_EQ(scratch.static_score, at->static_score) << context;
-    POSITION = made;
-    DYNAMIC = at;
+    game_board().position = made;
+    game_board().current = at;
 }
 
 TEST(Chess960Make, KeysMatchAFreshSetUpAlongRandomGamesAndUnmakeRestoresTheStart) {
@@ -89,11 +92,11 @@ TEST(Chess960Make, KeysMatchAFreshSetUpAlongRandomGamesAndUnmakeRestoresTheStart
         for (const std::string& fen : {std::string(start), mirror_fen(start)}) {
             for (int game = 0; game < 6; ++game) {
                 load_fen(fen);
-                const position_record start_position = POSITION;
-                const dynamic_record start_record = *DYNAMIC;
+                const position_record start_position = game_board().position;
+                const dynamic_record start_record = *game_board().current;
                 std::vector<uint16_t> played;
                 for (int ply = 0; ply < 120; ++ply) {
-                    const bool white = POSITION.white_to_move;
+                    const bool white = game_board().position.white_to_move;
                     const std::vector<uint16_t> moves = white ? legal_moves<White>() : legal_moves<Black>();
                     if (moves.empty()) break;
                     // Castle whenever it is possible, so that each game meets its geometry.
@@ -101,17 +104,18 @@ TEST(Chess960Make, KeysMatchAFreshSetUpAlongRandomGamesAndUnmakeRestoresTheStart
                     for (uint16_t m : moves)
                         if (move_special_of(m) == special_castling) move = m;
                     castlings += move_special_of(move) == special_castling;
-                    white ? do_white(move) : do_black(move);
+                    white ? do_white(game_board(), move) : do_black(game_board(), move);
                     played.push_back(move);
-                    EXPECT_EQ(STACK[BOARD.stack_height], DYNAMIC->key);
+                    EXPECT_EQ(game_board().stack[game_board().stack_height], game_board().current->key);
                     expect_matches_fresh_setup(fen + " ply " + std::to_string(ply));
                     if (HasFailure()) return;
                 }
                 for (size_t i = played.size(); i-- > 0;)
-                    POSITION.white_to_move ? cancel_black(played[i]) : cancel_white(played[i]);
-                EXPECT_EQ(memcmp(&POSITION, &start_position, sizeof start_position), 0) << fen;
-                EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial);
-                EXPECT_EQ(DYNAMIC->key, start_record.key) << fen;
+                    game_board().position.white_to_move ? cancel_black(game_board(), played[i])
+                                                        : cancel_white(game_board(), played[i]);
+                EXPECT_EQ(memcmp(&game_board().position, &start_position, sizeof start_position), 0) << fen;
+                EXPECT_EQ(game_board().current, game_board().dynamic_initial);
+                EXPECT_EQ(game_board().current->key, start_record.key) << fen;
             }
         }
     }

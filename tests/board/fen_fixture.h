@@ -6,6 +6,7 @@
 
 #include "board/geometry.h"
 #include "board/position.h"
+#include "protocol/engine.h"
 #include "support/fen_board.h"
 #include "support/fen_text.h"
 
@@ -30,31 +31,32 @@ inline bitboard squares(const char* list) {
     return result;
 }
 
-// Puts a bare occupancy into POSITION (all four forms), for slider lookups without pieces.
+// Puts a bare occupancy into game_board().position (all four forms), for slider lookups without pieces.
 inline void set_occupancy(bitboard occupied) {
-    POSITION.occupied = occupied;
-    POSITION.occupied_left90 = POSITION.occupied_left45 = POSITION.occupied_straight45 = 0;
+    game_board().position.occupied = occupied;
+    game_board().position.occupied_left90 = game_board().position.occupied_left45 =
+        game_board().position.occupied_straight45 = 0;
     for (bitboard b = occupied; b; b &= b - 1) {
         int s = std::countr_zero(b);
-        POSITION.occupied_left90 |= 1ULL << left90[s];
-        POSITION.occupied_left45 |= 1ULL << left45[s];
-        POSITION.occupied_straight45 |= 1ULL << straight45[s];
+        game_board().position.occupied_left90 |= 1ULL << left90[s];
+        game_board().position.occupied_left45 |= 1ULL << left45[s];
+        game_board().position.occupied_straight45 |= 1ULL << straight45[s];
     }
 }
 
 // The FEN's position as the position command sets it up, on entry 0 with its key on the repetition stack.
 inline void load_fen(const std::string& fen) {
     read_fen(fen);
-    STACK[0] = DYNAMIC->key;
+    game_board().stack[0] = game_board().current->key;
 }
 
 // "e7e8q" in the current position -> move code with the right special.
 inline uint16_t parse_move(const char* text) {
     int from = square(text), to = square(text + 2);
-    int kind = piece_kind(POSITION.board[from]);
+    int kind = piece_kind(game_board().position.board[from]);
     int special = special_ordinary;
     if (kind == white_king && (to - from == 2 || from - to == 2)) special = special_castling;
-    if (kind == white_pawn && file_of(from) != file_of(to) && POSITION.board[to] == empty_square)
+    if (kind == white_pawn && file_of(from) != file_of(to) && game_board().position.board[to] == empty_square)
         special = special_en_passant;
     switch (text[4]) {
         case 'n':

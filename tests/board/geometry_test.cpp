@@ -8,6 +8,7 @@
 #include <random>
 
 #include "board/fen_fixture.h"
+#include "protocol/engine.h"
 
 namespace velkoro {
 namespace {
@@ -83,25 +84,28 @@ TEST_F(Geometry, SliderLookupsMatchRayWalk) {
         if (trial % 3 == 2) occupied &= random();
         set_occupancy(occupied);
         for (int s = 0; s < 64; ++s) {
-            ASSERT_EQ(attack_bishop(s), walk(s, occupied, bishop_steps)) << "square " << s << " occ " << occupied;
-            ASSERT_EQ(attack_rook(s), walk(s, occupied, rook_steps)) << "square " << s << " occ " << occupied;
-            ASSERT_EQ(attack_queen(s), attack_bishop(s) | attack_rook(s));
+            ASSERT_EQ(attack_bishop(game_board().position, s), walk(s, occupied, bishop_steps))
+                << "square " << s << " occ " << occupied;
+            ASSERT_EQ(attack_rook(game_board().position, s), walk(s, occupied, rook_steps))
+                << "square " << s << " occ " << occupied;
+            ASSERT_EQ(attack_queen(game_board().position, s),
+                      attack_bishop(game_board().position, s) | attack_rook(game_board().position, s));
         }
     }
 }
 
 TEST_F(Geometry, SliderEdgeCases) {
     set_occupancy(0);
-    EXPECT_EQ(std::popcount(attack_rook(square("a1"))), 14);
+    EXPECT_EQ(std::popcount(attack_rook(game_board().position, square("a1"))), 14);
     set_occupancy(squares("a1 a4"));
-    EXPECT_EQ(attack_rook(square("a1")), squares("b1 c1 d1 e1 f1 g1 h1 a2 a3 a4"));
+    EXPECT_EQ(attack_rook(game_board().position, square("a1")), squares("b1 c1 d1 e1 f1 g1 h1 a2 a3 a4"));
     // Corners alone on one diagonal: only the long diagonal is reached.
     set_occupancy(0);
-    EXPECT_EQ(attack_bishop(square("a8")), squares("b7 c6 d5 e4 f3 g2 h1"));
-    EXPECT_EQ(attack_bishop(square("h1")), squares("g2 f3 e4 d5 c6 b7 a8"));
+    EXPECT_EQ(attack_bishop(game_board().position, square("a8")), squares("b7 c6 d5 e4 f3 g2 h1"));
+    EXPECT_EQ(attack_bishop(game_board().position, square("h1")), squares("g2 f3 e4 d5 c6 b7 a8"));
     // A three-square diagonal ignores occupancy bits that belong to the neighbouring run.
     set_occupancy(~squares("b7"));
-    EXPECT_EQ(attack_bishop(square("b7")), squares("a6 c8 a8 c6"));
+    EXPECT_EQ(attack_bishop(game_board().position, square("b7")), squares("a6 c8 a8 c6"));
 }
 
 TEST_F(Geometry, LeapersStayOnTheBoard) {

@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "board/zobrist.h"
 #include "eval/material_weights.h"
+#include "protocol/engine.h"
 #include "protocol/uci.h"
 
 namespace velkoro {
@@ -30,36 +31,36 @@ std::string set_up(const std::string& fen) {
 TEST(Setup, StartPosition) {
     ensure_tables();
     EXPECT_EQ(set_up(start_fen), "");
-    EXPECT_EQ(BOARD.border_legitimate, 1);
-    EXPECT_EQ(DYNAMIC->castle, 15);
-    EXPECT_EQ(DYNAMIC->en_passant, 0);
+    EXPECT_EQ(game_board().border_legitimate, 1);
+    EXPECT_EQ(game_board().current->castle, 15);
+    EXPECT_EQ(game_board().current->en_passant, 0);
     // Every count at its maximum, phase 32.
-    EXPECT_EQ(DYNAMIC->material, (419903u << 8) + 32);
-    EXPECT_EQ(DYNAMIC->static_score, 0);
+    EXPECT_EQ(game_board().current->material, (419903u << 8) + 32);
+    EXPECT_EQ(game_board().current->static_score, 0);
     uint64_t pawns = pawn_key_constant ^ zobrist_oo[15] ^ ZOBRIST[white_king][4] ^ ZOBRIST[black_king][60];
     for (int file = 0; file < 8; ++file) pawns ^= ZOBRIST[white_pawn][8 + file] ^ ZOBRIST[black_pawn][48 + file];
-    EXPECT_EQ(DYNAMIC->pawn_key, pawns);
-    EXPECT_EQ(POSITION.white_king_square, 4);
-    EXPECT_EQ(POSITION.black_king_square, 60);
-    EXPECT_EQ(POSITION.occupied, 0xFFFF00000000FFFFULL);
-    EXPECT_EQ(DYNAMIC->white_attack & 0xFF0000ULL, 0xFF0000ULL);  // the attack maps exist
+    EXPECT_EQ(game_board().current->pawn_key, pawns);
+    EXPECT_EQ(game_board().position.white_king_square, 4);
+    EXPECT_EQ(game_board().position.black_king_square, 60);
+    EXPECT_EQ(game_board().position.occupied, 0xFFFF00000000FFFFULL);
+    EXPECT_EQ(game_board().current->white_attack & 0xFF0000ULL, 0xFF0000ULL);  // the attack maps exist
 
     // The new-game reset puts the same position on the board.
-    uint64_t key = DYNAMIC->key;
+    uint64_t key = game_board().current->key;
     uint8_t board[64];
-    memcpy(board, POSITION.board, sizeof board);
+    memcpy(board, game_board().position.board, sizeof board);
     new_game_reset();
-    EXPECT_EQ(DYNAMIC->key, key);
-    EXPECT_EQ(memcmp(POSITION.board, board, sizeof board), 0);
+    EXPECT_EQ(game_board().current->key, key);
+    EXPECT_EQ(memcmp(game_board().position.board, board, sizeof board), 0);
 }
 
 TEST(Setup, SideToMoveChangesOnlyTheMainKey) {
     ensure_tables();
     set_up("4k3/pp6/8/8/8/8/6PP/4K2R w K - 0 1");
-    uint64_t key = DYNAMIC->key, pawn_key = DYNAMIC->pawn_key;
+    uint64_t key = game_board().current->key, pawn_key = game_board().current->pawn_key;
     set_up("4k3/pp6/8/8/8/8/6PP/4K2R b K - 0 1");
-    EXPECT_EQ(key ^ DYNAMIC->key, zobrist_move_white);
-    EXPECT_EQ(pawn_key, DYNAMIC->pawn_key);
+    EXPECT_EQ(key ^ game_board().current->key, zobrist_move_white);
+    EXPECT_EQ(pawn_key, game_board().current->pawn_key);
 }
 
 struct setup_case {
@@ -109,9 +110,9 @@ TEST(Setup, MessagesInOrderForBothColours) {
             std::string fen = mirrored ? mirror_fen(c.fen) : c.fen;
             std::string expected = mirrored ? mirror_output(c.output) : c.output;
             EXPECT_EQ(set_up(fen), expected) << fen;
-            EXPECT_EQ(BOARD.border_legitimate, c.legitimate ? 1 : 0) << fen;
-            EXPECT_EQ(DYNAMIC->castle, mirrored ? mirror_castle(c.castle) : c.castle) << fen;
-            EXPECT_EQ((DYNAMIC->material & material_outside_table) != 0, c.outside_table) << fen;
+            EXPECT_EQ(game_board().border_legitimate, c.legitimate ? 1 : 0) << fen;
+            EXPECT_EQ(game_board().current->castle, mirrored ? mirror_castle(c.castle) : c.castle) << fen;
+            EXPECT_EQ((game_board().current->material & material_outside_table) != 0, c.outside_table) << fen;
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "board/fen_fixture.h"
 #include "eval/material.h"
+#include "protocol/engine.h"
 #include "tests/eval/evaluation_fixture.h"
 
 namespace velkoro {
@@ -42,77 +43,78 @@ TEST(Valuation, WholePositionValues) {
         SCOPED_TRACE(c.fen);
         EXPECT_EQ(evaluate_fen(c.fen), c.score);
         if (c.positional == no_positional) continue;
-        EXPECT_EQ(DYNAMIC->positional_score, c.positional);
-        EXPECT_EQ(DYNAMIC->lazy_count, 0);
+        EXPECT_EQ(game_board().current->positional_score, c.positional);
+        EXPECT_EQ(game_board().current->lazy_count, 0);
     }
     put_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -");
-    EXPECT_EQ(material_phase(DYNAMIC->material), 31);
+    EXPECT_EQ(material_phase(game_board().current->material), 31);
 }
 
 TEST(Valuation, SetUpLeavesTheAttackMapsAndNoEvaluation) {
     // The set-up of a position runs on the first record, which has no record before it.
     testing::ensure_eval_tables();
-    value_zobrist_clear();
+    engine_worker().eval.value_cache_clear();
     testing::load_fen(std::string(e4_fen) + " 0 1");
-    EXPECT_NE(DYNAMIC->white_attack, 0u);
-    EXPECT_EQ(EVAL.value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)], 0u);
+    EXPECT_NE(game_board().current->white_attack, 0u);
+    EXPECT_EQ(engine_worker().eval.value_zobrist[game_board().current->key & (value_zobrist_size - 1)], 0u);
     EXPECT_EQ(full_evaluation(), -34);
-    EXPECT_EQ(DYNAMIC->positional_score, 34);
+    EXPECT_EQ(game_board().current->positional_score, 34);
 }
 
 TEST(Valuation, CacheHitReturnsTheStoredScoreAndFillsTheAttackMaps) {
     const int score = evaluate_fen(e4_fen);
-    uint64_t& slot = EVAL.value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)];
-    EXPECT_EQ(slot, (DYNAMIC->key & ~uint64_t{0xFFFF}) | (static_cast<uint64_t>(score) & 0xFFFF));
+    uint64_t& slot = engine_worker().eval.value_zobrist[game_board().current->key & (value_zobrist_size - 1)];
+    EXPECT_EQ(slot, (game_board().current->key & ~uint64_t{0xFFFF}) | (static_cast<uint64_t>(score) & 0xFFFF));
 
     // A planted score proves that the second call reads the cache instead of evaluating.
     slot = (slot & ~uint64_t{0xFFFF}) | 1234;
-    DYNAMIC->white_attack = DYNAMIC->black_attack = 0;
+    game_board().current->white_attack = game_board().current->black_attack = 0;
     EXPECT_EQ(full_evaluation(), 1234);
-    EXPECT_EQ(DYNAMIC->positional_score, -1234);  // Black to move; material is level
-    EXPECT_NE(DYNAMIC->white_attack, 0u);
-    EXPECT_NE(DYNAMIC->black_attack, 0u);
+    EXPECT_EQ(game_board().current->positional_score, -1234);  // Black to move; material is level
+    EXPECT_NE(game_board().current->white_attack, 0u);
+    EXPECT_NE(game_board().current->black_attack, 0u);
 }
 
 TEST(Valuation, LazyExitAndItsGrowingMargin) {
     // Each case starts from an empty cache, which would otherwise answer first.
     auto put_fresh = [](const char* fen) {
         put_fen(fen);
-        value_zobrist_clear();
+        engine_worker().eval.value_cache_clear();
     };
     // Black to move; the estimate from a zero parent and no move is the material balance, 0, while the
     // full value is -34. The window (-20, -10) of the side that moved lies 10 below the estimate.
     put_fresh(e4_fen);
-    valuation(-20, -10, 0);
-    EXPECT_EQ(DYNAMIC->valuation_score, 0);
-    EXPECT_EQ(DYNAMIC->lazy_count, 1);
-    EXPECT_EQ(DYNAMIC->positional_score, 0);
-    EXPECT_NE(DYNAMIC->black_attack, 0u);
-    EXPECT_NE(EVAL.value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)] & ~uint64_t{0xFFFF},
-              DYNAMIC->key & ~uint64_t{0xFFFF});  // a lazy score is not cached
+    valuation(game_board(), engine_worker().eval, -20, -10, 0);
+    EXPECT_EQ(game_board().current->valuation_score, 0);
+    EXPECT_EQ(game_board().current->lazy_count, 1);
+    EXPECT_EQ(game_board().current->positional_score, 0);
+    EXPECT_NE(game_board().current->black_attack, 0u);
+    EXPECT_NE(
+        engine_worker().eval.value_zobrist[game_board().current->key & (value_zobrist_size - 1)] & ~uint64_t{0xFFFF},
+        game_board().current->key & ~uint64_t{0xFFFF});  // a lazy score is not cached
 
     // After one lazy parent the margin is 16, the estimate falls inside it, and the evaluation is full.
     put_fresh(e4_fen);
-    (DYNAMIC - 1)->lazy_count = 1;
-    valuation(-20, -10, 0);
-    EXPECT_EQ(DYNAMIC->valuation_score, -34);
-    EXPECT_EQ(DYNAMIC->lazy_count, 0);
+    (game_board().current - 1)->lazy_count = 1;
+    valuation(game_board(), engine_worker().eval, -20, -10, 0);
+    EXPECT_EQ(game_board().current->valuation_score, -34);
+    EXPECT_EQ(game_board().current->lazy_count, 0);
 
     // The estimate adds the blended piece-square change of the move to the parent's positional score.
     put_fresh(e4_fen);
-    (DYNAMIC - 1)->positional_score = 7;
-    (DYNAMIC - 1)->lazy_count = 2;
+    (game_board().current - 1)->positional_score = 7;
+    (game_board().current - 1)->lazy_count = 2;
     const uint16_t e2e4 = make_move(square_of("e2"), square_of("e4"));
-    valuation(500, 600, e2e4);
+    valuation(game_board(), engine_worker().eval, 500, 600, e2e4);
     const int change = blend(static_value[white_pawn][square_of("e4")] - static_value[white_pawn][square_of("e2")], 32);
-    EXPECT_EQ(DYNAMIC->positional_score, 7 + change);
-    EXPECT_EQ(DYNAMIC->valuation_score, -(7 + change));
-    EXPECT_EQ(DYNAMIC->lazy_count, 3);
+    EXPECT_EQ(game_board().current->positional_score, 7 + change);
+    EXPECT_EQ(game_board().current->valuation_score, -(7 + change));
+    EXPECT_EQ(game_board().current->lazy_count, 3);
 
     // The widest window never exits lazily, whatever the parent says.
     put_fresh(e4_fen);
-    (DYNAMIC - 1)->positional_score = 30000;
-    (DYNAMIC - 1)->lazy_count = 200;
+    (game_board().current - 1)->positional_score = 30000;
+    (game_board().current - 1)->lazy_count = 200;
     EXPECT_EQ(full_evaluation(), -34);
 }
 
@@ -154,31 +156,31 @@ TEST(Valuation, LoneMinorPieceDraws) {
 TEST(Valuation, OutOfTableMaterialIsCountedAndLeftWhenBackInRange) {
     // Two White queens: counted directly, flags only say who has pieces.
     evaluate_fen("4k3/8/8/8/8/8/8/QQ2K3 w - -");
-    EXPECT_NE(DYNAMIC->material & material_outside_table, 0u);
-    EXPECT_EQ(DYNAMIC->material_flags, flag_white_pieces);
-    EXPECT_GT(DYNAMIC->valuation_score, 1800);
+    EXPECT_NE(game_board().current->material & material_outside_table, 0u);
+    EXPECT_EQ(game_board().current->material_flags, flag_white_pieces);
+    EXPECT_GT(game_board().current->valuation_score, 1800);
 
     // Nine Black pawns would index past the end of the table; they are counted instead.
     evaluate_fen("4k3/pppppppp/p7/8/8/8/PPPPPPPP/4K3 w - -");
-    EXPECT_EQ(DYNAMIC->material_flags, 0);
+    EXPECT_EQ(game_board().current->material_flags, 0);
 
     // A stale mark on a position the table covers is cleared and the entry used.
     put_fen(rook_fen);
-    DYNAMIC->material |= material_outside_table;
+    game_board().current->material |= material_outside_table;
     EXPECT_EQ(full_evaluation(), 613);
-    EXPECT_EQ(DYNAMIC->material & material_outside_table, 0u);
+    EXPECT_EQ(game_board().current->material & material_outside_table, 0u);
 }
 
 TEST(Valuation, GainUpdateTracksTheLargestGainAndDecays) {
     const uint16_t e2e4 = make_move(square_of("e2"), square_of("e4"));
-    maximum_positional_gain_clear();
-    int16_t& gain = positional_gain_slot(white_pawn, e2e4);
+    engine_worker().eval.gains.clear();
+    int16_t& gain = engine_worker().eval.gains.slot(white_pawn, e2e4);
     auto evaluate_after = [&](int parent_positional, int parent_lazy, int captured) {
         put_fen(e4_fen);
-        (DYNAMIC - 1)->positional_score = parent_positional;
-        (DYNAMIC - 1)->lazy_count = static_cast<uint8_t>(parent_lazy);
-        DYNAMIC->captured = static_cast<uint8_t>(captured);
-        valuation(valuation_lowest, valuation_highest, e2e4);
+        (game_board().current - 1)->positional_score = parent_positional;
+        (game_board().current - 1)->lazy_count = static_cast<uint8_t>(parent_lazy);
+        game_board().current->captured = static_cast<uint8_t>(captured);
+        valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, e2e4);
     };
     evaluate_after(0, 0, 0);  // White moved: gain = 34 - 0
     EXPECT_EQ(gain, 34);
@@ -190,17 +192,17 @@ TEST(Valuation, GainUpdateTracksTheLargestGainAndDecays) {
     EXPECT_EQ(gain, 33);
     evaluate_after(-100, 0, black_knight);  // a capture
     EXPECT_EQ(gain, 33);
-    valuation(valuation_lowest, valuation_highest, 0);  // no move
+    valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, 0);  // no move
     EXPECT_EQ(gain, 33);
 }
 
 TEST(Valuation, NewGameClearsCacheAndGains) {
     evaluate_fen(e4_fen);
-    positional_gain_slot(white_knight, make_move(6, 21)) = 50;
-    value_zobrist_clear();
-    maximum_positional_gain_clear();
-    EXPECT_EQ(EVAL.value_zobrist[DYNAMIC->key & (value_zobrist_size - 1)], 0u);
-    EXPECT_EQ(positional_gain_slot(white_knight, make_move(6, 21)), 0);
+    engine_worker().eval.gains.slot(white_knight, make_move(6, 21)) = 50;
+    engine_worker().eval.value_cache_clear();
+    engine_worker().eval.gains.clear();
+    EXPECT_EQ(engine_worker().eval.value_zobrist[game_board().current->key & (value_zobrist_size - 1)], 0u);
+    EXPECT_EQ(engine_worker().eval.gains.slot(white_knight, make_move(6, 21)), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/psqt.h"
+#include "protocol/engine.h"
 #include "protocol/startup.h"
 #include "support/fen_text.h"
 
@@ -23,9 +24,9 @@ namespace {
 
 // Board and side to move from a FEN (no castling, no en passant), then the real set-up.
 void put(const std::string& fen) {
-    memset(POSITION.board, 0, sizeof POSITION.board);
-    memset(BOARD.dynamic_initial, 0, 2 * sizeof(dynamic_record));
-    DYNAMIC = BOARD.dynamic_initial + 1;
+    memset(game_board().position.board, 0, sizeof game_board().position.board);
+    memset(game_board().dynamic_initial, 0, 2 * sizeof(dynamic_record));
+    game_board().current = game_board().dynamic_initial + 1;
     size_t i = 0;
     for (int rank = 7, file = 0; fen[i] != ' '; ++i) {
         const char c = fen[i];
@@ -36,11 +37,13 @@ void put(const std::string& fen) {
         else {
             const int s = make_square(file++, rank), own = isupper(c) ? 0 : 8;
             const char k = static_cast<char>(tolower(c));
-            POSITION.board[s] = static_cast<uint8_t>(own + (k == 'p' ? white_pawn : k == 'k' ? white_king : 0));
+            game_board().position.board[s] = static_cast<uint8_t>(own + (k == 'p'   ? white_pawn
+                                                                         : k == 'k' ? white_king
+                                                                                    : 0));
         }
     }
-    POSITION.white_to_move = fen[i + 1] == 'w';
-    bitboard_initialization();
+    game_board().position.white_to_move = fen[i + 1] == 'w';
+    bitboard_initialization(game_board());
 }
 
 class KingPawn : public ::testing::Test {
@@ -50,16 +53,16 @@ class KingPawn : public ::testing::Test {
     // Sets up the position and runs the king-and-pawn evaluation on a fresh pawn entry.
     static int score(const std::string& fen) {
         put(fen);
-        const material_entry& m = MATERIAL[material_signature(DYNAMIC->material)];
-        DYNAMIC->material_flags = m.flags;
+        const material_entry& m = MATERIAL[material_signature(game_board().current->material)];
+        game_board().current->material_flags = m.flags;
         pawn_zobrist_entry entry{};
-        if (POSITION.white_to_move)
-            king_pawn_white(m.value, m.sengo, &entry);
+        if (game_board().position.white_to_move)
+            king_pawn_white(game_board(), m.value, m.sengo, &entry);
         else
-            king_pawn_black(m.value, m.sengo, &entry);
-        return DYNAMIC->valuation_score;
+            king_pawn_black(game_board(), m.value, m.sengo, &entry);
+        return game_board().current->valuation_score;
     }
-    static int endgame_static() { return packed_endgame(DYNAMIC->static_score); }
+    static int endgame_static() { return packed_endgame(game_board().current->static_score); }
 };
 
 // Each case holds for the position and for its colour mirror with the other side to move.
@@ -94,11 +97,11 @@ TEST_F(KingPawn, SinglePawnResults) {
             SCOPED_TRACE(fen);
             const int got = score(fen);
             // The stored score is the piece-square endgame half plus the win bonus, from the pawn's side.
-            const bool pawn_white = POSITION.bitboard[white_pawn] != 0;
-            const bool mover_has_pawn = pawn_white == (POSITION.white_to_move != 0);
+            const bool pawn_white = game_board().position.bitboard[white_pawn] != 0;
+            const bool mover_has_pawn = pawn_white == (game_board().position.white_to_move != 0);
             const int white_view =
                 c.won_rank < 0 ? 0 : endgame_static() + (pawn_white ? 1 : -1) * (250 + 75 * c.won_rank);
-            EXPECT_EQ(got, POSITION.white_to_move ? white_view : -white_view);
+            EXPECT_EQ(got, game_board().position.white_to_move ? white_view : -white_view);
             if (c.won_rank >= 0) {
                 EXPECT_EQ(got > 0, mover_has_pawn);
             }
@@ -109,12 +112,12 @@ TEST_F(KingPawn, SinglePawnResults) {
 // A lone pawn left on the last rank by a faulty set-up has no stored result: the ordinary score stands.
 TEST_F(KingPawn, PawnOnTheLastRankSkipsTheStoredResult) {
     const int with_code = score("4P3/8/8/8/8/2k5/8/4K3 w - - 0 1");
-    ASSERT_EQ(DYNAMIC->material_flags & flag_ending_mask, ending_king_pawn);
-    DYNAMIC->material_flags = 0;
-    const material_entry& m = MATERIAL[material_signature(DYNAMIC->material)];
+    ASSERT_EQ(game_board().current->material_flags & flag_ending_mask, ending_king_pawn);
+    game_board().current->material_flags = 0;
+    const material_entry& m = MATERIAL[material_signature(game_board().current->material)];
     pawn_zobrist_entry entry{};
-    king_pawn_white(m.value, m.sengo, &entry);
-    EXPECT_EQ(with_code, DYNAMIC->valuation_score);
+    king_pawn_white(game_board(), m.value, m.sengo, &entry);
+    EXPECT_EQ(with_code, game_board().current->valuation_score);
 }
 
 TEST_F(KingPawn, RookPawnsAgainstTheCornerDraw) {
@@ -133,17 +136,17 @@ TEST_F(KingPawn, UntouchedSearchFields) {
     // The attack maps are the producer's (valuation fills them before it hands over); the ending sets the score
     // and the pawn entry only.
     put("8/8/8/4kp2/3PK3/8/8/8 w - - 0 1");
-    const material_entry& m = MATERIAL[material_signature(DYNAMIC->material)];
-    DYNAMIC->material_flags = m.flags;
-    DYNAMIC->white_xray = DYNAMIC->black_xray = ~bitboard{0};
-    DYNAMIC->positional_score = 1234;
-    DYNAMIC->lazy_count = 7;
+    const material_entry& m = MATERIAL[material_signature(game_board().current->material)];
+    game_board().current->material_flags = m.flags;
+    game_board().current->white_xray = game_board().current->black_xray = ~bitboard{0};
+    game_board().current->positional_score = 1234;
+    game_board().current->lazy_count = 7;
     pawn_zobrist_entry entry{};
-    king_pawn_white(m.value, m.sengo, &entry);
-    EXPECT_EQ(DYNAMIC->white_xray, ~bitboard{0});
-    EXPECT_EQ(DYNAMIC->positional_score, 1234);
-    EXPECT_EQ(DYNAMIC->lazy_count, 7);
-    EXPECT_EQ(entry.key, DYNAMIC->pawn_key);
+    king_pawn_white(game_board(), m.value, m.sengo, &entry);
+    EXPECT_EQ(game_board().current->white_xray, ~bitboard{0});
+    EXPECT_EQ(game_board().current->positional_score, 1234);
+    EXPECT_EQ(game_board().current->lazy_count, 7);
+    EXPECT_EQ(entry.key, game_board().current->pawn_key);
 }
 
 // Random kings-and-pawns positions score the same as their colour mirrors, for either side to move.

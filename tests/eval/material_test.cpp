@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "board/position.h"
+#include "protocol/engine.h"
 
 using namespace velkoro;
 
@@ -235,10 +236,10 @@ TEST_F(MaterialTable, SignaturesPastTheTableStayInBounds) {
 
 // Pieces for a direct count: the board and the piece bitboards only.
 void put(std::initializer_list<std::pair<int, int>> pieces) {
-    memset(&POSITION, 0, sizeof POSITION);
+    memset(&game_board().position, 0, sizeof game_board().position);
     for (auto [code, square] : pieces) {
-        POSITION.board[square] = static_cast<uint8_t>(code);
-        POSITION.bitboard[code] |= bitboard{1} << square;
+        game_board().position.board[square] = static_cast<uint8_t>(code);
+        game_board().position.bitboard[code] |= bitboard{1} << square;
     }
 }
 
@@ -254,7 +255,7 @@ TEST(MaterialCount, DirectCountOutsideTable) {
          {black_bishop_light, 61},
          {black_bishop_dark, 58},
          {black_pawn, 48}});
-    EXPECT_EQ(value_material(), 2 * 975 + 325 + 100 - (500 + 2 * 325 + 100 + 50));
+    EXPECT_EQ(value_material(game_board().position), 2 * 975 + 325 + 100 - (500 + 2 * 325 + 100 + 50));
     // Three knights and both bishops for White.
     put({{white_king, 4},
          {white_knight, 1},
@@ -264,9 +265,9 @@ TEST(MaterialCount, DirectCountOutsideTable) {
          {white_bishop_dark, 2},
          {black_king, 60},
          {black_queen, 59}});
-    EXPECT_EQ(value_material(), 5 * 325 + 50 - 975);
+    EXPECT_EQ(value_material(game_board().position), 5 * 325 + 50 - 975);
     put({{white_king, 4}, {black_king, 60}});
-    EXPECT_EQ(value_material(), 0);
+    EXPECT_EQ(value_material(game_board().position), 0);
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ TEST_P(NetworkAccumulator, UpdatesMatchRefreshAlongRandomGames) {
         for (int game = 0; game < 4; ++game) {
             const auto steps = testing::random_game(fen, 120, rng);
             network_accumulator vector_path, plain_path, fresh;
+            accumulator_cache vector_cache, plain_cache;
             accumulator_refresh(vector_path, steps[0].board.data());
             accumulator_refresh_plain(plain_path, steps[0].board.data());
             ASSERT_TRUE(same(vector_path, plain_path)) << fen;
@@ -82,13 +83,13 @@ TEST_P(NetworkAccumulator, UpdatesMatchRefreshAlongRandomGames) {
                 }
                 const uint8_t* board = steps[i].board.data();
                 if (i % 3 == 0) {
-                    accumulator_update(vector_path, vector_path, delta, board);
-                    accumulator_update_plain(plain_path, plain_path, delta, board);
+                    accumulator_update(vector_path, vector_path, delta, board, vector_cache);
+                    accumulator_update_plain(plain_path, plain_path, delta, board, plain_cache);
                 } else {
                     network_accumulator next;
-                    accumulator_update(vector_path, next, delta, board);
+                    accumulator_update(vector_path, next, delta, board, vector_cache);
                     vector_path = next;
-                    accumulator_update_plain(plain_path, next, delta, board);
+                    accumulator_update_plain(plain_path, next, delta, board, plain_cache);
                     plain_path = next;
                 }
                 accumulator_refresh_plain(fresh, steps[i].board.data());

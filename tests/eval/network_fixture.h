@@ -16,6 +16,7 @@
 #include "eval/network.h"
 #include "movegen/generators.h"
 #include "movegen/legal.h"
+#include "protocol/engine.h"
 #include "support/fen_board.h"
 
 namespace velkoro::testing {
@@ -106,7 +107,7 @@ using board_squares = std::array<uint8_t, 64>;
 
 inline board_squares current_board() {
     board_squares b;
-    std::copy(POSITION.board, POSITION.board + 64, b.begin());
+    std::copy(game_board().position.board, game_board().position.board + 64, b.begin());
     return b;
 }
 
@@ -131,27 +132,28 @@ struct game_step {
 
 template <Color Us>
 int legal_moves(uint16_t* out) {
-    return legal_move_list<Us>(out);
+    return legal_move_list<Us>(game_board(), out);
 }
 
 // Random legal games from the FEN (taken as written, without the set-up's checks), up to `plies` each; castling, en
 // passant and promotions are preferred when they are on offer, so that every kind of move turns up.
 inline std::vector<game_step> random_game(const std::string& fen, int plies, std::mt19937& rng) {
     place_fen(fen);
-    BOARD.stack_height = 0;
-    mobility();  // the generators read the attack maps
-    std::vector<game_step> steps{{current_board(), POSITION.white_to_move ? White : Black, 0, 0}};
-    for (int ply = 0; ply < plies && DYNAMIC - BOARD.dynamic_initial < dynamic_capacity - 2; ++ply) {
-        const bool white = POSITION.white_to_move;
+    game_board().stack_height = 0;
+    mobility(game_board());  // the generators read the attack maps
+    std::vector<game_step> steps{{current_board(), game_board().position.white_to_move ? White : Black, 0, 0}};
+    for (int ply = 0; ply < plies && game_board().current - game_board().dynamic_initial < dynamic_capacity - 2;
+         ++ply) {
+        const bool white = game_board().position.white_to_move;
         uint16_t moves[move_list_any_size];
         const int count = white ? legal_moves<White>(moves) : legal_moves<Black>(moves);
         if (count == 0) break;
         std::shuffle(moves, moves + count, rng);
         const uint16_t* special = std::find_if(moves, moves + count, [](uint16_t m) { return move_special_of(m); });
         const uint16_t move = special != moves + count && rng() % 2 ? *special : moves[0];
-        const uint8_t captured = POSITION.board[move_to(move)];
-        white ? do_white(move) : do_black(move);
-        mobility();
+        const uint8_t captured = game_board().position.board[move_to(move)];
+        white ? do_white(game_board(), move) : do_black(game_board(), move);
+        mobility(game_board());
         steps.push_back({current_board(), white ? Black : White, move, captured});
     }
     return steps;

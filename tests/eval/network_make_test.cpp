@@ -6,6 +6,7 @@
 
 #include "board/attacks.h"
 #include "eval/network_state.h"
+#include "protocol/engine.h"
 #include "search/conventions.h"
 #include "tests/eval/network_fixture.h"
 
@@ -14,18 +15,18 @@ namespace {
 
 bool matches_board() {
     network_accumulator fresh;
-    accumulator_refresh(fresh, POSITION.board);
-    return accumulator_equal(fresh, accumulator_here());
+    accumulator_refresh(fresh, game_board().position.board);
+    return accumulator_equal(fresh, game_board().accumulator_here());
 }
 
 // Random legal moves from the position set up, with a move taken back now and then and a pass: after every
 // make and unmake the current record's accumulator is that of the board.
 void play_and_check(std::mt19937& rng) {
-    BOARD.stack_height = 0;
-    mobility();
-    network_refresh();
+    game_board().stack_height = 0;
+    mobility(game_board());
+    network_refresh(game_board());
     for (int ply = 0; ply < 120; ++ply) {
-        const bool white = POSITION.white_to_move;
+        const bool white = game_board().position.white_to_move;
         uint16_t moves[move_list_any_size];
         const int count = white ? testing::legal_moves<White>(moves) : testing::legal_moves<Black>(moves);
         if (count == 0) break;
@@ -33,19 +34,19 @@ void play_and_check(std::mt19937& rng) {
         uint16_t move = moves[rng() % static_cast<unsigned>(count)];
         for (int i = 0; i < count; ++i)
             if (move_special_of(moves[i]) == special_castling) move = moves[i];
-        white ? do_white(move) : do_black(move);
-        mobility();
+        white ? do_white(game_board(), move) : do_black(game_board(), move);
+        mobility(game_board());
         ASSERT_TRUE(matches_board()) << "after " << move;
         if (rng() % 4 == 0) {
-            white ? cancel_white(move) : cancel_black(move);
+            white ? cancel_white(game_board(), move) : cancel_black(game_board(), move);
             ASSERT_TRUE(matches_board()) << "after taking back " << move;
-            white ? do_white(move) : do_black(move);
-            mobility();
+            white ? do_white(game_board(), move) : do_black(game_board(), move);
+            mobility(game_board());
         }
-        if (rng() % 4 == 0 && !(white ? DYNAMIC->black_in_check : DYNAMIC->white_in_check)) {
-            make_null();
+        if (rng() % 4 == 0 && !(white ? game_board().current->black_in_check : game_board().current->white_in_check)) {
+            make_null(engine_worker());
             ASSERT_TRUE(matches_board()) << "after a pass";
-            cancel_null();
+            cancel_null(engine_worker());
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/engine.h"
 #include "tests/eval/eval_fixture.h"
 
 namespace velkoro {
@@ -15,7 +16,7 @@ using testing::put_fen;
 pawn_zobrist_entry entry_of(const std::string& fen) {
     testing::place_fen(fen);
     pawn_zobrist_entry e{};
-    valuation_pawn(&e);
+    valuation_pawn(game_board(), &e);
     return e;
 }
 
@@ -42,7 +43,7 @@ TEST(PawnStructure, ExactScoresAndPassedFiles) {
         EXPECT_EQ(packed_endgame(e.score), c.endgame);
         EXPECT_EQ(e.white_passed_files, c.white_passed);
         EXPECT_EQ(e.black_passed_files, c.black_passed);
-        EXPECT_EQ(e.key, DYNAMIC->pawn_key);
+        EXPECT_EQ(e.key, game_board().current->pawn_key);
     }
 }
 
@@ -71,14 +72,14 @@ TEST(PawnStructure, CountsWithoutPawnsAndWithBlockedPawns) {
 TEST(PawnStructure, ShelterDanger) {
     // All three shelter pawns unmoved: 10, not 0 (the enemy pawns at home storm nothing).
     put_fen("6k1/5ppp/8/8/8/8/5PPP/6K1 w - -");
-    EXPECT_EQ(king_white_periglio(6), 10);
+    EXPECT_EQ(king_white_periglio(game_board().position, 6), 10);
     // A storming pawn rammed against the shelter pawn counts half: g3 against g4.
     put_fen("6k1/8/8/8/6p1/6P1/5P1P/6K1 w - -");
-    EXPECT_EQ(king_white_periglio(6), 15 + 5 + 20 / 2 + 10);
+    EXPECT_EQ(king_white_periglio(game_board().position, 6), 15 + 5 + 20 / 2 + 10);
 
     // A bare g1 king with the long right takes the c1 danger plus 5 when it is smaller.
     pawn_zobrist_entry e = entry_of("4k3/8/8/8/8/8/1PPP4/6K1 w Q -");
-    EXPECT_EQ(king_white_periglio(6), 115 + 8 + 25);
+    EXPECT_EQ(king_white_periglio(game_board().position, 6), 115 + 8 + 25);
     EXPECT_EQ(packed_opening(e.white_king_danger), 10 + 0 + 25 + 5);
     EXPECT_EQ(packed_endgame(e.white_king_danger), 0);
     e = entry_of("4k3/8/8/8/8/8/1PPP4/6K1 w - -");
@@ -114,7 +115,7 @@ TEST(PawnStructure, PawnsOnTheBackRanksAreScoredWithoutStrayReads) {
     // Set-up lets such positions through with a message; the pawn scan must stay inside its tables.
     for (const char* fen : {"P3k2P/8/8/8/8/8/8/p3K2p w - -", "1P2k3/8/8/8/8/8/8/1p2K1P1 b - -"}) {
         const pawn_zobrist_entry e = entry_of(fen);
-        EXPECT_EQ(e.key, DYNAMIC->pawn_key);
+        EXPECT_EQ(e.key, game_board().current->pawn_key);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "board/make.h"
 #include "movegen/generators.h"
+#include "protocol/engine.h"
 #include "protocol/fen.h"
 #include "tests/eval/evaluation_fixture.h"
 
@@ -85,9 +86,9 @@ TEST(Symmetry, MirroredPositionsEvaluateAlike) {
         const std::string fen = random_fen(rng);
         SCOPED_TRACE(fen);
         const int score = evaluate_fen(fen);
-        const dynamic_record original = *DYNAMIC;
+        const dynamic_record original = *game_board().current;
         EXPECT_EQ(evaluate_fen(mirror_fen(fen)), score);
-        const dynamic_record& m = *DYNAMIC;
+        const dynamic_record& m = *game_board().current;
         EXPECT_EQ(flip(m.black_attack), original.white_attack);
         EXPECT_EQ(flip(m.white_attack), original.black_attack);
         EXPECT_EQ(flip(m.white_in_check), original.black_in_check);
@@ -106,17 +107,20 @@ TEST(Symmetry, MirroredPositionsEvaluateAlike) {
 template <Color Us>
 bool random_move(std::mt19937& rng) {
     move_entry list[move_list_any_size];
-    const bitboard checkers = Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check;
-    move_entry* end = checkers
-                          ? evasion_moves<Us>(list, ~bitboard{0})
-                          : ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
+    const bitboard checkers = Us == White ? game_board().current->white_in_check : game_board().current->black_in_check;
+    move_entry* end =
+        checkers ? evasion_moves<Us>(game_board(), list, ~bitboard{0})
+                 : ordinary_moves<Us>(
+                       game_board(), engine_worker().moves,
+                       capture_moves<Us>(game_board(), list, game_board().position.bitboard[colour_traits<Us>::enemy]));
     std::shuffle(list, end, rng);
     for (move_entry* entry = list; entry != end; ++entry) {
         const uint16_t move = *entry & move_code_mask;
-        do_move<Us>(move);
-        valuation(valuation_lowest, valuation_highest, move);
-        if ((Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0) return true;
-        cancel_move<Us>(move);
+        do_move<Us>(game_board(), move);
+        valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, move);
+        if ((Us == White ? game_board().current->white_in_check : game_board().current->black_in_check) == 0)
+            return true;
+        cancel_move<Us>(game_board(), move);
     }
     return false;
 }
@@ -128,10 +132,10 @@ TEST(Symmetry, PositionsOfRandomGames) {
     std::vector<std::pair<std::string, int>> seen;
     char text[128];
     for (int game = 0; game < 12; ++game) {
-        law_fen(position_original);
-        for (int ply = 0; ply < 160 && DYNAMIC - BOARD.dynamic_initial < 250; ++ply) {
-            if (!(POSITION.white_to_move ? random_move<White>(rng) : random_move<Black>(rng))) break;
-            seen.emplace_back(fen_text(text), DYNAMIC->valuation_score);
+        law_fen(game_board(), position_original);
+        for (int ply = 0; ply < 160 && game_board().current - game_board().dynamic_initial < 250; ++ply) {
+            if (!(game_board().position.white_to_move ? random_move<White>(rng) : random_move<Black>(rng))) break;
+            seen.emplace_back(fen_text(game_board(), text), game_board().current->valuation_score);
         }
     }
     ASSERT_GT(seen.size(), 500u);

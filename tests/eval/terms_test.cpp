@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/engine.h"
 #include "tests/eval/eval_fixture.h"
 
 namespace velkoro {
@@ -10,10 +11,10 @@ namespace {
 
 packed_score terms_of(const char* fen) {
     testing::put_fen(fen);
-    DYNAMIC->material_flags = MATERIAL[material_signature(DYNAMIC->material)].flags;
+    game_board().current->material_flags = MATERIAL[material_signature(game_board().current->material)].flags;
     pawn_zobrist_entry e{};
-    valuation_pawn(&e);
-    return piece_terms(&e);
+    valuation_pawn(game_board(), &e);
+    return piece_terms(game_board(), &e);
 }
 
 TEST(PieceTerms, HandWorkedPositions) {

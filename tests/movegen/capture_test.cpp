@@ -1,5 +1,6 @@
 // Capture generation: the ordering table, the list's order and keys, promotions and en passant.
 #include "movegen/movegen_support.h"
+#include "protocol/engine.h"
 
 namespace velkoro {
 namespace {
@@ -50,7 +51,7 @@ TEST(capture_value, matches_the_ordering_rules_for_both_colours) {
 TEST(capture_generation, nothing_to_take_leaves_only_the_terminator) {
     set_position(position_original);
     move_entry list[4] = {1, 1, 1, 1};
-    EXPECT_EQ(capture_white(list, POSITION.bitboard[8]), list);
+    EXPECT_EQ(capture_white(game_board(), list, game_board().position.bitboard[8]), list);
     EXPECT_EQ(list[0], 0u);
 }
 
@@ -118,10 +119,10 @@ TEST(capture_generation, pawns_never_take_across_the_board_edge) {
 
 TEST(capture_generation, en_passant_needs_no_target) {
     set_position("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
-    EXPECT_EQ(words_of([](move_entry* list) { return capture_white(list, 0); }),
+    EXPECT_EQ(words_of([](move_entry* list) { return capture_white(game_board(), list, 0); }),
               std::vector<move_entry>{0xb0100000 | code("e5d6e")});
     set_position("4k3/8/8/8/6Pp/8/8/4K3 b - g3 0 1");
-    EXPECT_EQ(words_of([](move_entry* list) { return capture_black(list, 0); }),
+    EXPECT_EQ(words_of([](move_entry* list) { return capture_black(game_board(), list, 0); }),
               std::vector<move_entry>{0xb0100000 | code("h4g3e")});
 }
 

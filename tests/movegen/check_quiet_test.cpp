@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "order_fixture.h"
+#include "protocol/engine.h"
 
 namespace {
 
@@ -19,11 +20,12 @@ uint32_t parse_move(const char* text) {
 // The quiet checks of the loaded position for the side to move, against targets given as their pieces minus
 // the kinds in `spared` (White codes; the colour is added).
 std::vector<uint32_t> quiet_checks(std::initializer_list<int> spared = {}) {
-    const bool white = POSITION.white_to_move;
-    bitboard targets = POSITION.bitboard[white ? 8 : 0];
-    for (int kind : spared) targets &= ~POSITION.bitboard[(white ? 8 : 0) + kind];
+    const bool white = game_board().position.white_to_move;
+    bitboard targets = game_board().position.bitboard[white ? 8 : 0];
+    for (int kind : spared) targets &= ~game_board().position.bitboard[(white ? 8 : 0) + kind];
     move_entry list[1300];
-    move_entry* end = white ? check_quiet_white(list, targets) : check_quiet_black(list, targets);
+    move_entry* end =
+        white ? check_quiet_white(game_board(), list, targets) : check_quiet_black(game_board(), list, targets);
     EXPECT_EQ(*end, 0u);
     std::vector<uint32_t> moves;
     for (move_entry* w = list; w != end; ++w) moves.push_back(*w);
@@ -100,8 +102,8 @@ TEST(QuietChecks, EveryListedMoveChecksOnRandomPositions) {
         if (in_check()) continue;
         for (const bool all_targets : {true, false}) {
             load(s);
-            const bitboard theirs = POSITION.bitboard[s.white_to_move ? 8 : 0];
-            const bitboard spared = all_targets ? 0 : POSITION.bitboard[s.white_to_move ? 9 : 1];
+            const bitboard theirs = game_board().position.bitboard[s.white_to_move ? 8 : 0];
+            const bitboard spared = all_targets ? 0 : game_board().position.bitboard[s.white_to_move ? 9 : 1];
             const std::vector<uint32_t> moves =
                 quiet_checks(all_targets ? std::initializer_list<int>{} : std::initializer_list<int>{white_pawn});
             for (uint32_t m : moves) {
@@ -129,8 +131,8 @@ TEST(QuietChecks, PawnsOnTheEdgeRanksStayOnTheBoard) {
             const fen_state s = parse_fen(fen);
             load(mirrored ? mirror(s) : s);
             for (uint32_t m : quiet_checks()) {
-                const int pawn = POSITION.white_to_move ? white_pawn : black_pawn;
-                EXPECT_NE(POSITION.board[move_from(m)], pawn) << fen;
+                const int pawn = game_board().position.white_to_move ? white_pawn : black_pawn;
+                EXPECT_NE(game_board().position.board[move_from(m)], pawn) << fen;
             }
         }
     }

@@ -2,6 +2,7 @@
 // corner, attacked squares, start positions and positions after random moves, as written and mirrored.
 #include "movegen/movegen_support.h"
 #include "movegen/perft.h"
+#include "protocol/engine.h"
 
 namespace velkoro {
 namespace {
@@ -48,7 +49,7 @@ TEST_P(chess960_perft, matches_the_reference_count_for_both_colours) {
     const chess960_case& entry = chess960_cases[GetParam()];
     for (const std::string& fen : {std::string(entry.fen), mirror_fen(entry.fen)}) {
         set_position(fen);
-        EXPECT_EQ(perft(entry.depth), entry.nodes) << fen;
+        EXPECT_EQ(perft(game_board(), entry.depth), entry.nodes) << fen;
     }
 }
 

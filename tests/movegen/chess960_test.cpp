@@ -3,18 +3,24 @@
 #include <set>
 
 #include "board/setup.h"
+#include "eval/state.h"
 #include "movegen/check_quiet.h"
 #include "movegen/movegen_support.h"
 #include "movegen/picker.h"
 #include "movegen/see.h"
+#include "protocol/engine.h"
 
 namespace velkoro {
 namespace {
 
 using namespace testing_support;
 
-bool ensure(uint32_t move) { return POSITION.white_to_move ? ensure_white(move) : ensure_black(move); }
-bool exchange(uint32_t move) { return POSITION.white_to_move ? see_white(move) : see_black(move); }
+bool ensure(uint32_t move) {
+    return game_board().position.white_to_move ? ensure_white(game_board(), move) : ensure_black(game_board(), move);
+}
+bool exchange(uint32_t move) {
+    return game_board().position.white_to_move ? see_white(game_board(), move) : see_black(game_board(), move);
+}
 
 TEST(chess960, castling_codes_pass_the_validity_test_as_the_generator_makes_them) {
     const velkoro::testing::chess960_mode mode;
@@ -79,7 +85,10 @@ TEST(chess960, a_castling_killer_onto_an_occupied_target_is_handed_out_once) {
             record.index = 0;
             record.bad_count = 0;
             int handed = 0, stage = -1;
-            while (const move_entry w = POSITION.white_to_move ? next_white(record) : next_black(record)) {
+            while (const move_entry w =
+                       game_board().position.white_to_move
+                           ? next_white(game_board(), engine_worker().moves, engine_worker().eval.gains, record)
+                           : next_black(game_board(), engine_worker().moves, engine_worker().eval.gains, record)) {
                 if ((w & move_code_mask) == castlings[0]) ++handed, stage = record.stage;
             }
             EXPECT_EQ(handed, 1) << fen;
@@ -90,9 +99,9 @@ TEST(chess960, a_castling_killer_onto_an_occupied_target_is_handed_out_once) {
 
 std::vector<uint32_t> quiet_checks() {
     move_entry list[picker_room];
-    const bool white = POSITION.white_to_move;
-    const move_entry* end =
-        white ? check_quiet_white(list, POSITION.bitboard[8]) : check_quiet_black(list, POSITION.bitboard[0]);
+    const bool white = game_board().position.white_to_move;
+    const move_entry* end = white ? check_quiet_white(game_board(), list, game_board().position.bitboard[8])
+                                  : check_quiet_black(game_board(), list, game_board().position.bitboard[0]);
     return std::vector<uint32_t>(static_cast<const move_entry*>(list), end);
 }
 

@@ -1,12 +1,15 @@
 // The validity test: rejections by piece, special code and board, and agreement with the generators.
 #include "movegen/movegen_support.h"
+#include "protocol/engine.h"
 
 namespace velkoro {
 namespace {
 
 using namespace testing_support;
 
-bool ensure(uint32_t move) { return POSITION.white_to_move ? ensure_white(move) : ensure_black(move); }
+bool ensure(uint32_t move) {
+    return game_board().position.white_to_move ? ensure_white(game_board(), move) : ensure_black(game_board(), move);
+}
 
 TEST(ensure, accepts_and_rejects_on_both_colours) {
     const struct {
@@ -76,9 +79,10 @@ TEST(ensure, agrees_with_the_generators) {
             words.insert(words.end(), quiet.begin(), quiet.end());
             std::vector<bool> listed(0x8000);
             for (move_entry word : words) listed[word & move_code_mask] = true;
-            const bitboard their_attack = POSITION.white_to_move ? DYNAMIC->black_attack : DYNAMIC->white_attack;
+            const bitboard their_attack = game_board().position.white_to_move ? game_board().current->black_attack
+                                                                              : game_board().current->white_attack;
             for (uint32_t move = 0; move < 0x8000; ++move) {
-                const int piece = POSITION.board[move_from(move)];
+                const int piece = game_board().position.board[move_from(move)];
                 const bool unsafe_king_capture = listed[move] && piece_kind(piece) == piece_kind(white_king) &&
                                                  ((their_attack >> move_to(move)) & 1);
                 EXPECT_EQ(ensure(move), listed[move] && !unsafe_king_capture)

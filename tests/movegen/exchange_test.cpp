@@ -6,6 +6,7 @@
 #include <string>
 
 #include "order_fixture.h"
+#include "protocol/engine.h"
 
 namespace {
 
@@ -34,7 +35,9 @@ TEST(ExchangeValue, BalancesForBothColours) {
             load(mirrored ? mirror(white) : white);
             const uint32_t move = mirrored ? mirror_move(c.move) : c.move;
             SCOPED_TRACE(std::string(c.fen) + (mirrored ? " mirrored" : ""));
-            EXPECT_EQ(mirrored ? exchange_value<Black>(move) : exchange_value<White>(move), c.value);
+            EXPECT_EQ(mirrored ? exchange_value<Black>(game_board().position, move)
+                               : exchange_value<White>(game_board().position, move),
+                      c.value);
         }
 }
 

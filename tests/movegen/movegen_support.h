@@ -17,6 +17,7 @@
 #include "eval/pawn.h"
 #include "eval/psqt.h"
 #include "movegen/generators.h"
+#include "protocol/engine.h"
 #include "protocol/fen.h"
 #include "protocol/notation.h"
 #include "protocol/startup.h"
@@ -31,7 +32,7 @@ using velkoro::testing::start_engine;
 // The FEN's position as the position command sets it up.
 inline void set_position(const std::string& fen) {
     velkoro::testing::read_fen(fen);
-    mobility();
+    mobility(game_board());
 }
 
 // Move code from coordinate text; a sixth character picks a special code: c castling, e en passant.
@@ -84,17 +85,21 @@ inline std::vector<uint32_t> codes_of(const std::vector<move_entry>& words) {
 
 inline std::vector<move_entry> captures() {
     return words_of([](move_entry* list) {
-        return POSITION.white_to_move ? capture_white(list, POSITION.bitboard[8])
-                                      : capture_black(list, POSITION.bitboard[0]);
+        return game_board().position.white_to_move
+                   ? capture_white(game_board(), list, game_board().position.bitboard[8])
+                   : capture_black(game_board(), list, game_board().position.bitboard[0]);
     });
 }
 inline std::vector<move_entry> quiets() {
-    return words_of(
-        [](move_entry* list) { return POSITION.white_to_move ? ordinary_white(list) : ordinary_black(list); });
+    return words_of([](move_entry* list) {
+        return game_board().position.white_to_move ? ordinary_white(game_board(), engine_worker().moves, list)
+                                                   : ordinary_black(game_board(), engine_worker().moves, list);
+    });
 }
 inline std::vector<move_entry> evasions(bitboard targets = ~bitboard{0}) {
     return words_of([targets](move_entry* list) {
-        return POSITION.white_to_move ? evasion_white(list, targets) : evasion_black(list, targets);
+        return game_board().position.white_to_move ? evasion_white(game_board(), list, targets)
+                                                   : evasion_black(game_board(), list, targets);
     });
 }
 

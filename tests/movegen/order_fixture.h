@@ -11,6 +11,7 @@
 #include "board/geometry.h"
 #include "board/position.h"
 #include "movegen/generators.h"
+#include "protocol/engine.h"
 #include "support/fen_board.h"
 
 namespace order_fixture {
@@ -62,10 +63,10 @@ inline fen_state mirror(const fen_state& s) {
 }
 inline uint32_t mirror_move(uint32_t move) { return velkoro::testing::mirror_squares(move); }
 
-// Puts the state into POSITION and a clean current record after a zeroed one, then fills the attack maps.
+// Puts the state into game_board().position and a clean current record after a zeroed one, then fills the attack maps.
 inline void load(const fen_state& s) {
     velkoro::testing::place_fields(s);
-    mobility();
+    mobility(game_board());
 }
 
 inline fen_state load_fen(const std::string& fen) {
@@ -117,23 +118,29 @@ inline fen_state play(const fen_state& s, uint32_t move) {
 }
 
 // Whether the side to move in the loaded position is in check.
-inline bool in_check() { return POSITION.white_to_move ? DYNAMIC->white_in_check != 0 : DYNAMIC->black_in_check != 0; }
+inline bool in_check() {
+    return game_board().position.white_to_move ? game_board().current->white_in_check != 0
+                                               : game_board().current->black_in_check != 0;
+}
 
 // Whether the side that just moved left its king attacked (valid after load of the new state).
 inline bool mover_in_check() {
-    return POSITION.white_to_move ? DYNAMIC->black_in_check != 0 : DYNAMIC->white_in_check != 0;
+    return game_board().position.white_to_move ? game_board().current->black_in_check != 0
+                                               : game_board().current->white_in_check != 0;
 }
 
 // Pseudo-legal moves of the loaded position from the engine's generators.
 inline std::vector<uint32_t> generated_moves() {
     move_entry list[move_list_any_size];
     move_entry* end = list;
-    const bool white = POSITION.white_to_move;
+    const bool white = game_board().position.white_to_move;
     if (in_check()) {
-        end = white ? evasion_white(list, ~bitboard{0}) : evasion_black(list, ~bitboard{0});
+        end = white ? evasion_white(game_board(), list, ~bitboard{0}) : evasion_black(game_board(), list, ~bitboard{0});
     } else {
-        end = white ? capture_white(list, POSITION.bitboard[8]) : capture_black(list, POSITION.bitboard[0]);
-        end = white ? ordinary_white(end) : ordinary_black(end);
+        end = white ? capture_white(game_board(), list, game_board().position.bitboard[8])
+                    : capture_black(game_board(), list, game_board().position.bitboard[0]);
+        end = white ? ordinary_white(game_board(), engine_worker().moves, end)
+                    : ordinary_black(game_board(), engine_worker().moves, end);
     }
     std::vector<uint32_t> moves;
     for (move_entry* w = list; w != end; ++w) moves.push_back(*w & move_code_mask);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "movegen/movegen_support.h"
+#include "protocol/engine.h"
 
 namespace velkoro {
 namespace {
@@ -42,7 +43,7 @@ void expect_counts(const perft_case& entry, uint64_t budget, bool mirror) {
     for (auto [depth, nodes] : entry.counts) {
         if (nodes > budget) continue;
         set_position(fen);
-        EXPECT_EQ(perft(depth), nodes) << fen << " depth " << depth;
+        EXPECT_EQ(perft(game_board(), depth), nodes) << fen << " depth " << depth;
     }
 }
 
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(positions, standard_perft, ::testing::Range(0, 6));
 
 TEST(perft, depth_zero_counts_the_position_itself) {
     set_position(position_original);
-    EXPECT_EQ(perft(0), 1u);
+    EXPECT_EQ(perft(game_board(), 0), 1u);
 }
 
 // Small positions whose counts catch en passant, promotion and castling faults in isolation.
@@ -106,7 +107,7 @@ TEST_P(tricky_perft, matches_published_count) {
     const bool mirror = GetParam() % 2 == 1;
     const std::string fen = mirror ? mirror_fen(entry.fen) : entry.fen;
     set_position(fen);
-    EXPECT_EQ(perft(entry.depth), entry.nodes) << fen;
+    EXPECT_EQ(perft(game_board(), entry.depth), entry.nodes) << fen;
 }
 
 INSTANTIATE_TEST_SUITE_P(positions, tricky_perft, ::testing::Range(0, static_cast<int>(std::size(tricky_cases))));

@@ -11,6 +11,7 @@
 #include "eval/evaluation.h"
 #include "movegen/see.h"
 #include "order_fixture.h"
+#include "protocol/engine.h"
 
 namespace {
 
@@ -24,10 +25,15 @@ struct handed {
 std::vector<handed> run(next_record& record) {
     std::vector<handed> out;
     for (int guard = 0; guard < 4 * picker_room; ++guard) {
-        const move_entry w = POSITION.white_to_move ? next_white(record) : next_black(record);
+        const move_entry w = game_board().position.white_to_move
+                                 ? next_white(game_board(), engine_worker().moves, engine_worker().eval.gains, record)
+                                 : next_black(game_board(), engine_worker().moves, engine_worker().eval.gains, record);
         if (!w) {
             // Exhausted stays exhausted.
-            EXPECT_EQ(POSITION.white_to_move ? next_white(record) : next_black(record), 0u);
+            EXPECT_EQ(game_board().position.white_to_move
+                          ? next_white(game_board(), engine_worker().moves, engine_worker().eval.gains, record)
+                          : next_black(game_board(), engine_worker().moves, engine_worker().eval.gains, record),
+                      0u);
             return out;
         }
         out.push_back({w, record.stage});
@@ -45,18 +51,24 @@ void start(next_record& record, int32_t stage, uint32_t hash_move, bitboard targ
     record.bad_count = 0;
 }
 
-bitboard their_pieces() { return POSITION.bitboard[POSITION.white_to_move ? 8 : 0]; }
+bitboard their_pieces() { return game_board().position.bitboard[game_board().position.white_to_move ? 8 : 0]; }
 
 std::vector<move_entry> generate(bool captures, bitboard targets) {
     static move_entry list[move_list_any_size];
-    const bool white = POSITION.white_to_move;
-    move_entry* end = captures ? (white ? capture_white(list, targets) : capture_black(list, targets))
-                               : (white ? ordinary_white(list) : ordinary_black(list));
+    const bool white = game_board().position.white_to_move;
+    move_entry* end =
+        captures ? (white ? capture_white(game_board(), list, targets) : capture_black(game_board(), list, targets))
+                 : (white ? ordinary_white(game_board(), engine_worker().moves, list)
+                          : ordinary_black(game_board(), engine_worker().moves, list));
     return std::vector<move_entry>(list, end);
 }
 
-bool valid(uint32_t move) { return POSITION.white_to_move ? ensure_white(move) : ensure_black(move); }
-bool keeps(uint32_t move) { return POSITION.white_to_move ? see_white(move) : see_black(move); }
+bool valid(uint32_t move) {
+    return game_board().position.white_to_move ? ensure_white(game_board(), move) : ensure_black(game_board(), move);
+}
+bool keeps(uint32_t move) {
+    return game_board().position.white_to_move ? see_white(game_board(), move) : see_black(game_board(), move);
+}
 
 template <typename Pred>
 void expect_descending(const std::vector<handed>& out, Pred in_part) {
@@ -184,7 +196,8 @@ TEST(Picker, ReducedProgramOffersTargetCapturesAndChecks) {
     for (const fen_state& s : random_positions(1500, 33)) {
         load(s);
         if (in_check()) continue;
-        const bitboard targets = their_pieces() & ~POSITION.bitboard[POSITION.white_to_move ? 9 : 1];
+        const bitboard targets =
+            their_pieces() & ~game_board().position.bitboard[game_board().position.white_to_move ? 9 : 1];
         const std::vector<move_entry> captures = generate(true, targets);
         next_record record;
         start(record, picker_reduced, 0, targets);
@@ -243,7 +256,7 @@ TEST(Picker, CaptureHistoryReordersWithinItsSteps) {
         std::fill(std::begin(history), std::end(history), int16_t{0});
         const auto entry = [&](uint32_t m) -> int16_t& {
             const int from = move_from(m), to = move_to(m);
-            return history[(POSITION.board[from] * 64 + to) * 8 + (POSITION.board[to] & 7)];
+            return history[(game_board().position.board[from] * 64 + to) * 8 + (game_board().position.board[to] & 7)];
         };
         entry(takes_c5) = -16384;
         entry(takes_e5) = 8192;
@@ -302,7 +315,7 @@ TEST(Picker, EveryDeferredCaptureComesBackFromACrowdedBoard) {
 TEST(Picker, LowDepthProgramEndsWithGainMovesAtOrAboveThreshold) {
     std::mt19937 random(9);
     for (int i = 0; i < positional_gain_size; ++i)
-        maximum_positional_gain[i] = static_cast<int16_t>(int(random() % 81) - 40);
+        engine_worker().eval.gains.value[i] = static_cast<int16_t>(int(random() % 81) - 40);
     int gained = 0;
     for (const fen_state& s : random_positions(600, 41)) {
         load(s);
@@ -327,14 +340,14 @@ TEST(Picker, LowDepthProgramEndsWithGainMovesAtOrAboveThreshold) {
             const move_entry w = out[i].word;
             const int entry = static_cast<int16_t>(w >> 16);
             EXPECT_GE(entry, threshold);
-            EXPECT_EQ(entry, positional_gain_slot(s.board[move_from(w)], w));
+            EXPECT_EQ(entry, engine_worker().eval.gains.slot(s.board[move_from(w)], w));
             EXPECT_EQ(s.board[move_to(w)], 0);
             EXPECT_LE(w, last);
             last = w;
             ++gained;
         }
     }
-    maximum_positional_gain_clear();
+    engine_worker().eval.gains.clear();
     EXPECT_GT(gained, 1000);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "order_fixture.h"
+#include "protocol/engine.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ uint32_t parse_move(const char* text) {
     return make_move(from, to);
 }
 
-bool see_for_side_to_move(uint32_t move) { return POSITION.white_to_move ? see_white(move) : see_black(move); }
+bool see_for_side_to_move(uint32_t move) {
+    return game_board().position.white_to_move ? see_white(game_board(), move) : see_black(game_board(), move);
+}
 
 struct exchange_case {
     const char* fen;
@@ -64,9 +67,10 @@ TEST(Exchange, KnownCasesForBothColours) {
     for (const exchange_case& c : exchange_cases) {
         const fen_state white = parse_fen(c.fen);
         load(white);
-        EXPECT_EQ(see_white(parse_move(c.move)), c.keeps) << c.fen << " " << c.move;
+        EXPECT_EQ(see_white(game_board(), parse_move(c.move)), c.keeps) << c.fen << " " << c.move;
         load(mirror(white));
-        EXPECT_EQ(see_black(mirror_move(parse_move(c.move))), c.keeps) << "mirrored " << c.fen << " " << c.move;
+        EXPECT_EQ(see_black(game_board(), mirror_move(parse_move(c.move))), c.keeps)
+            << "mirrored " << c.fen << " " << c.move;
     }
 }
 
@@ -166,10 +170,11 @@ TEST(Exchange, AgreesWithSwapListOnRandomPositions) {
     int compared = 0, behind_pawn = 0;
     for (const fen_state& s : random_positions(20000, 7)) {
         load(s);
-        const bitboard pinned =
-            (DYNAMIC->white_xray & POSITION.bitboard[8]) | (DYNAMIC->black_xray & POSITION.bitboard[0]);
+        const bitboard pinned = (game_board().current->white_xray & game_board().position.bitboard[8]) |
+                                (game_board().current->black_xray & game_board().position.bitboard[0]);
         if (pinned || in_check()) continue;
-        const bitboard kings_reach = attack_king[POSITION.white_king_square] | attack_king[POSITION.black_king_square];
+        const bitboard kings_reach =
+            attack_king[game_board().position.white_king_square] | attack_king[game_board().position.black_king_square];
         for (uint32_t m : generated_moves()) {
             const int from = move_from(m), to = move_to(m), mover = s.board[from], victim = s.board[to];
             if (move_special_of(m) == special_en_passant || move_special_of(m) == special_castling) continue;
@@ -194,7 +199,7 @@ TEST(Exchange, DoesNotLookThroughARecapturingPawn) {
     const uint32_t push = parse_move("d4d5");
     EXPECT_TRUE(slider_behind_pawn(s, move_to(push)));
     EXPECT_FALSE(swap_list_keeps(s, push));
-    EXPECT_TRUE(see_white(push));
+    EXPECT_TRUE(see_white(game_board(), push));
 }
 
 }  // namespace

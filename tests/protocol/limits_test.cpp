@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/position.h"
+#include "protocol/engine.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"
 #include "search/parameters.h"
@@ -17,8 +18,8 @@ using namespace velkoro;
 
 // The allocations worked by hand keep no time back for the interface's lag: Move Overhead 0.
 void go(const char* line, bool white_to_move = true, bool new_game = true) {
-    POSITION.white_to_move = white_to_move ? 1 : 0;
-    GAME_NEW = new_game ? 1 : 0;
+    game_board().position.white_to_move = white_to_move ? 1 : 0;
+    engine_worker().root.GAME_NEW = new_game ? 1 : 0;
     search_initialization(line);
 }
 
@@ -53,14 +54,15 @@ TEST(Limits, SuddenDeathAndPeriodAllocations) {
     };
     for (const allocation_case& c : cases) {
         go(c.line);
-        EXPECT_EQ(TIME_DESIRED, c.desired) << c.line;
-        EXPECT_EQ(TIME_MAX, c.maximum) << c.line;
-        EXPECT_EQ(TIME_EASY, c.easy) << c.line;
-        EXPECT_EQ(TIME_ORDINARY, c.ordinary) << c.line;
-        EXPECT_EQ(TIME_BATTLE, c.desired) << c.line;
-        EXPECT_EQ(TIME_DROP, time_unbounded) << c.line;  // a falling score thinks on to the hard limit
-        EXPECT_EQ(TIME_STABLE, time_unbounded) << c.line;
-        EXPECT_EQ(ANALYSIS, 0) << c.line;
+        EXPECT_EQ(engine_worker().limits.time_desired, c.desired) << c.line;
+        EXPECT_EQ(engine_worker().limits.time_max, c.maximum) << c.line;
+        EXPECT_EQ(engine_worker().limits.time_easy, c.easy) << c.line;
+        EXPECT_EQ(engine_worker().limits.time_ordinary, c.ordinary) << c.line;
+        EXPECT_EQ(engine_worker().limits.time_battle, c.desired) << c.line;
+        EXPECT_EQ(engine_worker().limits.time_drop, time_unbounded)
+            << c.line;  // a falling score thinks on to the hard limit
+        EXPECT_EQ(engine_worker().limits.time_stable, time_unbounded) << c.line;
+        EXPECT_EQ(engine_worker().limits.analysis, 0) << c.line;
     }
     parameters_select(parameter_set::tuned);
 }
@@ -81,12 +83,12 @@ TEST(Limits, NoClockForTheSideToMoveIsAnalysis) {
     };
     for (const auto& c : cases) {
         go(c.line, c.white);
-        EXPECT_EQ(ANALYSIS, 1) << c.line;
-        EXPECT_EQ(TIME_MAX, c.maximum) << c.line;
-        EXPECT_EQ(TIME_EASY, time_unbounded) << c.line;
-        EXPECT_EQ(TIME_ORDINARY, time_unbounded) << c.line;
-        EXPECT_EQ(TIME_BATTLE, time_unbounded) << c.line;
-        EXPECT_EQ(DEPTH, c.depth) << c.line;
+        EXPECT_EQ(engine_worker().limits.analysis, 1) << c.line;
+        EXPECT_EQ(engine_worker().limits.time_max, c.maximum) << c.line;
+        EXPECT_EQ(engine_worker().limits.time_easy, time_unbounded) << c.line;
+        EXPECT_EQ(engine_worker().limits.time_ordinary, time_unbounded) << c.line;
+        EXPECT_EQ(engine_worker().limits.time_battle, time_unbounded) << c.line;
+        EXPECT_EQ(engine_worker().limits.depth, c.depth) << c.line;
     }
 }
 
@@ -94,17 +96,17 @@ TEST(Limits, PonderingReservesTimeWhenThePonderOptionIsOn) {
     options_initialization();
     MOVE_OVERHEAD = 0;
     go("go ponder wtime 60000");
-    EXPECT_EQ(PONDERING, 1);  // the option only tells whether the interface may ponder
-    EXPECT_EQ(TIME_DESIRED, 1487500);
+    EXPECT_EQ(engine_worker().limits.pondering, 1);  // the option only tells whether the interface may ponder
+    EXPECT_EQ(engine_worker().limits.time_desired, 1487500);
     PONDER = 1;
     MPH = 3;  // "Always": six fortieths kept for the predicted moves
     go("go ponder wtime 60000");
-    EXPECT_EQ(PONDERING, 1);
-    EXPECT_EQ(TIME_DESIRED, 59500000 / 34);
+    EXPECT_EQ(engine_worker().limits.pondering, 1);
+    EXPECT_EQ(engine_worker().limits.time_desired, 59500000 / 34);
     MPH = 2;
     go("go wtime 60000");
-    EXPECT_EQ(TIME_DESIRED, 59500000 / 36);
-    EXPECT_EQ(PONDERING, 0);  // reset by every go
+    EXPECT_EQ(engine_worker().limits.time_desired, 59500000 / 36);
+    EXPECT_EQ(engine_worker().limits.pondering, 0);  // reset by every go
     options_initialization();
     MOVE_OVERHEAD = 0;
 }
@@ -120,11 +122,11 @@ TEST(Limits, PeriodTotalsLastWhileMovesToGoCountDown) {
     go("go wtime 30000 btime 60000 movestogo 39", true, false);
     EXPECT_EQ(total_time_white, white_total);
     EXPECT_EQ(total_moves, 40);
-    EXPECT_LT(time_factor, 1.0f);
+    EXPECT_LT(engine_worker().limits.factor, 1.0f);
     // More moves to go than last time: a new period.
     go("go wtime 30000 btime 60000 movestogo 40", true, false);
     EXPECT_EQ(total_time_white, 29500000);
-    EXPECT_FLOAT_EQ(time_factor, 1.0f);
+    EXPECT_FLOAT_EQ(engine_worker().limits.factor, 1.0f);
 }
 
 TEST(Limits, AbsurdValuesGiveBoundedLimits) {
@@ -140,9 +142,9 @@ TEST(Limits, AbsurdValuesGiveBoundedLimits) {
     };
     for (const char* line : lines) {
         go(line);
-        EXPECT_GE(TIME_MAX, 0) << line;
-        EXPECT_GE(TIME_DESIRED, 5000) << line;
-        EXPECT_EQ(ANALYSIS, 0) << line;
+        EXPECT_GE(engine_worker().limits.time_max, 0) << line;
+        EXPECT_GE(engine_worker().limits.time_desired, 5000) << line;
+        EXPECT_EQ(engine_worker().limits.analysis, 0) << line;
     }
 }
 
@@ -168,8 +170,9 @@ TEST(Limits, EveryBranchKeepsTheHardLimitInsideTheClock) {
                         if (moves) line += " movestogo " + std::to_string(moves);
                         go(line.c_str());
                         const int64_t left = std::max<int64_t>(clock - overhead, 0);
-                        EXPECT_LE(TIME_MAX, std::max<int64_t>(ceiling_of(left), 0)) << line << " overhead " << overhead;
-                        EXPECT_GE(TIME_MAX, 0) << line;
+                        EXPECT_LE(engine_worker().limits.time_max, std::max<int64_t>(ceiling_of(left), 0))
+                            << line << " overhead " << overhead;
+                        EXPECT_GE(engine_worker().limits.time_max, 0) << line;
                     }
     parameters_select(parameter_set::tuned);
     options_initialization();
@@ -181,10 +184,10 @@ TEST(Limits, AClockAheadOfItsPeriodDoesNotGiveOneMoveHalfOfIt) {
     // The period starts with 60 s for 40 moves; twenty moves later 45 s are left, well ahead of its pace.
     go("go wtime 60000 btime 60000 movestogo 40");
     go("go wtime 45000 btime 45000 movestogo 20", true, false);
-    EXPECT_GT(time_factor, 1.2f);
+    EXPECT_GT(engine_worker().limits.factor, 1.2f);
     const int64_t usable = 45000000 - 500000;
-    EXPECT_LE(TIME_MAX, static_cast<int64_t>(22.0 / 60.0 * 1.2 * usable) + 1);
-    EXPECT_LT(TIME_MAX, usable * 45 / 100);
+    EXPECT_LE(engine_worker().limits.time_max, static_cast<int64_t>(22.0 / 60.0 * 1.2 * usable) + 1);
+    EXPECT_LT(engine_worker().limits.time_max, usable * 45 / 100);
 }
 
 TEST(Limits, AClockWithMoreThanItsPeriodStartedWithStartsANewPeriod) {
@@ -194,26 +197,26 @@ TEST(Limits, AClockWithMoreThanItsPeriodStartedWithStartsANewPeriod) {
     // No new game in between, fewer moves to go, but far more time: the old totals say nothing about it.
     go("go wtime 120000 btime 120000 movestogo 5", true, false);
     EXPECT_EQ(total_moves, 5);
-    EXPECT_FLOAT_EQ(time_factor, 1.0f);
+    EXPECT_FLOAT_EQ(engine_worker().limits.factor, 1.0f);
 }
 
 TEST(Limits, NodesMateAndInfiniteAreRead) {
     options_initialization();
     MOVE_OVERHEAD = 0;
     go("go nodes 20000 mate 3");
-    EXPECT_EQ(node_limit, 20000u);
-    EXPECT_EQ(mate_limit, 3);
-    EXPECT_FALSE(infinite_search);
+    EXPECT_EQ(engine_worker().limits.nodes, 20000u);
+    EXPECT_EQ(engine_worker().limits.mate, 3);
+    EXPECT_FALSE(engine_worker().limits.infinite);
     go("go infinite");
-    EXPECT_TRUE(infinite_search);
+    EXPECT_TRUE(engine_worker().limits.infinite);
     go("go");
-    EXPECT_TRUE(infinite_search);  // no limit at all: analysis until stop
+    EXPECT_TRUE(engine_worker().limits.infinite);  // no limit at all: analysis until stop
     go("go movetime 100");
-    EXPECT_FALSE(infinite_search);
-    EXPECT_EQ(node_limit, 0u);
+    EXPECT_FALSE(engine_worker().limits.infinite);
+    EXPECT_EQ(engine_worker().limits.nodes, 0u);
     // The first limit reached ends the search: a movetime under a long clock stays the hard limit.
     go("go wtime 600000 btime 600000 movetime 500");
-    EXPECT_EQ(TIME_MAX, 490000);
+    EXPECT_EQ(engine_worker().limits.time_max, 490000);
 }
 
 }  // namespace
@@ -223,19 +226,19 @@ namespace {
 TEST(Limits, MoveOverheadIsKeptBackFromTheClockBeforeAnything) {
     options_initialization();
     go("go wtime 60000");
-    const int64_t with_default = TIME_DESIRED;
+    const int64_t with_default = engine_worker().limits.time_desired;
     MOVE_OVERHEAD = 0;
     go("go wtime 60000");
-    EXPECT_EQ(TIME_DESIRED, 1487500);
+    EXPECT_EQ(engine_worker().limits.time_desired, 1487500);
     EXPECT_EQ(with_default, (60000000 - 10000 - 500000) / 40);
     // Near the whole clock: the answer is still due before the clock runs out.
     MOVE_OVERHEAD = 900;
     go("go wtime 1000 btime 1000");
-    EXPECT_LE(TIME_MAX, 50000);
+    EXPECT_LE(engine_worker().limits.time_max, 50000);
     go("go wtime 800 btime 800");
-    EXPECT_EQ(TIME_MAX, 0);
+    EXPECT_EQ(engine_worker().limits.time_max, 0);
     go("go movetime 1000");
-    EXPECT_EQ(TIME_MAX, 500000);
+    EXPECT_EQ(engine_worker().limits.time_max, 500000);
     options_initialization();
 }
 

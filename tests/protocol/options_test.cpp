@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/setup.h"
+#include "protocol/engine.h"
 #include "protocol/wdl.h"
 #include "search/limits.h"
 #include "search/parameters.h"
@@ -85,7 +86,7 @@ TEST(Options, MoveOnPonderhitTakesItsThreeWordsInAnyCase) {
 
 TEST(Options, HashBeyondItsRangeOrBeyondTheMemoryKeepsAWorkingTable) {
     options_initialization();
-    initialization_zobrist(HASH);
+    table_resize_to(HASH);
     set("setoption name Hash value 65537");
     EXPECT_EQ(HASH, 256);
     // The upper end is taken when the machine has the memory; when not, the old table stays, and says so.
@@ -98,17 +99,18 @@ TEST(Options, HashBeyondItsRangeOrBeyondTheMemoryKeepsAWorkingTable) {
         EXPECT_EQ(HASH, 256);
         EXPECT_EQ(said, "info string no memory for a 65536 MB hash table, keeping the 256 MB one\n");
     }
-    EXPECT_EQ(zobrist_dimension, zobrist_entries_for(HASH));
-    entry_write(list_zobrist[zobrist_dimension - 1], zobrist_entry{});  // the whole table is there
+    EXPECT_EQ(engine_worker().table.zobrist_dimension, zobrist_entries_for(HASH));
+    entry_write(engine_worker().table.list_zobrist[engine_worker().table.zobrist_dimension - 1],
+                zobrist_entry{});  // the whole table is there
     set("setoption name Hash value 8");
     EXPECT_EQ(HASH, 8);
-    EXPECT_EQ(zobrist_dimension, zobrist_entries_for(8));
+    EXPECT_EQ(engine_worker().table.zobrist_dimension, zobrist_entries_for(8));
 }
 
 TEST(Options, MoveOverheadAndMultiPvTakeNumbersInTheirRanges) {
     options_initialization();
     EXPECT_EQ(MOVE_OVERHEAD, 10);
-    EXPECT_EQ(multi_pv, 1);
+    EXPECT_EQ(MULTI_PV, 1);
     const struct {
         const char* line;
         int overhead, lines;
@@ -122,7 +124,7 @@ TEST(Options, MoveOverheadAndMultiPvTakeNumbersInTheirRanges) {
     for (const auto& c : cases) {
         set(c.line);
         EXPECT_EQ(MOVE_OVERHEAD, c.overhead) << c.line;
-        EXPECT_EQ(multi_pv, c.lines) << c.line;
+        EXPECT_EQ(MULTI_PV, c.lines) << c.line;
     }
     options_initialization();
 }
@@ -138,8 +140,8 @@ TEST(Options, NameAndValueSharingOneBlankMatchNothing) {
 TEST(Options, ARefusedValueIsSaidAndTheOldValueKept) {
     const auto state = [] {
         return std::to_string(HASH) + " " + std::to_string(PONDER) + " " + std::to_string(MPH) + " " +
-               std::to_string(MOVE_OVERHEAD) + " " + std::to_string(multi_pv) + " " + std::to_string(chess960) + " " +
-               std::to_string(show_wdl) + " " + std::to_string(threads_count()) + " " +
+               std::to_string(MOVE_OVERHEAD) + " " + std::to_string(MULTI_PV) + " " + std::to_string(chess960) + " " +
+               std::to_string(show_wdl) + " " + std::to_string(threads_count(engine_shared())) + " " +
                std::to_string(static_cast<int>(parameters_selected())) + " " + std::to_string(strength_elo_wanted());
     };
     const struct {
@@ -173,7 +175,7 @@ TEST(Options, ARefusedValueIsSaidAndTheOldValueKept) {
     velkoro::testing::start_engine();  // the table and the helpers that Clear Hash clears
     for (const auto& c : cases) {
         options_initialization();
-        threads_set(1);
+        threads_set(engine_shared(), 1);
         const std::string before = state();
         ::testing::internal::CaptureStdout();
         set(c.line);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "movegen/movegen_support.h"
+#include "protocol/engine.h"
 #include "protocol/position_command.h"
 
 namespace velkoro {
@@ -61,7 +62,7 @@ TEST(display, diagram_fen_and_key) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), " 3 |   |   |   |   |   | N |   |   |"), lines.end());
     EXPECT_EQ(lines[lines.size() - 2], "Fen: rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
     char key[32];
-    snprintf(key, sizeof key, "Key: %016" PRIx64, DYNAMIC->key);
+    snprintf(key, sizeof key, "Key: %016" PRIx64, game_board().current->key);
     EXPECT_EQ(lines.back(), key);
 }
 

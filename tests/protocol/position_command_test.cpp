@@ -6,6 +6,7 @@
 #include "board/setup.h"
 #include "movegen/movegen_support.h"
 #include "movegen/perft.h"
+#include "protocol/engine.h"
 
 namespace velkoro {
 namespace {
@@ -27,7 +28,7 @@ std::string output_of(const std::string& command) {
 
 std::string fen_now() {
     char fen[128];
-    return fen_text(fen);
+    return fen_text(game_board(), fen);
 }
 
 // A sentence about the mirrored position: the colours' names exchanged.
@@ -41,17 +42,17 @@ std::string colours_exchanged(std::string text) {
 }
 
 int square(const char* name) { return make_square(name[0] - 'a', name[1] - '1'); }
-int plies() { return static_cast<int>(DYNAMIC - BOARD.dynamic_initial); }
+int plies() { return static_cast<int>(game_board().current - game_board().dynamic_initial); }
 
 TEST(position_command, start_position_and_two_moves) {
     run("position startpos moves e2e4 e7e5");
-    EXPECT_EQ(POSITION.white_to_move, 1);
-    EXPECT_EQ(DYNAMIC->reversible, 0);
-    EXPECT_EQ(DYNAMIC->en_passant, 0);  // no White pawn can take on e6
-    EXPECT_EQ(BOARD.stack_height, 2);
+    EXPECT_EQ(game_board().position.white_to_move, 1);
+    EXPECT_EQ(game_board().current->reversible, 0);
+    EXPECT_EQ(game_board().current->en_passant, 0);  // no White pawn can take on e6
+    EXPECT_EQ(game_board().stack_height, 2);
     EXPECT_EQ(plies(), 2);
-    EXPECT_EQ(POSITION.board[square("e5")], black_pawn);
-    EXPECT_EQ(STACK[2], DYNAMIC->key);
+    EXPECT_EQ(game_board().position.board[square("e5")], black_pawn);
+    EXPECT_EQ(game_board().stack[2], game_board().current->key);
 }
 
 TEST(position_command, fen_fields) {
@@ -77,42 +78,42 @@ TEST(position_command, fen_fields) {
     };
     for (const auto& entry : cases) {
         run(std::string("position fen ") + entry.fen);
-        EXPECT_EQ(POSITION.white_to_move, entry.white_to_move) << entry.fen;
-        EXPECT_EQ(DYNAMIC->castle, entry.castle) << entry.fen;
-        EXPECT_EQ(DYNAMIC->en_passant, entry.en_passant) << entry.fen;
-        EXPECT_EQ(DYNAMIC->reversible, entry.reversible) << entry.fen;
-        EXPECT_EQ(BOARD.stack_height, 0);
+        EXPECT_EQ(game_board().position.white_to_move, entry.white_to_move) << entry.fen;
+        EXPECT_EQ(game_board().current->castle, entry.castle) << entry.fen;
+        EXPECT_EQ(game_board().current->en_passant, entry.en_passant) << entry.fen;
+        EXPECT_EQ(game_board().current->reversible, entry.reversible) << entry.fen;
+        EXPECT_EQ(game_board().stack_height, 0);
     }
     // An absent side field keeps the side to move.
     run("position fen r3k2r/8/8/8/8/8/8/R3K2R b");
     run("position fen r3k2r/8/8/8/8/8/8/R3K2R");
-    EXPECT_EQ(POSITION.white_to_move, 0);
+    EXPECT_EQ(game_board().position.white_to_move, 0);
 }
 
 TEST(position_command, bishops_are_typed_by_their_square) {
     run("position fen 2b1kb2/8/8/8/8/8/8/2B1KB2 w - - 0 1");
-    EXPECT_EQ(POSITION.board[square("c1")], white_bishop_dark);
-    EXPECT_EQ(POSITION.board[square("f1")], white_bishop_light);
-    EXPECT_EQ(POSITION.board[square("c8")], black_bishop_light);
-    EXPECT_EQ(POSITION.board[square("f8")], black_bishop_dark);
+    EXPECT_EQ(game_board().position.board[square("c1")], white_bishop_dark);
+    EXPECT_EQ(game_board().position.board[square("f1")], white_bishop_light);
+    EXPECT_EQ(game_board().position.board[square("c8")], black_bishop_light);
+    EXPECT_EQ(game_board().position.board[square("f8")], black_bishop_dark);
 }
 
 TEST(position_command, move_tokens) {
     run("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8");
-    EXPECT_EQ(BOARD.stack_height, 2);
-    EXPECT_EQ(POSITION.board[square("f1")], white_rook);
-    EXPECT_EQ(POSITION.board[square("d8")], black_rook);
-    EXPECT_EQ(DYNAMIC->move, code("e8c8c"));
+    EXPECT_EQ(game_board().stack_height, 2);
+    EXPECT_EQ(game_board().position.board[square("f1")], white_rook);
+    EXPECT_EQ(game_board().position.board[square("d8")], black_rook);
+    EXPECT_EQ(game_board().current->move, code("e8c8c"));
 
     run("position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8b");
-    EXPECT_EQ(POSITION.board[square("e8")], white_bishop_light);
+    EXPECT_EQ(game_board().position.board[square("e8")], white_bishop_light);
     run("position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8q");
-    EXPECT_EQ(POSITION.board[square("e8")], white_queen);
+    EXPECT_EQ(game_board().position.board[square("e8")], white_queen);
 
     run("position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6");
-    EXPECT_EQ(BOARD.stack_height, 5);
-    EXPECT_EQ(DYNAMIC->move, code("e5d6e"));
-    EXPECT_EQ(POSITION.board[square("d5")], empty_square);
+    EXPECT_EQ(game_board().stack_height, 5);
+    EXPECT_EQ(game_board().current->move, code("e5d6e"));
+    EXPECT_EQ(game_board().position.board[square("d5")], empty_square);
 }
 
 // The first move that is no legal move ends the list with one line naming it and its number; the position stays
@@ -148,9 +149,9 @@ TEST(position_command, the_move_list_stops_at_its_first_illegal_move) {
                                   : "")
             << c.command;
         EXPECT_EQ(fen_now(), c.fen) << c.command;
-        EXPECT_EQ(BOARD.stack_height, plies()) << c.command;
+        EXPECT_EQ(game_board().stack_height, plies()) << c.command;
         if (plies()) {
-            EXPECT_EQ(STACK[BOARD.stack_height], DYNAMIC->key) << c.command;
+            EXPECT_EQ(game_board().stack[game_board().stack_height], game_board().current->key) << c.command;
         }
     }
 }
@@ -196,13 +197,13 @@ TEST(position_command, a_refused_fen_leaves_the_position_as_it_was) {
     for (const auto& c : cases) {
         run("position startpos moves e2e4");
         const std::string before = fen_now();
-        const uint64_t key = DYNAMIC->key;
+        const uint64_t key = game_board().current->key;
         EXPECT_EQ(output_of("position fen " + c.fen + " moves e7e5"),
                   std::string("info string FEN refused: ") + c.why + "; the position stays as it was\n")
             << c.fen;
         EXPECT_EQ(fen_now(), before) << c.fen;
-        EXPECT_EQ(DYNAMIC->key, key) << c.fen;
-        EXPECT_EQ(BOARD.stack_height, 1) << c.fen;
+        EXPECT_EQ(game_board().current->key, key) << c.fen;
+        EXPECT_EQ(game_board().stack_height, 1) << c.fen;
     }
 }
 
@@ -241,21 +242,21 @@ TEST(position_command, first_words_and_short_fens) {
               "info string position xyz refused, not startpos, fen or moves: the position stays as it was\n");
     EXPECT_EQ(output_of("position"),
               "info string position without startpos, fen or moves: the position stays as it was\n");
-    EXPECT_EQ(BOARD.stack_height, 1);
+    EXPECT_EQ(game_board().stack_height, 1);
     // A word where the list should start: the position is set up, and nothing after the word is played.
     EXPECT_EQ(output_of("position startpos e2e4"),
               "info string position: e2e4 where moves was wanted; nothing after it is played\n");
-    EXPECT_EQ(BOARD.stack_height, 0);
+    EXPECT_EQ(game_board().stack_height, 0);
     EXPECT_EQ(output_of("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 junk moves e2e4"),
               "info string position: junk where moves was wanted; nothing after it is played\n");
     EXPECT_EQ(fen_now(), "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     run("position startpos moves e2e4");
     run("position moves e7e5");  // the move list then applies to the current position
-    EXPECT_EQ(BOARD.stack_height, 2);
-    EXPECT_EQ(POSITION.board[square("e5")], black_pawn);
+    EXPECT_EQ(game_board().stack_height, 2);
+    EXPECT_EQ(game_board().position.board[square("e5")], black_pawn);
     run("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - moves e2e4");  // four fields, then the moves
-    EXPECT_EQ(BOARD.stack_height, 1);
-    EXPECT_EQ(POSITION.board[square("e4")], white_pawn);
+    EXPECT_EQ(game_board().stack_height, 1);
+    EXPECT_EQ(game_board().position.board[square("e4")], white_pawn);
 }
 
 TEST(position_command, overlong_words_are_cut_without_harm) {
@@ -263,9 +264,9 @@ TEST(position_command, overlong_words_are_cut_without_harm) {
     EXPECT_EQ(output_of("position startpos moves e2e4 " + std::string(3000, '4') + " e7e5"),
               "info string illegal move \"" + std::string(40, '4') +
                   "...\" (move 2) in position: ignored with the moves after it\n");
-    EXPECT_EQ(BOARD.stack_height, 1);
+    EXPECT_EQ(game_board().stack_height, 1);
     run("position " + std::string(3000, 's') + " moves d2d4");
-    EXPECT_EQ(BOARD.stack_height, 1);
+    EXPECT_EQ(game_board().stack_height, 1);
 }
 
 // Longer games than the per-ply records hold keep their most recent part, with keys and records in step.
@@ -273,18 +274,20 @@ TEST(position_command, a_very_long_game_keeps_its_recent_history) {
     std::string command = "position startpos moves";
     for (int i = 0; i < 300; ++i) command += " g1f3 g8f6 f3g1 f6g8";
     run(command);
-    EXPECT_EQ(plies(), BOARD.stack_height);
-    EXPECT_LE(BOARD.stack_height, history_limit);
-    EXPECT_GE(BOARD.stack_height, history_kept - 1);
-    EXPECT_EQ(STACK[BOARD.stack_height], DYNAMIC->key);
-    EXPECT_EQ(STACK[BOARD.stack_height - 4], DYNAMIC->key);  // the repetition is still visible
-    for (int i = 0; i <= BOARD.stack_height; ++i) ASSERT_EQ(STACK[i], BOARD.dynamic_initial[i].key) << i;
-    EXPECT_EQ(DYNAMIC->reversible, 1200 % 256);
-    const uint64_t key = DYNAMIC->key;
+    EXPECT_EQ(plies(), game_board().stack_height);
+    EXPECT_LE(game_board().stack_height, history_limit);
+    EXPECT_GE(game_board().stack_height, history_kept - 1);
+    EXPECT_EQ(game_board().stack[game_board().stack_height], game_board().current->key);
+    EXPECT_EQ(game_board().stack[game_board().stack_height - 4],
+              game_board().current->key);  // the repetition is still visible
+    for (int i = 0; i <= game_board().stack_height; ++i)
+        ASSERT_EQ(game_board().stack[i], game_board().dynamic_initial[i].key) << i;
+    EXPECT_EQ(game_board().current->reversible, 1200 % 256);
+    const uint64_t key = game_board().current->key;
     run("position startpos");
-    EXPECT_EQ(DYNAMIC->key, key);
+    EXPECT_EQ(game_board().current->key, key);
     run(command);
-    EXPECT_EQ(perft(2), 400u);
+    EXPECT_EQ(perft(game_board(), 2), 400u);
 }
 
 }  // namespace

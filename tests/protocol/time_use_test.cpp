@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "protocol/commands.h"
+#include "protocol/engine.h"
 #include "protocol/limits.h"
 #include "protocol/options.h"
 #include "search/control.h"
@@ -19,8 +20,8 @@ using namespace velkoro;
 
 void go(const std::string& line, parameter_set set) {
     parameters_select(set);
-    POSITION.white_to_move = 1;
-    GAME_NEW = 1;
+    game_board().position.white_to_move = 1;
+    engine_worker().root.GAME_NEW = 1;
     search_initialization(line.c_str());
 }
 
@@ -39,15 +40,17 @@ TEST(TimeUse, TheTunedSetNeverGivesOneMoveMoreThanAShareOfTheClock) {
                     if (moves) line += " movestogo " + std::to_string(moves);
                     go(line, parameter_set::tuned);
                     const int64_t left = (clock - overhead) * 1000, increment = inc * 1000;
-                    EXPECT_LE(TIME_MAX, left / 4 + increment) << line;
-                    EXPECT_LE(TIME_MAX, left * p.time_max_share / 100 + increment * p.time_increment_share / 100)
+                    EXPECT_LE(engine_worker().limits.time_max, left / 4 + increment) << line;
+                    EXPECT_LE(engine_worker().limits.time_max,
+                              left * p.time_max_share / 100 + increment * p.time_increment_share / 100)
                         << line;
-                    EXPECT_LE(TIME_DROP, left * p.time_drop_share / 100 + increment * p.time_increment_share / 100)
+                    EXPECT_LE(engine_worker().limits.time_drop,
+                              left * p.time_drop_share / 100 + increment * p.time_increment_share / 100)
                         << line;
                 }
     MOVE_OVERHEAD = 0;
     go("go wtime 26010 btime 38000 winc 1000 binc 1000", parameter_set::design);
-    EXPECT_EQ(TIME_MAX, 25510000 / 2);
+    EXPECT_EQ(engine_worker().limits.time_max, 25510000 / 2);
     parameters_select(parameter_set::tuned);
     options_initialization();
 }
@@ -56,19 +59,19 @@ constexpr int no_halt = -1;
 
 // The reason the poll after an iteration halts the search for, when it has thought that long.
 int halt_after(int64_t thinking, bool falling, int stable) {
-    MOVE_BAD = falling ? 1 : 0;
-    MOVE_BATTLE = 0;
-    EASY = 0;
-    root_stable = stable;
-    CLOCK = clock_() - thinking;
-    jump_ok = 1;
+    engine_worker().root.MOVE_BAD = falling ? 1 : 0;
+    engine_worker().root.MOVE_BATTLE = 0;
+    engine_worker().root.EASY = 0;
+    engine_worker().root.root_stable = stable;
+    engine_worker().limits.clock = clock_() - thinking;
+    engine_worker().polls.jump_ok = 1;
     int reason = no_halt;
     try {
-        iteration_poll(20);
+        iteration_poll(engine_worker(), 20);
     } catch (const search_abort& abort) {
         reason = abort.reason;
     }
-    jump_ok = 0;
+    engine_worker().polls.jump_ok = 0;
     return reason;
 }
 
@@ -100,20 +103,20 @@ TEST(TimeUse, AFallingScoreAndAStableBestMoveStopWhereTheSetSays) {
                 << (set == parameter_set::design ? " design" : " tuned");
         }
     }
-    MOVE_BAD = 0;
-    root_stable = 0;
+    engine_worker().root.MOVE_BAD = 0;
+    engine_worker().root.root_stable = 0;
     parameters_select(parameter_set::tuned);
 }
 
 // Thinking time after a ponderhit that goes on searching, four seconds into the pondering.
 int64_t thought_after_ponderhit(int mph) {
     MPH = mph;
-    EASY = 0;
-    PONDERING = 1;
-    CLOCK = clock_() - 4000000;
+    engine_worker().root.EASY = 0;
+    engine_worker().limits.pondering = 1;
+    engine_worker().limits.clock = clock_() - 4000000;
     ponderhit();
-    EXPECT_EQ(PONDERING, 0);
-    return clock_() - CLOCK;
+    EXPECT_EQ(engine_worker().limits.pondering, 0);
+    return clock_() - engine_worker().limits.clock;
 }
 
 TEST(TimeUse, APonderhitCountsTheShareOfThePonderingTheTableKeeps) {

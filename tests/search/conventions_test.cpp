@@ -5,6 +5,7 @@
 
 #include "board/make.h"
 #include "movegen/movegen_support.h"
+#include "protocol/engine.h"
 #include "search/state.h"
 #include "search_support.h"
 
@@ -17,7 +18,7 @@ using testing_support::search_root;
 
 uint64_t key_of_fen(const std::string& fen) {
     search_fen(fen);
-    return DYNAMIC->key;
+    return game_board().current->key;
 }
 
 TEST(null_move, passes_the_turn_and_comes_back_unchanged) {
@@ -33,53 +34,54 @@ TEST(null_move, passes_the_turn_and_comes_back_unchanged) {
     for (const case_t& c : cases) {
         const uint64_t passed_key = key_of_fen(c.passed);
         search_fen(c.fen);
-        const dynamic_record before = *DYNAMIC;
-        const int height = BOARD.stack_height, side = POSITION.white_to_move;
-        const uint64_t nulls = move_null_number;
-        make_null();
-        EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 2);
-        EXPECT_EQ(DYNAMIC->key, passed_key) << c.fen;
-        EXPECT_EQ(STACK[BOARD.stack_height], passed_key);
-        EXPECT_EQ(BOARD.stack_height, height + 1);
-        EXPECT_EQ(POSITION.white_to_move, side ^ 1);
-        EXPECT_EQ(DYNAMIC->en_passant, 0);
-        EXPECT_EQ(DYNAMIC->reversible, before.reversible + 1);
-        EXPECT_EQ(DYNAMIC->valuation_score, -before.valuation_score - 5);
-        EXPECT_EQ(DYNAMIC->material_flags & 3, 0);  // no second null move in a row
-        EXPECT_EQ(DYNAMIC->move, 0);
-        EXPECT_EQ(move_null_number, nulls + 1);
-        cancel_null();
-        EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 1);
-        EXPECT_EQ(BOARD.stack_height, height);
-        EXPECT_EQ(POSITION.white_to_move, side);
-        EXPECT_EQ(DYNAMIC->material_flags, before.material_flags);
-        EXPECT_EQ(DYNAMIC->key, before.key);
+        const dynamic_record before = *game_board().current;
+        const int height = game_board().stack_height, side = game_board().position.white_to_move;
+        const uint64_t nulls = engine_worker().move_null_number;
+        make_null(engine_worker());
+        EXPECT_EQ(game_board().current, game_board().dynamic_initial + 2);
+        EXPECT_EQ(game_board().current->key, passed_key) << c.fen;
+        EXPECT_EQ(game_board().stack[game_board().stack_height], passed_key);
+        EXPECT_EQ(game_board().stack_height, height + 1);
+        EXPECT_EQ(game_board().position.white_to_move, side ^ 1);
+        EXPECT_EQ(game_board().current->en_passant, 0);
+        EXPECT_EQ(game_board().current->reversible, before.reversible + 1);
+        EXPECT_EQ(game_board().current->valuation_score, -before.valuation_score - 5);
+        EXPECT_EQ(game_board().current->material_flags & 3, 0);  // no second null move in a row
+        EXPECT_EQ(game_board().current->move, 0);
+        EXPECT_EQ(engine_worker().move_null_number, nulls + 1);
+        cancel_null(engine_worker());
+        EXPECT_EQ(game_board().current, game_board().dynamic_initial + 1);
+        EXPECT_EQ(game_board().stack_height, height);
+        EXPECT_EQ(game_board().position.white_to_move, side);
+        EXPECT_EQ(game_board().current->material_flags, before.material_flags);
+        EXPECT_EQ(game_board().current->key, before.key);
     }
 }
 
 TEST(null_move, needs_pieces_of_the_side_to_move) {
     search_fen("4k3/pppp4/8/8/8/8/4P3/4K2R w - - 0 1");
-    EXPECT_TRUE(null_allowed<White>());
-    EXPECT_FALSE(null_allowed<Black>());
-    make_null();
-    EXPECT_FALSE(null_allowed<White>());
-    cancel_null();
-    EXPECT_TRUE(null_allowed<White>());
+    EXPECT_TRUE(null_allowed<White>(engine_worker()));
+    EXPECT_FALSE(null_allowed<Black>(engine_worker()));
+    make_null(engine_worker());
+    EXPECT_FALSE(null_allowed<White>(engine_worker()));
+    cancel_null(engine_worker());
+    EXPECT_TRUE(null_allowed<White>(engine_worker()));
 }
 
 TEST(null_move, reply_depth_shrinks_with_the_margin_over_beta) {
     search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-    const int32_t v = DYNAMIC->valuation_score;
+    const int32_t v = game_board().current->valuation_score;
     struct case_t {
         int32_t margin, depth;
     };
     const case_t cases[] = {{0, 12}, {31, 12}, {32, 11}, {95, 10}, {96, 9}, {5000, 9}};
     parameters_select(parameter_set::design);
-    for (const case_t& c : cases) EXPECT_EQ(null_depth(20, v - c.margin), c.depth) << c.margin;
+    for (const case_t& c : cases) EXPECT_EQ(null_depth(engine_worker(), 20, v - c.margin), c.depth) << c.margin;
     // The tuned set may also reduce by the depth itself.
     parameters_select(parameter_set::tuned);
     const int by_depth = PARAMETERS.null_depth_divisor ? 20 / PARAMETERS.null_depth_divisor : 0;
-    for (const case_t& c : cases) EXPECT_EQ(null_depth(20, v - c.margin), c.depth - by_depth) << c.margin;
+    for (const case_t& c : cases)
+        EXPECT_EQ(null_depth(engine_worker(), 20, v - c.margin), c.depth - by_depth) << c.margin;
 }
 
 TEST(undo_test, catches_only_a_quiet_return_of_the_own_last_move) {
@@ -99,8 +101,8 @@ TEST(undo_test, catches_only_a_quiet_return_of_the_own_last_move) {
     for (const case_t& c : cases) {
         search_root("startpos");
         for (size_t i = 0; i < c.line.size(); ++i)
-            (i % 2 ? do_black : do_white)(static_cast<uint16_t>(code(c.line[i])));
-        EXPECT_EQ(undo_test(code(c.move), c.beta), c.undo) << c.move;
+            (i % 2 ? do_black : do_white)(game_board(), static_cast<uint16_t>(code(c.line[i])));
+        EXPECT_EQ(undo_test(engine_worker(), code(c.move), c.beta), c.undo) << c.move;
     }
 }
 
@@ -117,25 +119,25 @@ TEST(history, updates_move_toward_the_limits_by_depth) {
         {0xFF00, 20, 0xFF00, 0xEB14},
     };
     for (const case_t& c : cases) {
-        MOVEGEN.history_value[white_knight][21] = c.before;
-        history_good(white_knight, 21, c.depth);
-        EXPECT_EQ(MOVEGEN.history_value[white_knight][21], c.good) << c.depth;
-        MOVEGEN.history_value[white_knight][21] = c.before;
-        history_bad(white_knight, 21, c.depth);
-        EXPECT_EQ(MOVEGEN.history_value[white_knight][21], c.bad) << c.depth;
+        engine_worker().moves.history_value[white_knight][21] = c.before;
+        history_good(engine_worker().moves, white_knight, 21, c.depth);
+        EXPECT_EQ(engine_worker().moves.history_value[white_knight][21], c.good) << c.depth;
+        engine_worker().moves.history_value[white_knight][21] = c.before;
+        history_bad(engine_worker().moves, white_knight, 21, c.depth);
+        EXPECT_EQ(engine_worker().moves.history_value[white_knight][21], c.bad) << c.depth;
     }
-    history_reset();
+    engine_worker().moves.clear();
 }
 
 TEST(killers, a_new_cut_move_shifts_the_first_killer) {
     search_root("startpos");
-    killer_update(code("g1f3"));
-    killer_update(code("b1c3"));
-    EXPECT_EQ(ply_here()->killer_1, code("b1c3"));
-    EXPECT_EQ(ply_here()->killer_2, code("g1f3"));
-    killer_update(code("b1c3"));
-    EXPECT_EQ(ply_here()->killer_1, code("b1c3"));
-    EXPECT_EQ(ply_here()->killer_2, code("g1f3"));
+    killer_update(engine_worker(), code("g1f3"));
+    killer_update(engine_worker(), code("b1c3"));
+    EXPECT_EQ(ply_here(engine_worker())->killer_1, code("b1c3"));
+    EXPECT_EQ(ply_here(engine_worker())->killer_2, code("g1f3"));
+    killer_update(engine_worker(), code("b1c3"));
+    EXPECT_EQ(ply_here(engine_worker())->killer_1, code("b1c3"));
+    EXPECT_EQ(ply_here(engine_worker())->killer_2, code("g1f3"));
 }
 
 TEST(quiet_move, castling_is_quiet_captures_en_passant_and_promotions_are_not) {

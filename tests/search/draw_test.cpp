@@ -5,6 +5,7 @@
 
 #include "board/make.h"
 #include "movegen/movegen_support.h"
+#include "protocol/engine.h"
 #include "search_support.h"
 
 namespace velkoro {
@@ -18,14 +19,14 @@ constexpr uint64_t probe_key = 0x123456789abcdefULL;
 // The current position's key planted at one stack index, with a given stack height and reversible count.
 bool repeats_with(int height, int reversible, int planted) {
     testing_support::start_search_tables();
-    DYNAMIC = BOARD.dynamic_initial + 1;
-    for (int i = 0; i <= height; ++i) STACK[i] = 1000 + i;
-    BOARD.stack_height = height;
-    STACK[height] = probe_key;
-    if (planted >= 0) STACK[planted] = probe_key;
-    DYNAMIC->key = probe_key;
-    DYNAMIC->reversible = static_cast<uint8_t>(reversible);
-    return draw_tests();
+    game_board().current = game_board().dynamic_initial + 1;
+    for (int i = 0; i <= height; ++i) game_board().stack[i] = 1000 + i;
+    game_board().stack_height = height;
+    game_board().stack[height] = probe_key;
+    if (planted >= 0) game_board().stack[planted] = probe_key;
+    game_board().current->key = probe_key;
+    game_board().current->reversible = static_cast<uint8_t>(reversible);
+    return draw_tests(game_board());
 }
 
 TEST(repetition, compares_same_side_positions_within_the_reversible_stretch) {
@@ -56,25 +57,26 @@ TEST(repetition, knights_out_and_back_repeat_at_the_fourth_ply_of_the_search) {
     search_root("startpos moves e2e4 e7e5");
     const char* line[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_FALSE(draw_tests()) << i;
-        (i % 2 ? do_black : do_white)(static_cast<uint16_t>(code(line[i])));
+        EXPECT_FALSE(draw_tests(game_board())) << i;
+        (i % 2 ? do_black : do_white)(game_board(), static_cast<uint16_t>(code(line[i])));
     }
-    EXPECT_TRUE(draw_tests());
-    for (int i = 3; i >= 0; --i) (i % 2 ? cancel_black : cancel_white)(static_cast<uint16_t>(code(line[i])));
-    EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 1);
+    EXPECT_TRUE(draw_tests(game_board()));
+    for (int i = 3; i >= 0; --i)
+        (i % 2 ? cancel_black : cancel_white)(game_board(), static_cast<uint16_t>(code(line[i])));
+    EXPECT_EQ(game_board().current, game_board().dynamic_initial + 1);
 }
 
 TEST(repetition, analysis_counts_a_game_position_only_once_it_occurred_twice) {
     const std::string once = "startpos moves g1f3 g8f6 f3g1 f6g8";
     const std::string twice = once + " g1f3 g8f6 f3g1 f6g8";
     search_root(once, false);
-    EXPECT_TRUE(draw_tests());
+    EXPECT_TRUE(draw_tests(game_board()));
     search_root(once, true);
-    EXPECT_FALSE(draw_tests());
+    EXPECT_FALSE(draw_tests(game_board()));
     search_root(twice, true);
-    EXPECT_TRUE(draw_tests());
-    EXPECT_EQ(STACK[4], 0u);  // seen at 4 but not again before the root
-    EXPECT_NE(STACK[0], 0u);
+    EXPECT_TRUE(draw_tests(game_board()));
+    EXPECT_EQ(game_board().stack[4], 0u);  // seen at 4 but not again before the root
+    EXPECT_NE(game_board().stack[0], 0u);
 }
 
 }  // namespace

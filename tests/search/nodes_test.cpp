@@ -9,6 +9,7 @@
 #include "board/make.h"
 #include "board/position.h"
 #include "movegen/generators.h"
+#include "protocol/engine.h"
 #include "protocol/limits.h"
 #include "search/conventions.h"
 #include "search/search_support.h"
@@ -28,41 +29,49 @@ enum class kind { half, cut, total, exclude, pv };
 // A root as the driver leaves it, with every table a search learns from cleared, so runs are reproducible.
 void fresh(const std::string& fen) {
     search_fen(fen);
-    history_reset();
-    maximum_positional_gain_clear();
-    value_zobrist_clear();
-    SEARCH.stack_clear();
-    ANALYSIS = 0;
-    BOARD.move_white_number = BOARD.move_black_number = 0;
+    engine_worker().moves.clear();
+    engine_worker().eval.gains.clear();
+    engine_worker().eval.value_cache_clear();
+    engine_worker().search.stack_clear();
+    engine_worker().limits.analysis = 0;
+    game_board().move_white_number = game_board().move_black_number = 0;
 }
 
-bool side_in_check() { return (POSITION.white_to_move ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0; }
+bool side_in_check() {
+    return (game_board().position.white_to_move ? game_board().current->white_in_check
+                                                : game_board().current->black_in_check) != 0;
+}
 
 template <Color Us>
 int run_as(kind k, int beta, int depth, uint32_t move) {
     const bool check = side_in_check();
     switch (k) {
         case kind::half:
-            return check ? search_half_check<Us>(beta, depth) : search_half<Us>(beta, depth);
+            return check ? search_half_check<Us>(engine_worker(), beta, depth)
+                         : search_half<Us>(engine_worker(), beta, depth);
         case kind::cut:
-            return check ? node_cut_check<Us>(beta, depth) : node_cut<Us>(beta, depth);
+            return check ? node_cut_check<Us>(engine_worker(), beta, depth)
+                         : node_cut<Us>(engine_worker(), beta, depth);
         case kind::total:
-            return check ? node_total_check<Us>(beta, depth) : node_total<Us>(beta, depth);
+            return check ? node_total_check<Us>(engine_worker(), beta, depth)
+                         : node_total<Us>(engine_worker(), beta, depth);
         case kind::exclude:
-            return check ? exclude_check<Us>(beta, depth, move) : exclude<Us>(beta, depth, move);
+            return check ? exclude_check<Us>(engine_worker(), beta, depth, move)
+                         : exclude<Us>(engine_worker(), beta, depth, move);
         case kind::pv:
-            return node_pv<Us>(beta - 1000, beta, depth, check);
+            return node_pv<Us>(engine_worker(), beta - 1000, beta, depth, check);
     }
     return 0;
 }
 // The routine of the side to move; for pv, beta is the upper bound of the window (beta - 1000, beta).
 int run(kind k, int beta, int depth, uint32_t move = 0) {
-    return POSITION.white_to_move ? run_as<White>(k, beta, depth, move) : run_as<Black>(k, beta, depth, move);
+    return game_board().position.white_to_move ? run_as<White>(k, beta, depth, move)
+                                               : run_as<Black>(k, beta, depth, move);
 }
 
 int run_as_pv(int alpha, int beta, int depth) {
-    return POSITION.white_to_move ? node_pv_white(alpha, beta, depth, side_in_check())
-                                  : node_pv_black(alpha, beta, depth, side_in_check());
+    return game_board().position.white_to_move ? node_pv_white(engine_worker(), alpha, beta, depth, side_in_check())
+                                               : node_pv_black(engine_worker(), alpha, beta, depth, side_in_check());
 }
 
 uint32_t code(const char* text) {
@@ -92,16 +101,17 @@ TEST(node_pv, solves_mates_and_stalemates_for_both_colours) {
             const std::string fen = mirrored ? mirror_fen(c.fen) : c.fen;
             SCOPED_TRACE(fen);
             fresh(fen);
-            const uint64_t key = DYNAMIC->key;
-            const int v = POSITION.white_to_move ? node_pv_white(-30000, 30000, c.depth, side_in_check())
-                                                 : node_pv_black(-30000, 30000, c.depth, side_in_check());
+            const uint64_t key = game_board().current->key;
+            const int v = game_board().position.white_to_move
+                              ? node_pv_white(engine_worker(), -30000, 30000, c.depth, side_in_check())
+                              : node_pv_black(engine_worker(), -30000, 30000, c.depth, side_in_check());
             EXPECT_EQ(v, c.score);
             uint32_t best = 0;
             if (*c.best == '*')
-                best = DYNAMIC[1].move;
+                best = game_board().current[1].move;
             else if (*c.best)
                 best = mirrored ? mirror_code(code(c.best)) : code(c.best);
-            EXPECT_EQ(DYNAMIC[1].move, best);
+            EXPECT_EQ(game_board().current[1].move, best);
             const auto e = entry_of(key);
             if (*c.best) {
                 // An exact score with its move, for the report and the next search.
@@ -135,7 +145,7 @@ TEST(null_window_nodes, no_legal_move) {
     for (kind k : {kind::half, kind::cut, kind::total}) {
         fresh(solved[3].fen);
         // A beta close to the evaluation keeps the full order, which alone can tell a stalemate.
-        EXPECT_EQ(run(k, DYNAMIC->valuation_score, 8), 0);
+        EXPECT_EQ(run(k, game_board().current->valuation_score, 8), 0);
     }
     // Far below beta only captures and checks are listed, and far above it the node would stand on its score
     // or pass: a stalemate still scores 0, at every depth. In the second one Black has a (pinned) bishop, so a
@@ -146,13 +156,13 @@ TEST(null_window_nodes, no_legal_move) {
                 for (const int margin : {-1500, -500, 500, 1500}) {
                     for (const bool mirrored : {false, true}) {
                         fresh(mirrored ? mirror_fen(stalemate) : std::string(stalemate));
-                        EXPECT_EQ(run(k, DYNAMIC->valuation_score + margin, depth), 0)
+                        EXPECT_EQ(run(k, game_board().current->valuation_score + margin, depth), 0)
                             << stalemate << " " << depth << " " << margin << " " << mirrored;
                     }
                 }
     for (kind k : {kind::half, kind::cut, kind::total}) {
         fresh(solved[2].fen);
-        const uint64_t key = DYNAMIC->key;
+        const uint64_t key = game_board().current->key;
         EXPECT_EQ(run(k, 0, 8), -30000);
         const auto e = entry_of(key);
         ASSERT_TRUE(e.has_value());
@@ -165,7 +175,7 @@ TEST(null_window_nodes, fail_low_and_fail_high_bounds_and_flags) {
     // The queen on d5 hangs to the knight.
     const char* fen = "4k3/pp6/8/3q4/8/4N3/PP6/4K3 w - - 0 1";
     fresh(fen);
-    const uint64_t key = DYNAMIC->key;
+    const uint64_t key = game_board().current->key;
     EXPECT_EQ(run(kind::cut, 2000, 10), 1999) << "a cut node fails low with exactly beta - 1";
     auto e = entry_of(key);
     ASSERT_TRUE(e.has_value());
@@ -181,26 +191,26 @@ TEST(null_window_nodes, fail_low_and_fail_high_bounds_and_flags) {
     EXPECT_TRUE(e->flags & flag_all);
     EXPECT_EQ(e->move, code("e3d5"));
     // The all node's lower bound does not end a cut node, which searches again; another all node takes it.
-    BOARD.move_white_number = BOARD.move_black_number = 0;
-    EXPECT_EQ(node_total_white(200, 10), high);
-    EXPECT_EQ(BOARD.move_white_number + BOARD.move_black_number, 0u);
-    EXPECT_GE(node_cut_white(200, 10), 200);
-    EXPECT_GT(BOARD.move_white_number + BOARD.move_black_number, 0u);
+    game_board().move_white_number = game_board().move_black_number = 0;
+    EXPECT_EQ(node_total_white(engine_worker(), 200, 10), high);
+    EXPECT_EQ(game_board().move_white_number + game_board().move_black_number, 0u);
+    EXPECT_GE(node_cut_white(engine_worker(), 200, 10), 200);
+    EXPECT_GT(game_board().move_white_number + game_board().move_black_number, 0u);
 }
 
 TEST(null_window_nodes, quiet_fail_high_updates_killers_and_history_a_capture_does_not) {
     // The back-rank mate is quiet; the queen capture of the other position is not.
     fresh(solved[0].fen);
-    const uint16_t before = MOVEGEN.history_value[white_rook][56];
-    EXPECT_GE(node_cut_white(2000, 8), 2000);
-    EXPECT_EQ(ply_here()->killer_1, code("a1a8"));
-    EXPECT_GT(MOVEGEN.history_value[white_rook][56], before);
+    const uint16_t before = engine_worker().moves.history_value[white_rook][56];
+    EXPECT_GE(node_cut_white(engine_worker(), 2000, 8), 2000);
+    EXPECT_EQ(ply_here(engine_worker())->killer_1, code("a1a8"));
+    EXPECT_GT(engine_worker().moves.history_value[white_rook][56], before);
 
     fresh("4k3/pp6/8/3q4/8/4N3/PP6/4K3 w - - 0 1");
-    ply_here()->killer_1 = 77;
-    EXPECT_GE(node_cut_white(200, 8), 200);
-    EXPECT_EQ(ply_here()->killer_1, 77);
-    EXPECT_EQ(ply_here()->killer_2, 0);
+    ply_here(engine_worker())->killer_1 = 77;
+    EXPECT_GE(node_cut_white(engine_worker(), 200, 8), 200);
+    EXPECT_EQ(ply_here(engine_worker())->killer_1, 77);
+    EXPECT_EQ(ply_here(engine_worker())->killer_2, 0);
 }
 
 TEST(exclude, the_only_legal_move_left_out) {
@@ -219,7 +229,7 @@ TEST(exclude, the_only_legal_move_left_out) {
             const std::string fen = mirrored ? mirror_fen(c.fen) : c.fen;
             SCOPED_TRACE(fen);
             fresh(fen);
-            const uint64_t key = DYNAMIC->key;
+            const uint64_t key = game_board().current->key;
             const uint32_t m = mirrored ? mirror_code(code(c.move)) : code(c.move);
             EXPECT_EQ(run(kind::exclude, 100, 10, m), c.result);
             EXPECT_FALSE(entry_of(key).has_value());
@@ -233,26 +243,26 @@ TEST(exclude, the_only_legal_move_left_out) {
 namespace velkoro {
 namespace {
 
-uint64_t moves_made() { return BOARD.move_white_number + BOARD.move_black_number; }
+uint64_t moves_made() { return game_board().move_white_number + game_board().move_black_number; }
 
 TEST(search_half, razor_and_static_cut_off_come_before_the_table_and_the_search) {
     // The start position again after both knights went out and back: a repetition, a draw below the razor.
     testing_support::search_root("startpos moves g1f3 g8f6 f3g1 f6g8");
-    const int score = DYNAMIC->valuation_score;
-    EXPECT_EQ(search_half_white(score + 1126, 4), score + 1125);
-    EXPECT_EQ(search_half_white(score + 1125, 4), 0);
-    EXPECT_EQ(node_cut_white(score, 8), 0);
+    const int score = game_board().current->valuation_score;
+    EXPECT_EQ(search_half_white(engine_worker(), score + 1126, 4), score + 1125);
+    EXPECT_EQ(search_half_white(engine_worker(), score + 1125, 4), 0);
+    EXPECT_EQ(node_cut_white(engine_worker(), score, 8), 0);
 
     fresh("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    const int s = DYNAMIC->valuation_score;
-    const uint64_t key = DYNAMIC->key;
+    const int s = game_board().current->valuation_score;
+    const uint64_t key = game_board().current->key;
     for (int depth = 2; depth <= 7; ++depth) {
-        EXPECT_EQ(search_half_white(s - 10 * depth - 70, depth), s);
+        EXPECT_EQ(search_half_white(engine_worker(), s - 10 * depth - 70, depth), s);
         EXPECT_EQ(moves_made(), 0u);
         EXPECT_FALSE(entry_of(key).has_value()) << "a static cut-off stores nothing";
     }
     // One above the margin the node goes on (here the null move decides) and leaves a bound.
-    search_half_white(s - 10 * 3 - 69, 3);
+    search_half_white(engine_worker(), s - 10 * 3 - 69, 3);
     EXPECT_TRUE(entry_of(key).has_value());
 }
 
@@ -260,17 +270,18 @@ TEST(node_cut, null_move_fail_high_stores_only_without_a_hash_move) {
     // A rook up: passing is good enough for any modest beta.
     const char* fen = "4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1";
     fresh(fen);
-    const uint64_t key = DYNAMIC->key;
-    const int beta = DYNAMIC->valuation_score - 200;
-    EXPECT_GE(node_cut_white(beta, 10), beta);
+    const uint64_t key = game_board().current->key;
+    const int beta = game_board().current->valuation_score - 200;
+    EXPECT_GE(node_cut_white(engine_worker(), beta, 10), beta);
     auto e = entry_of(key);
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->depth_lower, 10);
     EXPECT_EQ(e->move, 0);
 
     fresh(fen);
-    store_lower(key, 2, code("a1a7"), beta - 500);  // a shallow bound below beta: only a hash move
-    EXPECT_GE(node_cut_white(beta, 10), beta);
+    store_lower(engine_worker().table, ply(engine_worker()), key, 2, code("a1a7"),
+                beta - 500);  // a shallow bound below beta: only a hash move
+    EXPECT_GE(node_cut_white(engine_worker(), beta, 10), beta);
     e = entry_of(key);
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->depth_lower, 2);
@@ -280,19 +291,19 @@ TEST(node_cut, null_move_fail_high_stores_only_without_a_hash_move) {
 TEST(node_pv, exact_entries_end_the_node_unless_analysing) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     fresh(fen);
-    const int v = node_pv_white(-30000, 30000, 8, false);
-    const uint32_t best = DYNAMIC[1].move;
+    const int v = node_pv_white(engine_worker(), -30000, 30000, 8, false);
+    const uint32_t best = game_board().current[1].move;
     ASSERT_NE(best, 0u);
-    const auto e = entry_of(DYNAMIC->key);
+    const auto e = entry_of(game_board().current->key);
     ASSERT_TRUE(e.has_value());
     EXPECT_TRUE(e->flags & flag_exact);
-    BOARD.move_white_number = BOARD.move_black_number = 0;
-    EXPECT_EQ(node_pv_white(-30000, 30000, 8, false), v);
+    game_board().move_white_number = game_board().move_black_number = 0;
+    EXPECT_EQ(node_pv_white(engine_worker(), -30000, 30000, 8, false), v);
     EXPECT_EQ(moves_made(), 0u);
-    EXPECT_EQ(DYNAMIC[1].move, best) << "the stored move is handed back";
-    ANALYSIS = 1;
-    node_pv_white(-30000, 30000, 8, false);
-    ANALYSIS = 0;
+    EXPECT_EQ(game_board().current[1].move, best) << "the stored move is handed back";
+    engine_worker().limits.analysis = 1;
+    node_pv_white(engine_worker(), -30000, 30000, 8, false);
+    engine_worker().limits.analysis = 0;
     EXPECT_GT(moves_made(), 0u);
 }
 
@@ -301,31 +312,32 @@ TEST(node_pv, fail_high_leaves_a_lower_bound_and_a_killer) {
         const std::string fen = mirrored ? mirror_fen(solved[0].fen) : solved[0].fen;
         const uint32_t mate = mirrored ? mirror_code(code("a1a8")) : code("a1a8");
         fresh(fen);
-        const uint64_t key = DYNAMIC->key;
-        const int v = mirrored ? node_pv_black(-30000, 100, 6, false) : node_pv_white(-30000, 100, 6, false);
+        const uint64_t key = game_board().current->key;
+        const int v = mirrored ? node_pv_black(engine_worker(), -30000, 100, 6, false)
+                               : node_pv_white(engine_worker(), -30000, 100, 6, false);
         EXPECT_GE(v, 100);
-        EXPECT_EQ(DYNAMIC[1].move, mate);
+        EXPECT_EQ(game_board().current[1].move, mate);
         const auto e = entry_of(key);
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->move, mate);
         EXPECT_EQ(e->depth_lower, 6);
         EXPECT_FALSE(e->flags & flag_exact);
-        EXPECT_EQ(ply_here()->killer_1, mate);
+        EXPECT_EQ(ply_here(engine_worker())->killer_1, mate);
     }
 }
 
 TEST(nodes, answer_statically_at_the_ply_limit) {
     // Deep in a line of checks and extensions nothing more is searched, and nothing runs past the records.
     fresh("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    dynamic_record* const root = DYNAMIC;
-    BOARD.dynamic_initial[1 + ply_maximum] = *root;
-    DYNAMIC = BOARD.dynamic_initial + 1 + ply_maximum;
-    const int s = DYNAMIC->valuation_score;
+    dynamic_record* const root = game_board().current;
+    game_board().dynamic_initial[1 + ply_maximum] = *root;
+    game_board().current = game_board().dynamic_initial + 1 + ply_maximum;
+    const int s = game_board().current->valuation_score;
     for (kind k : {kind::half, kind::cut, kind::total, kind::exclude, kind::pv}) {
         EXPECT_EQ(run(k, s + 10, 12, code("e1e2")), s);
     }
     EXPECT_EQ(moves_made(), 0u);
-    DYNAMIC = root;
+    game_board().current = root;
 }
 
 // Deeper searches from varied positions: singular tests, iterative deepening, reductions and checks all run,
@@ -343,18 +355,18 @@ TEST(nodes, deep_searches_restore_the_position) {
             const std::string f = mirrored ? mirror_fen(fen) : fen;
             SCOPED_TRACE(f);
             fresh(f);
-            const dynamic_record before = *DYNAMIC;
-            const position_record board = POSITION;
-            const int height = BOARD.stack_height;
+            const dynamic_record before = *game_board().current;
+            const position_record board = game_board().position;
+            const int height = game_board().stack_height;
             int alpha = -30000, beta = 30000;
             for (int depth = 2; depth <= 18; depth += 4) {
                 const int v = run_as_pv(alpha, beta, depth);
                 EXPECT_GE(v, -30000);
                 EXPECT_LE(v, 30000);
-                EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 1);
-                EXPECT_EQ(BOARD.stack_height, height);
-                EXPECT_EQ(DYNAMIC->key, before.key);
-                EXPECT_EQ(memcmp(&POSITION, &board, sizeof board), 0);
+                EXPECT_EQ(game_board().current, game_board().dynamic_initial + 1);
+                EXPECT_EQ(game_board().stack_height, height);
+                EXPECT_EQ(game_board().current->key, before.key);
+                EXPECT_EQ(memcmp(&game_board().position, &board, sizeof board), 0);
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include "board/make.h"
 #include "movegen/movegen_support.h"
+#include "protocol/engine.h"
 #include "search/conventions.h"
 #include "search_support.h"
 
@@ -18,19 +19,22 @@ using testing_support::entry_of;
 using testing_support::mirror_fen;
 using testing_support::search_fen;
 
-bool white() { return POSITION.white_to_move != 0; }
-bool checked() { return (white() ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0; }
+bool white() { return game_board().position.white_to_move != 0; }
+bool checked() { return (white() ? game_board().current->white_in_check : game_board().current->black_in_check) != 0; }
 
 // The routine a caller would pick for the side to move and its check state.
 int32_t fine(int32_t beta, int32_t depth) {
-    if (checked()) return white() ? search_fine_check_white(beta, depth) : search_fine_check_black(beta, depth);
-    return white() ? search_fine_white(beta, depth) : search_fine_black(beta, depth);
+    if (checked())
+        return white() ? search_fine_check_white(engine_worker(), beta, depth)
+                       : search_fine_check_black(engine_worker(), beta, depth);
+    return white() ? search_fine_white(engine_worker(), beta, depth) : search_fine_black(engine_worker(), beta, depth);
 }
 int32_t pv_fine(int32_t alpha, int32_t beta, int32_t depth) {
     if (checked())
-        return white() ? pv_search_fine_check_white(alpha, beta, depth)
-                       : pv_search_fine_check_black(alpha, beta, depth);
-    return white() ? pv_search_fine_white(alpha, beta, depth) : pv_search_fine_black(alpha, beta, depth);
+        return white() ? pv_search_fine_check_white(engine_worker(), alpha, beta, depth)
+                       : pv_search_fine_check_black(engine_worker(), alpha, beta, depth);
+    return white() ? pv_search_fine_white(engine_worker(), alpha, beta, depth)
+                   : pv_search_fine_black(engine_worker(), alpha, beta, depth);
 }
 
 uint32_t mirror_move(uint32_t move) { return testing_support::mirror_word(move); }
@@ -41,7 +45,7 @@ void both_colours(const std::string& fen, Check check) {
     for (const std::string& f : {fen, mirror_fen(fen)}) {
         SCOPED_TRACE(f);
         search_fen(f);
-        check(DYNAMIC->valuation_score, f != fen);
+        check(game_board().current->valuation_score, f != fen);
     }
 }
 
@@ -53,7 +57,7 @@ TEST(quiescence, draw_tests_come_before_the_bound_clamp) {
     both_colours("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 80", [](int32_t, bool) {
         EXPECT_EQ(fine(30000, 0), 29999);
         EXPECT_EQ(fine(-30000, 0), -29999);
-        EXPECT_EQ(testing_support::entries_with_lock(DYNAMIC->key), 0);
+        EXPECT_EQ(testing_support::entries_with_lock(game_board().current->key), 0);
         EXPECT_EQ(pv_fine(30001, 30002, 1), 30000);
         EXPECT_EQ(pv_fine(-30002, -30001, 1), -30000);
     });
@@ -63,7 +67,7 @@ TEST(quiescence, a_stand_pat_cut_off_writes_nothing) {
     both_colours("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1", [](int32_t eval, bool) {
         EXPECT_EQ(fine(eval + 5, 0), eval + 5);
         EXPECT_EQ(pv_fine(eval - 20, eval + 5, 1), eval + 5);
-        EXPECT_EQ(testing_support::entries_with_lock(DYNAMIC->key), 0);
+        EXPECT_EQ(testing_support::entries_with_lock(game_board().current->key), 0);
     });
 }
 
@@ -72,14 +76,14 @@ TEST(quiescence, wins_a_hanging_queen_and_stores_the_capture) {
         const uint32_t capture = mirrored ? mirror_move(code("d1d5")) : code("d1d5");
         const int32_t v = fine(eval + 600, 0);
         EXPECT_GE(v, eval + 600);
-        const auto e = entry_of(DYNAMIC->key);
+        const auto e = entry_of(game_board().current->key);
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->depth_lower, 1);
         EXPECT_EQ(e->move, capture);
         EXPECT_EQ(e->value_lower, v);
         // The same fail-high again updates that entry in place.
         EXPECT_EQ(fine(eval + 600, 0), v);
-        EXPECT_EQ(testing_support::entries_with_lock(DYNAMIC->key), 1);
+        EXPECT_EQ(testing_support::entries_with_lock(game_board().current->key), 1);
     });
 }
 
@@ -117,7 +121,7 @@ TEST(quiescence, far_below_beta_pawn_captures_give_way_to_a_fixed_bonus) {
     // White's pawn can take a free pawn; 161 below beta that capture is not tried, the attack is worth 165.
     both_colours("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", [](int32_t eval, bool) {
         EXPECT_EQ(fine(eval + 166, 0), eval + 165);
-        const auto e = entry_of(DYNAMIC->key);
+        const auto e = entry_of(game_board().current->key);
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->depth_upper, 1);
         EXPECT_EQ(e->value_upper, eval + 165);
@@ -132,7 +136,7 @@ TEST(quiescence, far_below_beta_pawn_captures_give_way_to_a_fixed_bonus) {
 
 TEST(pv_quiescence, an_exact_entry_ends_the_search_whatever_the_window) {
     both_colours("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1", [](int32_t, bool) {
-        Zobrist_accurate(code("e1e2"), 1, 77);
+        Zobrist_accurate(engine_worker().table, ply(engine_worker()), game_board().current->key, code("e1e2"), 1, 77);
         EXPECT_EQ(pv_fine(-1000, 1000, 1), 77);
         EXPECT_EQ(pv_fine(500, 1000, 1), 77);
         EXPECT_EQ(pv_fine(-1000, -500, 1), 77);
@@ -145,13 +149,13 @@ TEST(pv_quiescence, a_capture_inside_the_window_is_stored_exact) {
         const int32_t v = pv_fine(eval - 50, eval + 3000, 1);
         EXPECT_GT(v, eval + 500);
         EXPECT_LT(v, eval + 3000);
-        const auto e = entry_of(DYNAMIC->key);
+        const auto e = entry_of(game_board().current->key);
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->flags, flag_exact);
         EXPECT_EQ(e->move, capture);
         EXPECT_EQ(e->value_upper, v);
-        const zobrist_pv_entry pv = pv_entry_read(*pv_bucket_of(DYNAMIC->key));
-        EXPECT_EQ(pv.key, DYNAMIC->key);
+        const zobrist_pv_entry pv = pv_entry_read(*pv_bucket_of(engine_worker().table, game_board().current->key));
+        EXPECT_EQ(pv.key, game_board().current->key);
         EXPECT_EQ(pv.move, capture);
         EXPECT_EQ(pv.value, v);
     });
@@ -160,7 +164,7 @@ TEST(pv_quiescence, a_capture_inside_the_window_is_stored_exact) {
 TEST(pv_quiescence, a_stand_pat_inside_the_window_is_only_an_upper_bound) {
     both_colours("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", [](int32_t eval, bool) {
         EXPECT_EQ(pv_fine(eval - 50, eval + 50, 1), eval + 5);
-        const auto e = entry_of(DYNAMIC->key);
+        const auto e = entry_of(game_board().current->key);
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->flags, flag_upper);
         EXPECT_EQ(e->depth_upper, 1);
@@ -174,10 +178,11 @@ TEST(pv_quiescence, a_capture_the_exchange_test_condemns_waits_for_the_first_ply
     both_colours("4k2r/8/4p3/3p4/8/2N5/8/R3K3 w - - 0 1", [](int32_t eval, bool mirrored) {
         const uint32_t capture = mirrored ? mirror_move(code("c3d5")) : code("c3d5");
         auto reply_key = [capture] {
-            white() ? do_white(static_cast<uint16_t>(capture)) : do_black(static_cast<uint16_t>(capture));
-            const uint64_t key = DYNAMIC->key;
-            POSITION.white_to_move ? cancel_black(static_cast<uint16_t>(capture))
-                                   : cancel_white(static_cast<uint16_t>(capture));
+            white() ? do_white(game_board(), static_cast<uint16_t>(capture))
+                    : do_black(game_board(), static_cast<uint16_t>(capture));
+            const uint64_t key = game_board().current->key;
+            game_board().position.white_to_move ? cancel_black(game_board(), static_cast<uint16_t>(capture))
+                                                : cancel_white(game_board(), static_cast<uint16_t>(capture));
             return key;
         };
         const uint64_t key = reply_key();
@@ -209,7 +214,7 @@ TEST(quiescence, mirrored_positions_decide_alike) {
         for (int side = 0; side < 2; ++side) {
             const std::string f = side ? mirror_fen(fen) : std::string(fen);
             search_fen(f);
-            const int32_t eval = DYNAMIC->valuation_score;
+            const int32_t eval = game_board().current->valuation_score;
             for (int32_t offset : {-400, -100, 0, 6, 11, 100, 170, 300, 900}) {
                 testing_support::start_search_tables();
                 decisions[side].push_back(fine(eval + offset, 0) >= eval + offset);

@@ -11,6 +11,7 @@
 #include "board/position.h"
 #include "eval/evaluation.h"
 #include "movegen/generators.h"
+#include "protocol/engine.h"
 #include "protocol/limits.h"
 #include "protocol/position_command.h"
 #include "protocol/report.h"
@@ -31,9 +32,9 @@ void set_up(const std::string& command) {
 
 void quiet_search(const char* go_line, int64_t hard_limit = time_unbounded) {
     search_initialization(go_line);
-    if (hard_limit != time_unbounded) TIME_MAX = hard_limit;
+    if (hard_limit != time_unbounded) engine_worker().limits.time_max = hard_limit;
     report_silent = true;
-    search();
+    search(engine_worker());
     report_silent = false;
 }
 
@@ -44,12 +45,13 @@ uint32_t code(const char* text) {
 
 // Whether `move` is a legal move of the side to move here.
 bool legal_here(uint32_t move) {
-    const bool white = POSITION.white_to_move;
-    if (move == 0 || !(white ? ensure_white(move) : ensure_black(move))) return false;
-    white ? do_white(static_cast<uint16_t>(move)) : do_black(static_cast<uint16_t>(move));
-    valuation(valuation_lowest, valuation_highest, 0);
-    const bool legal = (white ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0;
-    white ? cancel_white(static_cast<uint16_t>(move)) : cancel_black(static_cast<uint16_t>(move));
+    const bool white = game_board().position.white_to_move;
+    if (move == 0 || !(white ? ensure_white(game_board(), move) : ensure_black(game_board(), move))) return false;
+    white ? do_white(game_board(), static_cast<uint16_t>(move)) : do_black(game_board(), static_cast<uint16_t>(move));
+    valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, 0);
+    const bool legal = (white ? game_board().current->white_in_check : game_board().current->black_in_check) == 0;
+    white ? cancel_white(game_board(), static_cast<uint16_t>(move))
+          : cancel_black(game_board(), static_cast<uint16_t>(move));
     return legal;
 }
 
@@ -57,27 +59,27 @@ TEST(RootSearch, AStopDeepInTheTreeLeavesTheRootAsItWas) {
     const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     for (const std::string& position : {fen, mirror_fen(fen)}) {
         set_up("fen " + position + " moves a1b1");
-        const position_record before = POSITION;
-        const uint64_t key = DYNAMIC->key;
-        const int height = BOARD.stack_height;
+        const position_record before = game_board().position;
+        const uint64_t key = game_board().current->key;
+        const int height = game_board().stack_height;
         quiet_search("go depth 40", 40000);  // the hard limit stops it from a poll inside some node
-        EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 1) << position;
-        EXPECT_EQ(DYNAMIC->key, key) << position;
-        EXPECT_EQ(BOARD.stack_height, height) << position;
-        EXPECT_EQ(STACK[BOARD.stack_height], key) << position;
-        EXPECT_EQ(memcmp(&before, &POSITION, sizeof before), 0) << position;
+        EXPECT_EQ(game_board().current, game_board().dynamic_initial + 1) << position;
+        EXPECT_EQ(game_board().current->key, key) << position;
+        EXPECT_EQ(game_board().stack_height, height) << position;
+        EXPECT_EQ(game_board().stack[game_board().stack_height], key) << position;
+        EXPECT_EQ(memcmp(&before, &game_board().position, sizeof before), 0) << position;
         // The search's own stack is left blank for the next one.
-        for (const ply_state& s : SEARCH.stack) {
+        for (const ply_state& s : engine_worker().search.stack) {
             EXPECT_EQ(s.killer_1 | s.killer_2 | s.move, 0) << position;
             EXPECT_EQ(s.static_eval, no_score) << position;
         }
-        ASSERT_TRUE(legal_here(static_cast<uint32_t>(root_move))) << position;
-        if (ponder_move) {
-            const uint16_t best = static_cast<uint16_t>(root_move);
-            POSITION.white_to_move ? do_white(best) : do_black(best);
-            valuation(valuation_lowest, valuation_highest, 0);
-            EXPECT_TRUE(legal_here(static_cast<uint32_t>(ponder_move))) << position;
-            POSITION.white_to_move ? cancel_black(best) : cancel_white(best);
+        ASSERT_TRUE(legal_here(static_cast<uint32_t>(engine_worker().root.root_move))) << position;
+        if (engine_worker().root.ponder_move) {
+            const uint16_t best = static_cast<uint16_t>(engine_worker().root.root_move);
+            game_board().position.white_to_move ? do_white(game_board(), best) : do_black(game_board(), best);
+            valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, 0);
+            EXPECT_TRUE(legal_here(static_cast<uint32_t>(engine_worker().root.ponder_move))) << position;
+            game_board().position.white_to_move ? cancel_black(game_board(), best) : cancel_white(game_board(), best);
         }
     }
 }
@@ -87,9 +89,9 @@ TEST(RootSearch, TheOnlyLegalMoveIsPlayedAndObvious) {
     for (const bool mirrored : {false, true}) {
         set_up("fen " + (mirrored ? mirror_fen(fen) : fen));
         quiet_search("go depth 2");
-        EXPECT_EQ(static_cast<uint32_t>(root_move), code(mirrored ? "h8g7" : "h1g2"));
-        EXPECT_EQ(EASY, 1);
-        EXPECT_EQ(ROOT_LIST_MOVE[1], 0u);
+        EXPECT_EQ(static_cast<uint32_t>(engine_worker().root.root_move), code(mirrored ? "h8g7" : "h1g2"));
+        EXPECT_EQ(engine_worker().root.EASY, 1);
+        EXPECT_EQ(engine_worker().root.ROOT_LIST_MOVE[1], 0u);
     }
 }
 
@@ -98,15 +100,15 @@ TEST(RootSearch, AnalysisCountsOnlyGamePositionsSeenTwice) {
     const char* once = "startpos moves g1f3 g8f6 f3g1 f6g8";
     set_up(once);
     quiet_search("go depth 1");
-    EXPECT_EQ(STACK[0], 0u);
+    EXPECT_EQ(game_board().stack[0], 0u);
     set_up(once);
     quiet_search("go depth 1 wtime 5000 btime 5000");
-    EXPECT_NE(STACK[0], 0u);
+    EXPECT_NE(game_board().stack[0], 0u);
     // Twice before the root: the earlier occurrence stays in analysis as well, the later one is blanked.
     set_up("startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8");
     quiet_search("go depth 1");
-    EXPECT_NE(STACK[0], 0u);
-    EXPECT_EQ(STACK[4], 0u);
+    EXPECT_NE(game_board().stack[0], 0u);
+    EXPECT_EQ(game_board().stack[4], 0u);
 }
 
 TEST(RootSearch, TheSettledTableMoveIsPlayedWithoutIterationsOnceInARow) {
@@ -115,39 +117,39 @@ TEST(RootSearch, TheSettledTableMoveIsPlayedWithoutIterationsOnceInARow) {
     for (const bool mirrored : {false, true}) {
         const uint32_t only = code(mirrored ? "h8g7" : "h1g2");
         set_up("fen " + (mirrored ? mirror_fen(fen) : fen));
-        Zobrist_accurate(only, 30, 17);
-        hole_previous = 20;
-        root_rapid = 1;
+        Zobrist_accurate(engine_worker().table, ply(engine_worker()), game_board().current->key, only, 30, 17);
+        engine_worker().root.hole_previous = 20;
+        engine_worker().root.root_rapid = 1;
         quiet_search("go wtime 60000 btime 60000");
-        EXPECT_EQ(static_cast<uint32_t>(root_move), only);
-        EXPECT_EQ(root_hole, 30);  // the table's depth: no iteration ran
-        EXPECT_EQ(root_value, 17);
-        EXPECT_EQ(root_rapid, 0);
+        EXPECT_EQ(static_cast<uint32_t>(engine_worker().root.root_move), only);
+        EXPECT_EQ(engine_worker().root.root_hole, 30);  // the table's depth: no iteration ran
+        EXPECT_EQ(engine_worker().root.root_value, 17);
+        EXPECT_EQ(engine_worker().root.root_rapid, 0);
         // The next search of the same position, table entry still there, may not answer from it again.
         quiet_search("go depth 2 wtime 60000 btime 60000");
-        EXPECT_EQ(root_hole, 4);
-        EXPECT_EQ(root_rapid, 1);
+        EXPECT_EQ(engine_worker().root.root_hole, 4);
+        EXPECT_EQ(engine_worker().root.root_rapid, 1);
         // Nor may an analysis.
-        hole_previous = 20;
+        engine_worker().root.hole_previous = 20;
         quiet_search("go depth 2");
-        EXPECT_EQ(root_hole, 4);
+        EXPECT_EQ(engine_worker().root.root_hole, 4);
     }
 }
 
 // Stores `reply` as the PV-table move of the position after `line` (moves from the root), then takes the line back.
 void store_pv_reply(const std::vector<const char*>& line, const char* reply) {
     for (const char* move : line) {
-        POSITION.white_to_move ? do_white(static_cast<uint16_t>(code(move)))
-                               : do_black(static_cast<uint16_t>(code(move)));
-        valuation(valuation_lowest, valuation_highest, 0);
+        game_board().position.white_to_move ? do_white(game_board(), static_cast<uint16_t>(code(move)))
+                                            : do_black(game_board(), static_cast<uint16_t>(code(move)));
+        valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, 0);
     }
-    Zobrist_accurate(code(reply), 8, 0);
-    unwind_to_root();
+    Zobrist_accurate(engine_worker().table, ply(engine_worker()), game_board().current->key, code(reply), 8, 0);
+    unwind_to_root(engine_worker());
 }
 
 std::string report_line(int32_t alpha, int32_t value, int32_t beta) {
     ::testing::internal::CaptureStdout();
-    information(0, alpha, value, beta);
+    information(engine_worker(), 0, alpha, value, beta);
     return ::testing::internal::GetCapturedStdout();
 }
 
@@ -158,17 +160,17 @@ TEST(RootReport, VariationFromThePvTableStopsAtARepetitionOrABadMove) {
     store_pv_reply({"g1f3"}, "g8f6");
     store_pv_reply({"g1f3", "g8f6"}, "f3g1");
     store_pv_reply({"g1f3", "g8f6", "f3g1"}, "f6g8");
-    const uint64_t root_key = DYNAMIC->key;
-    root_move = static_cast<int32_t>(code("g1f3"));
-    root_hole = 8;
-    ponder_move = 0;
+    const uint64_t root_key = game_board().current->key;
+    engine_worker().root.root_move = static_cast<int32_t>(code("g1f3"));
+    engine_worker().root.root_hole = 8;
+    engine_worker().root.ponder_move = 0;
     const std::string exact = report_line(-100, 20, 100);
     EXPECT_NE(exact.find("score cp 20 time "), std::string::npos) << exact;
     EXPECT_NE(exact.find(" pv g1f3 g8f6 f3g1 f6g8\n"), std::string::npos) << exact;
     EXPECT_EQ(exact.rfind("info depth 4 seldepth ", 0), 0u) << exact;
-    EXPECT_EQ(static_cast<uint32_t>(ponder_move), code("g8f6"));
-    EXPECT_EQ(DYNAMIC, BOARD.dynamic_initial + 1);
-    EXPECT_EQ(DYNAMIC->key, root_key);
+    EXPECT_EQ(static_cast<uint32_t>(engine_worker().root.ponder_move), code("g8f6"));
+    EXPECT_EQ(game_board().current, game_board().dynamic_initial + 1);
+    EXPECT_EQ(game_board().current->key, root_key);
     // A stored reply that is no move of its position ends the variation there.
     store_pv_reply({"g1f3", "g8f6"}, "e2e5");
     const std::string lower = report_line(-100, 100, 100);
@@ -187,18 +189,18 @@ TEST(RootReport, VariationEndsAtAFiftyMoveDrawAndAGameRepetition) {
     testing_support::search_root("fen 7k/8/8/8/8/8/8/K5R1 w - - 99 80");
     store_pv_reply({}, "g1g2");
     store_pv_reply({"g1g2"}, "h8h7");
-    root_move = static_cast<int32_t>(code("g1g2"));
-    root_hole = 8;
-    ponder_move = 0;
+    engine_worker().root.root_move = static_cast<int32_t>(code("g1g2"));
+    engine_worker().root.root_hole = 8;
+    engine_worker().root.ponder_move = 0;
     std::string report = report_line(-100, 20, 100);
     EXPECT_NE(report.find(" pv g1g2\n"), std::string::npos) << report;
-    EXPECT_EQ(ponder_move, 0);
+    EXPECT_EQ(engine_worker().root.ponder_move, 0);
     // The knights' return repeats a position of the game, not of the line.
     testing_support::search_root("startpos moves g1f3 g8f6");
     store_pv_reply({}, "f3g1");
     store_pv_reply({"f3g1"}, "f6g8");
     store_pv_reply({"f3g1", "f6g8"}, "g1f3");
-    root_move = static_cast<int32_t>(code("f3g1"));
+    engine_worker().root.root_move = static_cast<int32_t>(code("f3g1"));
     report = report_line(-100, 20, 100);
     EXPECT_NE(report.find(" pv f3g1 f6g8\n"), std::string::npos) << report;
 }

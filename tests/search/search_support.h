@@ -7,8 +7,10 @@
 #include "board/position.h"
 #include "eval/evaluation.h"
 #include "movegen/generators.h"
+#include "protocol/engine.h"
 #include "protocol/position_command.h"
 #include "protocol/startup.h"
+#include "search/histories.h"
 #include "search/root.h"
 #include "search/transposition.h"
 #include "support/fen_board.h"
@@ -19,11 +21,11 @@ namespace velkoro::testing_support {
 inline void start_search_tables() {
     velkoro::testing::start_engine();
     static bool sized = false;
-    if (!sized) initialization_zobrist(4);
+    if (!sized) table_resize_to(4);
     sized = true;
-    list_zobrist_clear();
-    maximum_positional_gain_clear();
-    history_reset();
+    table_clear();
+    engine_worker().eval.gains.clear();
+    engine_worker().moves.clear();
 }
 
 // Runs a position command ("startpos moves e2e4", "fen ...") and reshapes the records as the driver does
@@ -31,21 +33,21 @@ inline void start_search_tables() {
 inline void search_root(const std::string& command, bool analysis = false) {
     start_search_tables();
     positional_initialization(command.c_str());
-    root_records_set(analysis);
-    valuation(valuation_lowest, valuation_highest, 0);
+    root_records_set(engine_worker(), analysis);
+    valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, 0);
 }
 inline void search_fen(const std::string& fen, bool analysis = false) { search_root("fen " + fen, analysis); }
 
 // The entries of the current position's bucket that carry its lock.
 inline int entries_with_lock(uint64_t key) {
-    const table_slot* bucket = zobrist_bucket_of(key);
+    const table_slot* bucket = zobrist_bucket_of(engine_worker().table, key);
     int n = 0;
     for (int i = 0; i < zobrist_bucket; ++i) n += entry_read(bucket[i]).lock == static_cast<uint32_t>(key >> 32);
     return n;
 }
 // The first entry of the key's bucket with its lock, as read now; nothing when there is none.
 inline std::optional<zobrist_entry> entry_of(uint64_t key) {
-    const table_slot* bucket = zobrist_bucket_of(key);
+    const table_slot* bucket = zobrist_bucket_of(engine_worker().table, key);
     for (int i = 0; i < zobrist_bucket; ++i)
         if (const zobrist_entry e = entry_read(bucket[i]); e.lock == static_cast<uint32_t>(key >> 32)) return e;
     return std::nullopt;

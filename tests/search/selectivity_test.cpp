@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/fen_fixture.h"
+#include "protocol/engine.h"
 #include "search/node_support.h"
 #include "search/parameters.h"
 #include "search/search_support.h"
@@ -90,21 +91,29 @@ void techniques_on(setting where) {
     parameters_select(parameter_set::tuned);
 }
 
-bool side_in_check() { return (POSITION.white_to_move ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0; }
+bool side_in_check() {
+    return (game_board().position.white_to_move ? game_board().current->white_in_check
+                                                : game_board().current->black_in_check) != 0;
+}
 
 int pv_search(int depth) {
-    return POSITION.white_to_move ? node_pv_white(-30000, 30000, depth, side_in_check())
-                                  : node_pv_black(-30000, 30000, depth, side_in_check());
+    return game_board().position.white_to_move ? node_pv_white(engine_worker(), -30000, 30000, depth, side_in_check())
+                                               : node_pv_black(engine_worker(), -30000, 30000, depth, side_in_check());
 }
 int cut_search(int beta, int depth) {
     const bool check = side_in_check();
-    if (POSITION.white_to_move) return check ? node_cut_check_white(beta, depth) : node_cut_white(beta, depth);
-    return check ? node_cut_check_black(beta, depth) : node_cut_black(beta, depth);
+    if (game_board().position.white_to_move)
+        return check ? node_cut_check_white(engine_worker(), beta, depth)
+                     : node_cut_white(engine_worker(), beta, depth);
+    return check ? node_cut_check_black(engine_worker(), beta, depth) : node_cut_black(engine_worker(), beta, depth);
 }
 int all_search(int beta, int depth) {
     const bool check = side_in_check();
-    if (POSITION.white_to_move) return check ? node_total_check_white(beta, depth) : node_total_white(beta, depth);
-    return check ? node_total_check_black(beta, depth) : node_total_black(beta, depth);
+    if (game_board().position.white_to_move)
+        return check ? node_total_check_white(engine_worker(), beta, depth)
+                     : node_total_white(engine_worker(), beta, depth);
+    return check ? node_total_check_black(engine_worker(), beta, depth)
+                 : node_total_black(engine_worker(), beta, depth);
 }
 
 // Mates whose moves are quiet and late in the order, being mated, a stalemate: each pruning rule of
@@ -145,12 +154,12 @@ TEST(selectivity, every_set_finds_mates_stalemates_and_lone_defences_for_both_co
                 const std::string fen = mirrored ? mirror_fen(c.fen) : c.fen;
                 SCOPED_TRACE(fen + ", " + s.name + ", depth " + std::to_string(c.depth));
                 search_fen(fen);
-                value_zobrist_clear();
+                engine_worker().eval.value_cache_clear();
                 EXPECT_EQ(pv_search(c.depth), c.score);
                 // The null-window nodes agree with the exact score on both sides of it.
-                value_zobrist_clear();
+                engine_worker().eval.value_cache_clear();
                 EXPECT_GE(cut_search(c.score, c.depth), c.score);
-                value_zobrist_clear();
+                engine_worker().eval.value_cache_clear();
                 EXPECT_LT(all_search(c.score + 1, c.depth), c.score + 1);
             }
     }
@@ -162,7 +171,7 @@ constexpr int last_move = 218;  // later in a list than any position's moves rea
 // The first move of a list the late-move rule prunes at a depth, or none.
 int first_pruned(int depth) {
     for (int n = 0; n <= last_move; ++n)
-        if (node_detail::late_move_pruned(depth, n, 0)) return n;
+        if (node_detail::late_move_pruned(engine_worker(), depth, n, 0)) return n;
     return last_move + 1;
 }
 
@@ -186,23 +195,24 @@ TEST(late_move_pruning, only_late_quiet_moves_at_low_depth_with_ordinary_bounds)
             {4, last_move, score_mate_zone - 1, true},
         };
         for (const bool improving : {true, false}) {
-            ply_here()->improving = improving;
+            ply_here(engine_worker())->improving = improving;
             for (const case_t& c : cases)
-                EXPECT_EQ(node_detail::late_move_pruned(c.depth, c.n, c.beta), c.pruned)
+                EXPECT_EQ(node_detail::late_move_pruned(engine_worker(), c.depth, c.n, c.beta), c.pruned)
                     << c.depth << " " << c.n << " " << c.beta << " " << improving;
         }
         // The count grows with depth, and a node that is not improving prunes no later than one that is.
         for (int depth = 2; depth <= limit; ++depth) {
-            ply_here()->improving = true;
+            ply_here(engine_worker())->improving = true;
             const int improving = first_pruned(depth);
             EXPECT_GE(improving, first_pruned(depth - 1)) << depth;
-            ply_here()->improving = false;
+            ply_here(engine_worker())->improving = false;
             EXPECT_LE(first_pruned(depth), improving) << depth;
         }
-        ply_here()->improving = true;
+        ply_here(engine_worker())->improving = true;
         EXPECT_GT(first_pruned(limit), first_pruned(1) + 1) << "deep nodes search more moves";
         parameters_select(parameter_set::design);
-        EXPECT_FALSE(node_detail::late_move_pruned(2, last_move, 0)) << "the design set has no late-move pruning";
+        EXPECT_FALSE(node_detail::late_move_pruned(engine_worker(), 2, last_move, 0))
+            << "the design set has no late-move pruning";
     }
 }
 
@@ -213,15 +223,16 @@ TEST(history_pruning, only_late_moves_with_a_bad_history_and_ordinary_bounds) {
         parameter_scope scope(parameter_set::tuned);
         techniques_on(where);
         search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-        SEARCH.clear();  // what earlier searches learnt after a null move sits in the root's look-back table
+        engine_worker()
+            .search.clear();  // what earlier searches learnt after a null move sits in the root's look-back table
         const uint32_t move = make_move(3, 12);  // the queen from d1 to e2
-        const int piece = POSITION.board[3];
+        const int piece = game_board().position.board[3];
         const int limit = PARAMETERS.history_prune_depth;
-        int16_t& history = SEARCH.butterfly[0][3][12];
+        int16_t& history = engine_worker().search.butterfly[0][3][12];
         constexpr int16_t worst = INT16_MIN + 1;
         auto pruned = [&](int16_t h, int depth, int n, int beta) {
             history = h;
-            return node_detail::history_pruned(depth, n, beta, piece, move);
+            return node_detail::history_pruned(engine_worker(), depth, n, beta, piece, move);
         };
         EXPECT_TRUE(pruned(worst, 2, 3, 0));
         EXPECT_TRUE(pruned(worst, limit, 3, 0));
@@ -247,8 +258,8 @@ TEST(history_pruning, only_late_moves_with_a_bad_history_and_ordinary_bounds) {
 }
 
 int static_cut_here(int beta, int depth, int score) {
-    return POSITION.white_to_move ? node_detail::static_cut<White>(beta, depth, score)
-                                  : node_detail::static_cut<Black>(beta, depth, score);
+    return game_board().position.white_to_move ? node_detail::static_cut<White>(engine_worker(), beta, depth, score)
+                                               : node_detail::static_cut<Black>(engine_worker(), beta, depth, score);
 }
 
 // The static cut-off answers with the evaluation only far enough above beta, by a margin that grows with depth,
@@ -264,7 +275,7 @@ TEST(static_cut, only_far_above_beta_at_low_depth_with_ordinary_bounds) {
             SCOPED_TRACE(mirrored ? "mirrored" : "as given");
             const int limit = PARAMETERS.static_cut_depth;
             for (const bool improving : {true, false}) {
-                ply_here()->improving = improving;
+                ply_here(engine_worker())->improving = improving;
                 EXPECT_EQ(static_cut_here(0, 2, far), far);
                 EXPECT_EQ(static_cut_here(0, limit, far), far);
                 EXPECT_EQ(static_cut_here(0, limit + 1, far), probe_miss) << "too deep";
@@ -272,7 +283,7 @@ TEST(static_cut, only_far_above_beta_at_low_depth_with_ordinary_bounds) {
                 EXPECT_EQ(static_cut_here(-score_mate_zone, 2, far), probe_miss) << "staving one off";
                 EXPECT_EQ(static_cut_here(0, 2, -1), probe_miss) << "below beta";
             }
-            ply_here()->improving = false;
+            ply_here(engine_worker())->improving = false;
             EXPECT_EQ(static_cut_here(0, 2, 1), probe_miss) << "a node not improving needs a margin";
             // The least score that cuts grows with depth.
             int previous = 0;
@@ -296,8 +307,9 @@ TEST(static_cut, only_far_above_beta_at_low_depth_with_ordinary_bounds) {
 }
 
 bool exchange_pruned_here(int depth, int n, int beta, uint32_t move, bool is_hash) {
-    return POSITION.white_to_move ? node_detail::exchange_pruned<White>(depth, n, beta, move, is_hash)
-                                  : node_detail::exchange_pruned<Black>(depth, n, beta, move, is_hash);
+    return game_board().position.white_to_move
+               ? node_detail::exchange_pruned<White>(engine_worker(), depth, n, beta, move, is_hash)
+               : node_detail::exchange_pruned<Black>(engine_worker(), depth, n, beta, move, is_hash);
 }
 
 // Exchange pruning takes a move after the first that loses material on its square, at low depth, with an
@@ -397,13 +409,14 @@ TEST(late_reductions, further_by_the_node_keep_one_ply) {
         {1, false, true, 1},                         // already below one ply: left as it was
     };
     for (const case_t& c : cases) {
-        ply_here()->improving = c.improving;
-        EXPECT_EQ(node_detail::reduced_further(c.reduced, c.hash_capture), c.expected)
+        ply_here(engine_worker())->improving = c.improving;
+        EXPECT_EQ(node_detail::reduced_further(engine_worker(), c.reduced, c.hash_capture), c.expected)
             << c.reduced << " " << c.improving << " " << c.hash_capture;
     }
     parameters_select(parameter_set::design);
-    ply_here()->improving = false;
-    EXPECT_EQ(node_detail::reduced_further(10, true), 10) << "the design set reduces by the count alone";
+    ply_here(engine_worker())->improving = false;
+    EXPECT_EQ(node_detail::reduced_further(engine_worker(), 10, true), 10)
+        << "the design set reduces by the count alone";
 }
 
 // The reply to a null move may reach the quiescence search, never a depth below it.
@@ -412,10 +425,10 @@ TEST(null_move, reply_depth_of_the_tuned_set_grows_shallower_with_depth_only) {
         parameter_scope scope(parameter_set::tuned);
         techniques_on(where);
         search_fen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-        const int32_t beta = DYNAMIC->valuation_score;
-        int previous = null_depth(8, beta);
+        const int32_t beta = game_board().current->valuation_score;
+        int previous = null_depth(engine_worker(), 8, beta);
         for (int depth = 9; depth < 80; ++depth) {
-            const int d = null_depth(depth, beta);
+            const int d = null_depth(engine_worker(), depth, beta);
             EXPECT_LE(d, depth - PARAMETERS.null_reduction);
             EXPECT_GE(d, previous) << "deeper nodes never get a shallower reply";
             previous = d;

@@ -12,6 +12,7 @@
 #include "board/make.h"
 #include "board/position.h"
 #include "movegen/legal.h"
+#include "protocol/engine.h"
 #include "protocol/fen.h"
 #include "protocol/limits.h"
 #include "protocol/notation.h"
@@ -121,7 +122,7 @@ int clock_of(const std::string& fen) {
 
 std::string current_fen() {
     char text[128];
-    return fen_text(text);
+    return fen_text(game_board(), text);
 }
 
 class tablebase_test : public ::testing::Test {
@@ -154,10 +155,12 @@ class tablebase_test : public ::testing::Test {
         positional_initialization(command.c_str());
         search_initialization(go_line);
         report_silent = true;
-        search();
+        search(engine_worker());
         report_silent = false;
         char text[8];
-        return root_move ? move_notation(static_cast<uint32_t>(root_move), text) : "";
+        return engine_worker().root.root_move
+                   ? move_notation(static_cast<uint32_t>(engine_worker().root.root_move), text)
+                   : "";
     }
 
     struct move_list {
@@ -169,12 +172,15 @@ class tablebase_test : public ::testing::Test {
     };
     static move_list legal_now() {
         move_list list;
-        list.count = POSITION.white_to_move ? legal_move_list<White>(list.moves) : legal_move_list<Black>(list.moves);
+        list.count = game_board().position.white_to_move ? legal_move_list<White>(game_board(), list.moves)
+                                                         : legal_move_list<Black>(game_board(), list.moves);
         return list;
     }
 
     static bool mated_now() {
-        return legal_now().empty() && (POSITION.white_to_move ? king_attacked<White>() : king_attacked<Black>());
+        return legal_now().empty() &&
+               (game_board().position.white_to_move ? king_attacked<White>(game_board().position)
+                                                    : king_attacked<Black>(game_board().position));
     }
 
     // The defence the tables call most stubborn: the best result for the side to move, and among equal ones the
@@ -183,10 +189,10 @@ class tablebase_test : public ::testing::Test {
         std::string best;
         int best_result = -3, best_distance = -1;
         for (const uint16_t move : legal_now()) {
-            POSITION.white_to_move ? do_white(move) : do_black(move);
+            game_board().position.white_to_move ? do_white(game_board(), move) : do_black(game_board(), move);
             int wdl = 0, dtz = 0;
-            const bool known = tablebase_verdict(wdl, dtz);
-            POSITION.white_to_move ? cancel_black(move) : cancel_white(move);
+            const bool known = tablebase_verdict(game_board(), wdl, dtz);
+            game_board().position.white_to_move ? cancel_black(game_board(), move) : cancel_white(game_board(), move);
             if (!known) continue;
             const int result = -wdl;
             if (result > best_result || (result == best_result && dtz > best_distance)) {
@@ -218,13 +224,14 @@ class tablebase_test : public ::testing::Test {
             command += " " + move;
             ++game.engine_moves;
             positional_initialization(command.c_str());
-            game.clock_highest = std::max(game.clock_highest, static_cast<int>(DYNAMIC->reversible));
+            game.clock_highest = std::max(game.clock_highest, static_cast<int>(game_board().current->reversible));
             if (mated_now()) {
                 game.mated = true;
                 break;
             }
             int wdl = 0, dtz = 0;
-            if (tablebase_verdict(wdl, dtz)) game.engine_result_lowest = std::min(game.engine_result_lowest, -wdl);
+            if (tablebase_verdict(game_board(), wdl, dtz))
+                game.engine_result_lowest = std::min(game.engine_result_lowest, -wdl);
             const std::string reply = stubborn_reply();
             if (reply.empty()) break;
             command += " " + reply;
@@ -245,7 +252,7 @@ TEST_F(tablebase_test, verdicts_match_the_command_line_prober) {
         if (!answer) continue;
         if (!set_up("fen " + fen, fen)) continue;
         int wdl = 0, dtz = 0;
-        ASSERT_TRUE(tablebase_verdict(wdl, dtz)) << fen;
+        ASSERT_TRUE(tablebase_verdict(game_board(), wdl, dtz)) << fen;
         EXPECT_EQ(wdl, answer->wdl) << fen;
         if (!answer->mated) {
             EXPECT_EQ(dtz, answer->dtz) << fen;
@@ -253,7 +260,7 @@ TEST_F(tablebase_test, verdicts_match_the_command_line_prober) {
         // The search's probe ignores the counter: it agrees where the counter is 0 (a stalemate is the search's
         // own to find, so it is left out).
         if (clock_of(fen) == 0 && !legal_now().empty()) {
-            EXPECT_EQ(tablebase_wdl(), answer->wdl) << fen;
+            EXPECT_EQ(tablebase_wdl(game_board()), answer->wdl) << fen;
             ++probed;
         }
         ++compared;

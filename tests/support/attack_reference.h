@@ -9,18 +9,19 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "board/types.h"
+#include "protocol/engine.h"
 
 namespace velkoro::testing {
 
 // Squares a piece on s attacks, by walking the board.
 inline bitboard reference_attacks(int s) {
-    const int code = POSITION.board[s], kind = piece_kind(code);
+    const int code = game_board().position.board[s], kind = piece_kind(code);
     const int f = file_of(s), r = rank_of(s);
     bitboard result = 0;
     auto add = [&](int df, int dr, bool slide) {
         for (int x = f + df, y = r + dr; x >= 0 && x < 8 && y >= 0 && y < 8; x += df, y += dr) {
             result |= 1ULL << make_square(x, y);
-            if (!slide || POSITION.board[make_square(x, y)]) break;
+            if (!slide || game_board().position.board[make_square(x, y)]) break;
         }
     };
     const bool diagonal_slider = kind == white_bishop_light || kind == white_bishop_dark || kind == white_queen;
@@ -51,8 +52,9 @@ struct attack_view {
 // A slider of either colour on s with the enemy king on one of its lines: when exactly one piece stands between
 // them, that piece is an x-ray of the slider.
 inline void reference_xray(attack_view& view, int s) {
-    const int code = POSITION.board[s], kind = piece_kind(code), colour = piece_colour(code);
-    const int king = colour == White ? POSITION.black_king_square : POSITION.white_king_square;
+    const int code = game_board().position.board[s], kind = piece_kind(code), colour = piece_colour(code);
+    const int king =
+        colour == White ? game_board().position.black_king_square : game_board().position.white_king_square;
     const int df = file_of(king) - file_of(s), dr = rank_of(king) - rank_of(s);
     const bool straight = df == 0 || dr == 0, diagonal = df == dr || df == -dr;
     const bool diagonal_slider = kind == white_bishop_light || kind == white_bishop_dark || kind == white_queen;
@@ -61,7 +63,7 @@ inline void reference_xray(attack_view& view, int s) {
     const int step_f = (df > 0) - (df < 0), step_r = (dr > 0) - (dr < 0);
     int between = 0, first = -1;
     for (int x = file_of(s) + step_f, y = rank_of(s) + step_r; make_square(x, y) != king; x += step_f, y += step_r)
-        if (POSITION.board[make_square(x, y)]) ++between, first = first < 0 ? make_square(x, y) : first;
+        if (game_board().position.board[make_square(x, y)]) ++between, first = first < 0 ? make_square(x, y) : first;
     if (between != 1) return;
     view.xray[colour] |= 1ULL << first;
     view.slider[colour][first] = static_cast<uint8_t>(s);
@@ -70,11 +72,12 @@ inline void reference_xray(attack_view& view, int s) {
 inline attack_view reference_view() {
     attack_view view;
     for (int s = 0; s < 64; ++s) {
-        const int code = POSITION.board[s];
+        const int code = game_board().position.board[s];
         if (!code) continue;
         const int colour = piece_colour(code);
         const bitboard reach = reference_attacks(s);
-        const int enemy_king = colour == White ? POSITION.black_king_square : POSITION.white_king_square;
+        const int enemy_king =
+            colour == White ? game_board().position.black_king_square : game_board().position.white_king_square;
         view.attack[colour] |= reach;
         if (reach >> enemy_king & 1) view.checkers[colour] |= 1ULL << s;
         reference_xray(view, s);
@@ -89,8 +92,8 @@ inline attack_view recorded_view(const dynamic_record& d) {
     view.checkers[White] = d.black_in_check, view.checkers[Black] = d.white_in_check;
     view.xray[White] = d.white_xray, view.xray[Black] = d.black_xray;
     for (int s = 0; s < 64; ++s) {
-        if (d.white_xray >> s & 1) view.slider[White][s] = BOARD.xray_white_list[s];
-        if (d.black_xray >> s & 1) view.slider[Black][s] = BOARD.xray_black_list[s];
+        if (d.white_xray >> s & 1) view.slider[White][s] = game_board().xray_white_list[s];
+        if (d.black_xray >> s & 1) view.slider[Black][s] = game_board().xray_black_list[s];
     }
     return view;
 }

@@ -17,8 +17,33 @@
 #include "eval/material_weights.h"
 #include "eval/network_state.h"
 #include "eval/psqt.h"
+#include "protocol/engine.h"
 #include "protocol/fen.h"
 #include "protocol/startup.h"
+
+namespace velkoro {
+
+// The engine's tables changed as the protocol changes them, with its worker's view of them kept up to date.
+inline void table_clear() {
+    engine_shared().table.clear();
+    engine_worker().table = engine_shared().table.view();
+}
+inline void table_year_increase() {
+    engine_shared().table.year_increase();
+    engine_worker().table = engine_shared().table.view();
+}
+// The age of the next search brought to `years` by ageing the tables search after search.
+inline void table_ages_to(int64_t years) {
+    while (engine_shared().table.view().YEARS != years) engine_shared().table.year_increase();
+    engine_worker().table = engine_shared().table.view();
+}
+inline bool table_resize_to(int64_t megabytes) {
+    const bool resized = engine_shared().table.resize(megabytes);
+    engine_worker().table = engine_shared().table.view();
+    return resized;
+}
+
+}  // namespace velkoro
 
 namespace velkoro::testing {
 
@@ -48,16 +73,16 @@ struct chess960_mode {
 // maps and the full evaluation.
 inline void read_fen(const std::string& fen) {
     start_engine();
-    law_fen(fen.c_str());
+    law_fen(game_board(), fen.c_str());
 }
 
 // As read_fen, with the position's record moved to dynamic_initial[1] after a zeroed one, for code that reads
 // the record before the current one.
 inline void read_fen_after_zero_parent(const std::string& fen) {
     read_fen(fen);
-    BOARD.dynamic_initial[1] = BOARD.dynamic_initial[0];
-    memset(&BOARD.dynamic_initial[0], 0, sizeof(dynamic_record));
-    DYNAMIC = BOARD.dynamic_initial + 1;
+    game_board().record_copy(0, 1);
+    memset(&game_board().dynamic_initial[0], 0, sizeof(dynamic_record));
+    game_board().current = game_board().dynamic_initial + 1;
 }
 
 // Piece code of a FEN letter on a square, bishops by the colour of their square; 0 for anything else.
@@ -135,44 +160,46 @@ inline fen_fields fields_of(const std::string& fen) {
 // rights the board contradicts stay; no attack maps, no evaluation.
 inline void place_fields(const fen_fields& f) {
     start_engine();
-    memset(&POSITION, 0, sizeof POSITION);
-    castling_geometry_standard();
-    memset(BOARD.dynamic_initial, 0, 4 * sizeof(dynamic_record));
-    DYNAMIC = BOARD.dynamic_initial + 1;
-    dynamic_record* d = DYNAMIC;
+    memset(&game_board().position, 0, sizeof game_board().position);
+    castling_geometry_standard(game_board().position);
+    memset(game_board().dynamic_initial, 0, 4 * sizeof(dynamic_record));
+    game_board().current = game_board().dynamic_initial + 1;
+    dynamic_record* d = game_board().current;
     d->castle = f.castle;
     d->en_passant = f.en_passant;
     d->reversible = static_cast<uint8_t>(f.reversible);
-    POSITION.white_to_move = f.white_to_move;
+    game_board().position.white_to_move = f.white_to_move;
     uint64_t key = 0, pawn_key = 0;
     for (int s = 0; s < 64; ++s) {
         const int p = f.board[s];
-        POSITION.board[s] = static_cast<uint8_t>(p);
+        game_board().position.board[s] = static_cast<uint8_t>(p);
         if (!p) continue;
         d->static_score += static_value[p][s];
         key ^= ZOBRIST[p][s];
         if (p == white_pawn || p == black_pawn) pawn_key ^= ZOBRIST[p][s];
         d->material += value_material_[p];
-        POSITION.bitboard[p] |= 1ULL << s;
-        POSITION.bitboard[p & 8] |= 1ULL << s;
-        POSITION.occupied_left90 |= 1ULL << left90[s];
-        POSITION.occupied_left45 |= 1ULL << left45[s];
-        POSITION.occupied_straight45 |= 1ULL << straight45[s];
+        game_board().position.bitboard[p] |= 1ULL << s;
+        game_board().position.bitboard[p & 8] |= 1ULL << s;
+        game_board().position.occupied_left90 |= 1ULL << left90[s];
+        game_board().position.occupied_left45 |= 1ULL << left45[s];
+        game_board().position.occupied_straight45 |= 1ULL << straight45[s];
     }
-    POSITION.occupied = POSITION.bitboard[white_occupancy] | POSITION.bitboard[black_occupancy];
-    const bitboard* b = POSITION.bitboard;
+    game_board().position.occupied =
+        game_board().position.bitboard[white_occupancy] | game_board().position.bitboard[black_occupancy];
+    const bitboard* b = game_board().position.bitboard;
     for (int own : {0, 8})
         if (std::popcount(b[own + white_queen]) > 1 || std::popcount(b[own + white_rook]) > 2 ||
             std::popcount(b[own + white_bishop_light]) > 1 || std::popcount(b[own + white_bishop_dark]) > 1 ||
             std::popcount(b[own + white_knight]) > 2)
             d->material |= material_outside_table;
-    POSITION.white_king_square = static_cast<uint8_t>(std::countr_zero(b[white_king]) & 63);
-    POSITION.black_king_square = static_cast<uint8_t>(std::countr_zero(b[black_king]) & 63);
+    game_board().position.white_king_square = static_cast<uint8_t>(std::countr_zero(b[white_king]) & 63);
+    game_board().position.black_king_square = static_cast<uint8_t>(std::countr_zero(b[black_king]) & 63);
     key ^= zobrist_oo[d->castle];
     if (d->en_passant) key ^= zobrist_ep[d->en_passant & 7];
     d->pawn_key = pawn_key ^ zobrist_oo[d->castle] ^ pawn_key_constant ^
-                  ZOBRIST[white_king][POSITION.white_king_square] ^ ZOBRIST[black_king][POSITION.black_king_square];
-    if (POSITION.white_to_move) key ^= zobrist_move_white;
+                  ZOBRIST[white_king][game_board().position.white_king_square] ^
+                  ZOBRIST[black_king][game_board().position.black_king_square];
+    if (game_board().position.white_to_move) key ^= zobrist_move_white;
     d->key = key;
 }
 

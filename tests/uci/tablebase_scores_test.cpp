@@ -17,6 +17,7 @@
 
 #include "board/position.h"
 #include "movegen/legal.h"
+#include "protocol/engine.h"
 #include "protocol/fen.h"
 #include "protocol/position_command.h"
 #include "search/tablebase.h"
@@ -89,7 +90,7 @@ std::string random_placement(const std::string& strong, const std::string& weak,
 
 std::string fen_now() {
     char text[128];
-    return velkoro::fen_text(text);
+    return velkoro::fen_text(velkoro::game_board(), text);
 }
 
 std::string first_fields(const std::string& fen, int fields) {
@@ -103,12 +104,13 @@ std::string first_fields(const std::string& fen, int fields) {
 bool playable(const std::string& fen) {
     using velkoro::Black, velkoro::White;
     velkoro::testing::place_fen(fen);  // the set-up would say why it refuses a king in check
-    const bool white = POSITION.white_to_move;
-    if (white ? velkoro::king_attacked<Black>() : velkoro::king_attacked<White>()) return false;
+    velkoro::board_state& b = velkoro::game_board();
+    const bool white = b.position.white_to_move;
+    if (white ? velkoro::king_attacked<Black>(b.position) : velkoro::king_attacked<White>(b.position)) return false;
     velkoro::positional_initialization(("fen " + fen).c_str());
     if (first_fields(fen_now(), 2) != first_fields(fen, 2)) return false;
     uint16_t moves[velkoro::move_list_any_size];
-    return (white ? velkoro::legal_move_list<White>(moves) : velkoro::legal_move_list<Black>(moves)) > 0;
+    return (white ? velkoro::legal_move_list<White>(b, moves) : velkoro::legal_move_list<Black>(b, moves)) > 0;
 }
 
 // One score line of a report.
@@ -197,7 +199,7 @@ class table_scores : public ::testing::Test {
         EXPECT_NE(velkoro::legal_move_of_token(move.c_str()), 0u) << fen << ": " << move << " is no legal move";
         velkoro::positional_initialization(("fen " + fen + " moves " + move).c_str());
         move_result result;
-        if (velkoro::square_count(POSITION.occupied) > 2) {
+        if (velkoro::square_count(velkoro::game_board().position.occupied) > 2) {
             const auto answer = velkoro::testing::fathom_probe(fathom, folder, fen_now());
             EXPECT_TRUE(answer) << fen << " " << move;
             if (answer && answer->mated) {

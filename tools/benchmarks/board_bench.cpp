@@ -4,6 +4,7 @@
 #include "board/attacks.h"
 #include "board/make.h"
 #include "board/position.h"
+#include "protocol/engine.h"
 #include "tools/benchmarks/bench_position.h"
 
 namespace {
@@ -24,16 +25,16 @@ void make_unmake_pair(benchmark::State& state) {
     size_t i = 0;
     for (auto _ : state) {
         uint16_t move = moves[i++ & 3];
-        do_white(move);
-        cancel_white(move);
-        benchmark::DoNotOptimize(DYNAMIC);
+        do_white(game_board(), move);
+        cancel_white(game_board(), move);
+        benchmark::DoNotOptimize(game_board().current);
     }
 }
 BENCHMARK(make_unmake_pair);
 
 void attack_maps(benchmark::State& state) {
     set_middlegame();
-    for (auto _ : state) benchmark::DoNotOptimize(mobility());
+    for (auto _ : state) benchmark::DoNotOptimize(mobility(game_board()));
 }
 BENCHMARK(attack_maps);
 

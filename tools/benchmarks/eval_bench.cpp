@@ -15,6 +15,7 @@
 #include "eval/pawn.h"
 #include "eval/psqt.h"
 #include "movegen/generators.h"
+#include "protocol/engine.h"
 #include "protocol/fen.h"
 #include "protocol/startup.h"
 #include "tools/benchmarks/bench_position.h"
@@ -44,18 +45,18 @@ std::vector<snapshot> middlegame_snapshots() {
     std::vector<snapshot> result;
     for (const char* fen : middlegames) {
         bench_position::set_fen(fen);
-        result.push_back({POSITION, *DYNAMIC});
+        result.push_back({game_board().position, *game_board().current});
     }
     return result;
 }
 
 // Puts the snapshot into record 1 after a zero record 0, as at the root of a search.
 dynamic_record* restore(const snapshot& s) {
-    POSITION = s.position;
-    BOARD.dynamic_initial[0] = dynamic_record{};
-    BOARD.dynamic_initial[1] = s.record;
-    DYNAMIC = BOARD.dynamic_initial + 1;
-    return DYNAMIC;
+    game_board().position = s.position;
+    game_board().dynamic_initial[0] = dynamic_record{};
+    game_board().dynamic_initial[1] = s.record;
+    game_board().current = game_board().dynamic_initial + 1;
+    return game_board().current;
 }
 
 // Evaluates the snapshots in turn with the given window; `prepare` sets up the caches after each restore.
@@ -66,14 +67,14 @@ void evaluate_in_turn(benchmark::State& state, int32_t lower, int32_t upper, Pre
     for (auto _ : state) {
         dynamic_record* d = restore(set[i]);
         prepare(d);
-        valuation(lower, upper, 0);
+        valuation(game_board(), engine_worker().eval, lower, upper, 0);
         benchmark::DoNotOptimize(d->valuation_score);
         i = (i + 1) % set.size();
     }
 }
 
 // No cache answer.
-void forget_value(dynamic_record* d) { EVAL.value_zobrist[d->key & (value_zobrist_size - 1)] = 0; }
+void forget_value(dynamic_record* d) { engine_worker().eval.value_zobrist[d->key & (value_zobrist_size - 1)] = 0; }
 
 void BM_valuation_full(benchmark::State& state) {
     evaluate_in_turn(state, valuation_lowest, valuation_highest, forget_value);
@@ -84,7 +85,7 @@ BENCHMARK(BM_valuation_full);
 void BM_valuation_full_pawn_miss(benchmark::State& state) {
     evaluate_in_turn(state, valuation_lowest, valuation_highest, [](dynamic_record* d) {
         forget_value(d);
-        EVAL.pawn_zobrist[d->pawn_key & pawn_zobrist_mask].key = 0;
+        engine_worker().eval.pawn_zobrist[d->pawn_key & pawn_zobrist_mask].key = 0;
     });
 }
 BENCHMARK(BM_valuation_full_pawn_miss);
@@ -97,7 +98,7 @@ BENCHMARK(BM_valuation_lazy);
 void BM_valuation_cached(benchmark::State& state) {
     for (const snapshot& s : middlegame_snapshots()) {
         restore(s);
-        valuation(valuation_lowest, valuation_highest, 0);
+        valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, 0);
     }
     evaluate_in_turn(state, valuation_lowest, valuation_highest, [](dynamic_record*) {});
 }
@@ -118,20 +119,23 @@ BENCHMARK(BM_restore_only);
 template <Color Us>
 bool random_move(std::mt19937& rng, long& lookups, long& hits) {
     move_entry list[move_list_any_size];
-    const bitboard checkers = Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check;
-    move_entry* end = checkers
-                          ? evasion_moves<Us>(list, ~bitboard{0})
-                          : ordinary_moves<Us>(capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]));
+    const bitboard checkers = Us == White ? game_board().current->white_in_check : game_board().current->black_in_check;
+    move_entry* end =
+        checkers ? evasion_moves<Us>(game_board(), list, ~bitboard{0})
+                 : ordinary_moves<Us>(
+                       game_board(), engine_worker().moves,
+                       capture_moves<Us>(game_board(), list, game_board().position.bitboard[colour_traits<Us>::enemy]));
     std::shuffle(list, end, rng);
     for (move_entry* entry = list; entry != end; ++entry) {
         const uint16_t move = *entry & move_code_mask;
-        do_move<Us>(move);
-        const uint64_t key = DYNAMIC->pawn_key;
+        do_move<Us>(game_board(), move);
+        const uint64_t key = game_board().current->pawn_key;
         ++lookups;
-        hits += EVAL.pawn_zobrist[key & pawn_zobrist_mask].key == key;
-        valuation(valuation_lowest, valuation_highest, move);
-        if ((Us == White ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) == 0) return true;
-        cancel_move<Us>(move);
+        hits += engine_worker().eval.pawn_zobrist[key & pawn_zobrist_mask].key == key;
+        valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, move);
+        if ((Us == White ? game_board().current->white_in_check : game_board().current->black_in_check) == 0)
+            return true;
+        cancel_move<Us>(game_board(), move);
     }
     return false;
 }
@@ -141,10 +145,10 @@ void BM_pawn_hash_random_games(benchmark::State& state) {
     std::mt19937 rng(11);
     long lookups = 0, hits = 0;
     for (auto _ : state) {
-        law_fen(position_original);
-        for (int ply = 0; ply < 200 && DYNAMIC - BOARD.dynamic_initial < 250; ++ply)
-            if (!(POSITION.white_to_move ? random_move<White>(rng, lookups, hits)
-                                         : random_move<Black>(rng, lookups, hits)))
+        law_fen(game_board(), position_original);
+        for (int ply = 0; ply < 200 && game_board().current - game_board().dynamic_initial < 250; ++ply)
+            if (!(game_board().position.white_to_move ? random_move<White>(rng, lookups, hits)
+                                                      : random_move<Black>(rng, lookups, hits)))
                 break;
     }
     state.counters["pawn_hash_hit_rate"] = lookups ? static_cast<double>(hits) / static_cast<double>(lookups) : 0;

@@ -6,6 +6,7 @@
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/state.h"
+#include "protocol/engine.h"
 #include "tools/benchmarks/bench_position.h"
 
 namespace {
@@ -38,12 +39,12 @@ void put(const char* fen) {
 void king_pawn_evaluation(benchmark::State& state) {
     const bool single = state.range(0) == 1;
     put(single ? "8/7k/8/8/8/8/4P3/4K3 w - - 0 1" : "8/6k1/8/2P5/8/8/5p2/1K6 w - - 0 1");
-    const material_entry& m = MATERIAL[material_signature(DYNAMIC->material)];
-    DYNAMIC->material_flags = m.flags;
-    pawn_zobrist_entry* entry = &EVAL.pawn_zobrist[DYNAMIC->pawn_key & pawn_zobrist_mask];
+    const material_entry& m = MATERIAL[material_signature(game_board().current->material)];
+    game_board().current->material_flags = m.flags;
+    pawn_zobrist_entry* entry = &engine_worker().eval.pawn_zobrist[game_board().current->pawn_key & pawn_zobrist_mask];
     for (auto _ : state) {
-        king_pawn_white(m.value, m.sengo, entry);
-        benchmark::DoNotOptimize(DYNAMIC->valuation_score);
+        king_pawn_white(game_board(), m.value, m.sengo, entry);
+        benchmark::DoNotOptimize(game_board().current->valuation_score);
     }
 }
 BENCHMARK(king_pawn_evaluation)->Arg(1)->Arg(2);

@@ -10,6 +10,7 @@
 #include "eval/psqt.h"
 #include "movegen/generators.h"
 #include "movegen/perft.h"
+#include "protocol/engine.h"
 #include "tools/benchmarks/bench_position.h"
 
 namespace {
@@ -34,20 +35,20 @@ void captures(benchmark::State& state) {
     set_fen(positions[state.range(0)]);
     state.SetLabel(position_names[state.range(0)]);
     move_entry list[move_list_size];
-    for (auto _ : state) benchmark::DoNotOptimize(capture_white(list, POSITION.bitboard[8]));
+    for (auto _ : state) benchmark::DoNotOptimize(capture_white(game_board(), list, game_board().position.bitboard[8]));
 }
 
 void quiets(benchmark::State& state) {
     set_fen(positions[state.range(0)]);
     state.SetLabel(position_names[state.range(0)]);
     move_entry list[move_list_size];
-    for (auto _ : state) benchmark::DoNotOptimize(ordinary_white(list));
+    for (auto _ : state) benchmark::DoNotOptimize(ordinary_white(game_board(), engine_worker().moves, list));
 }
 
 void evasions(benchmark::State& state) {
     set_fen(checks[state.range(0)]);
     move_entry list[move_list_size];
-    for (auto _ : state) benchmark::DoNotOptimize(evasion_white(list, ~bitboard{0}));
+    for (auto _ : state) benchmark::DoNotOptimize(evasion_white(game_board(), list, ~bitboard{0}));
 }
 
 // Every code of a list of moves of the position, valid and not, through the validity test.
@@ -55,11 +56,12 @@ void validity(benchmark::State& state) {
     set_fen(positions[state.range(0)]);
     state.SetLabel(position_names[state.range(0)]);
     move_entry list[move_list_size];
-    ordinary_white(capture_white(list, POSITION.bitboard[8]));
+    ordinary_white(game_board(), engine_worker().moves,
+                   capture_white(game_board(), list, game_board().position.bitboard[8]));
     for (auto _ : state)
         for (const move_entry* entry = list; *entry; ++entry) {
-            benchmark::DoNotOptimize(ensure_white(*entry & move_code_mask));
-            benchmark::DoNotOptimize(ensure_white((*entry ^ 0x41) & move_code_mask));
+            benchmark::DoNotOptimize(ensure_white(game_board(), *entry & move_code_mask));
+            benchmark::DoNotOptimize(ensure_white(game_board(), (*entry ^ 0x41) & move_code_mask));
         }
 }
 
@@ -67,7 +69,7 @@ void perft_nodes(benchmark::State& state) {
     set_fen(positions[state.range(0)]);
     state.SetLabel(position_names[state.range(0)]);
     uint64_t nodes = 0;
-    for (auto _ : state) nodes += perft(static_cast<int>(state.range(1)));
+    for (auto _ : state) nodes += perft(game_board(), static_cast<int>(state.range(1)));
     state.counters["nodes_per_second"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
 }
 

@@ -8,6 +8,7 @@
 
 #include "board/position.h"
 #include "eval/network.h"
+#include "protocol/engine.h"
 #include "tools/benchmarks/bench_position.h"
 
 namespace {
@@ -34,9 +35,9 @@ const board_set& boards() {
         if (!network_load_embedded(error)) abort();
         for (const char* fen : positions) {
             bench_position::set_fen(fen);
-            s.boards.emplace_back(POSITION.board, POSITION.board + 64);
+            s.boards.emplace_back(game_board().position.board, game_board().position.board + 64);
             network_accumulator a;
-            accumulator_refresh(a, POSITION.board);
+            accumulator_refresh(a, game_board().position.board);
             s.accumulators.push_back(a);
         }
         return s;
@@ -77,10 +78,11 @@ void network_update(benchmark::State& state) {
     const network_delta delta = delta_of(static_cast<int>(state.range(0)));
     const uint8_t* board = boards().boards[1].data();  // read only when a king changes bucket: never here
     network_accumulator next;
+    accumulator_cache cache;
     for (auto _ : state) {
         benchmark::DoNotOptimize(previous);
-        Plain ? accumulator_update_plain(previous, next, delta, board)
-              : accumulator_update(previous, next, delta, board);
+        Plain ? accumulator_update_plain(previous, next, delta, board, cache)
+              : accumulator_update(previous, next, delta, board, cache);
         benchmark::DoNotOptimize(next);
     }
 }
@@ -120,12 +122,13 @@ void network_king_move(benchmark::State& state) {
     there.remove(white_king, 4), there.add(white_king, 3);
     back.remove(white_king, 3), back.add(white_king, 4);
     network_accumulator a;
+    accumulator_cache cache;
     accumulator_refresh(a, sides[0].data());
     int at = 0;
     for (auto _ : state) {
         at ^= 1;
         if (state.range(0))
-            accumulator_update(a, a, at ? there : back, sides[at].data());
+            accumulator_update(a, a, at ? there : back, sides[at].data(), cache);
         else
             accumulator_refresh(a, sides[at].data());
         benchmark::DoNotOptimize(a);

@@ -5,10 +5,12 @@
 
 #include "board/position.h"
 #include "eval/psqt.h"
+#include "eval/state.h"
 #include "movegen/check_quiet.h"
 #include "movegen/generators.h"
 #include "movegen/picker.h"
 #include "movegen/see.h"
+#include "protocol/engine.h"
 #include "tools/benchmarks/bench_position.h"
 
 namespace {
@@ -24,11 +26,13 @@ void set_tactical_position() {
 // lose by piece value.
 std::vector<uint32_t> exchange_questions() {
     move_entry list[move_list_any_size];
-    move_entry* end = ordinary_white(capture_white(list, POSITION.bitboard[8]));
+    move_entry* end = ordinary_white(game_board(), engine_worker().moves,
+                                     capture_white(game_board(), list, game_board().position.bitboard[8]));
     std::vector<uint32_t> moves;
     for (move_entry* w = list; w != end; ++w) {
         const uint32_t m = *w & move_code_mask;
-        if (value[POSITION.board[move_from(m)]] - value[POSITION.board[move_to(m)]] > 60) moves.push_back(m);
+        if (value[game_board().position.board[move_from(m)]] - value[game_board().position.board[move_to(m)]] > 60)
+            moves.push_back(m);
     }
     return moves;
 }
@@ -38,7 +42,7 @@ void exchange_test(benchmark::State& state) {
     const std::vector<uint32_t> moves = exchange_questions();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(see_white(moves[i]));
+        benchmark::DoNotOptimize(see_white(game_board(), moves[i]));
         if (++i == moves.size()) i = 0;
     }
     state.SetItemsProcessed(state.iterations());
@@ -48,7 +52,8 @@ BENCHMARK(exchange_test);
 void quiet_checks(benchmark::State& state) {
     set_tactical_position();
     move_entry list[picker_room];
-    for (auto _ : state) benchmark::DoNotOptimize(check_quiet_white(list, POSITION.bitboard[8]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(check_quiet_white(game_board(), list, game_board().position.bitboard[8]));
 }
 BENCHMARK(quiet_checks);
 
@@ -66,7 +71,7 @@ void full_picker_run(benchmark::State& state) {
         record.index = 0;
         record.bad_count = 0;
         handed = 0;
-        while (next_white(record)) ++handed;
+        while (next_white(game_board(), engine_worker().moves, engine_worker().eval.gains, record)) ++handed;
         benchmark::ClobberMemory();
     }
     state.counters["moves"] = handed;

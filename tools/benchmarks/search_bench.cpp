@@ -1,6 +1,7 @@
 // Benchmarks of the whole search: fixed-depth searches from a new game, nodes per second as a counter.
 #include <benchmark/benchmark.h>
 
+#include "protocol/engine.h"
 #include "protocol/limits.h"
 #include "protocol/position_command.h"
 #include "protocol/report.h"
@@ -23,8 +24,8 @@ void fixed_depth_search(benchmark::State& state, const char* position, const cha
         positional_initialization(position);
         search_initialization(go_line);
         state.ResumeTiming();
-        search();
-        nodes += node_count();
+        search(engine_worker());
+        nodes += node_count(engine_worker());
     }
     report_silent = false;
     state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);

@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "eval/evaluation.h"
 #include "movegen/generators.h"
+#include "protocol/engine.h"
 #include "protocol/position_command.h"
 #include "protocol/startup.h"
 #include "search/nodes.h"
@@ -26,17 +27,21 @@ constexpr const char* positions[] = {
 void root(const char* command) {
     engine_initialization();
     static bool sized = false;
-    if (!sized) initialization_zobrist(16);
+    if (!sized) engine_shared().table.initialization(16);
     sized = true;
-    list_zobrist_clear();
-    history_reset();
-    maximum_positional_gain_clear();
+    engine_shared().table.clear();
+    engine_worker().table = engine_shared().table.view();
+    engine_worker().moves.clear();
+    engine_worker().eval.gains.clear();
     positional_initialization(command);
-    root_records_set(false);
-    valuation(valuation_lowest, valuation_highest, 0);
+    root_records_set(engine_worker(), false);
+    valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, 0);
 }
 
-bool in_check() { return (POSITION.white_to_move ? DYNAMIC->white_in_check : DYNAMIC->black_in_check) != 0; }
+bool in_check() {
+    return (game_board().position.white_to_move ? game_board().current->white_in_check
+                                                : game_board().current->black_in_check) != 0;
+}
 
 // Each position from a new game's tables with only the search timed; "nodes" counts the moves made.
 template <typename Search>
@@ -46,10 +51,10 @@ void over_positions(benchmark::State& state, Search search) {
         for (const char* p : positions) {
             state.PauseTiming();
             root(p);
-            BOARD.move_white_number = BOARD.move_black_number = 0;
+            game_board().move_white_number = game_board().move_black_number = 0;
             state.ResumeTiming();
             benchmark::DoNotOptimize(search());
-            nodes += BOARD.move_white_number + BOARD.move_black_number;
+            nodes += game_board().move_white_number + game_board().move_black_number;
         }
     }
     state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
@@ -59,8 +64,8 @@ void over_positions(benchmark::State& state, Search search) {
 void pv_search(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
     over_positions(state, [depth] {
-        return POSITION.white_to_move ? node_pv_white(-30000, 30000, depth, in_check())
-                                      : node_pv_black(-30000, 30000, depth, in_check());
+        return game_board().position.white_to_move ? node_pv_white(engine_worker(), -30000, 30000, depth, in_check())
+                                                   : node_pv_black(engine_worker(), -30000, 30000, depth, in_check());
     });
 }
 BENCHMARK(pv_search)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
@@ -69,8 +74,9 @@ BENCHMARK(pv_search)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
 void cut_search(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
     over_positions(state, [depth] {
-        const int beta = DYNAMIC->valuation_score;
-        return POSITION.white_to_move ? node_cut_white(beta, depth) : node_cut_black(beta, depth);
+        const int beta = game_board().current->valuation_score;
+        return game_board().position.white_to_move ? node_cut_white(engine_worker(), beta, depth)
+                                                   : node_cut_black(engine_worker(), beta, depth);
     });
 }
 BENCHMARK(cut_search)->Arg(16)->Unit(benchmark::kMillisecond);
