@@ -135,7 +135,7 @@ search_outcome search_move(search_worker& w, const datagen_settings& s) {
         request.depth = s.depth;
     else
         request.nodes = static_cast<uint64_t>(s.nodes);
-    return search_position(w, request);
+    return search(w, request);
 }
 
 // A few random plies, then a search: an opening it finds lopsided, or a game over within it, is drawn again.

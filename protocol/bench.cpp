@@ -85,13 +85,11 @@ int requested_depth(const char* line) {
 void bench(const char* line) {
     search_worker& w = engine_worker();
     search_shared& shared = engine_shared();
-    const search_request request{.depth = requested_depth(line)};
+    // The signature is that of the default table and one line searched, whatever the options say.
+    const search_request request{.depth = requested_depth(line), .lines = 1};
     uint64_t total = 0;
     int64_t searching = 0;  // the new-game clears are not part of the speed
     report_silent = true;
-    // The signature is that of the default table and one line searched, whatever the options say.
-    const int32_t lines = w.limits.lines;
-    w.limits.lines = 1;
     const bool own_table = HASH != hash_default && shared.table.resize(hash_default);
     shared.helpers_enabled = false;
     // Input waits until the bench is done: a line sent meanwhile is handled after it, not dropped.
@@ -103,8 +101,7 @@ void bench(const char* line) {
         position_set_fen(fen);
         shared.table.ready();  // the new game's clearing of the table is no part of the speed either
         const int64_t start = clock_();
-        const search_outcome outcome =
-            w.board.border_legitimate ? search_position(w, request) : search_outcome{0, 0, 0};
+        const search_outcome outcome = w.board.border_legitimate ? search(w, request) : search_outcome{0, 0, 0, 0, 0};
         searching += clock_() - start;
         total += outcome.nodes;
         char move_text[8];
@@ -113,7 +110,6 @@ void bench(const char* line) {
         fflush(stdout);
     }
     report_silent = false;
-    w.limits.lines = lines;
     if (own_table && !shared.table.resize(HASH)) HASH = hash_default;
     w.table = shared.table.view();
     w.listener = listener;

@@ -36,18 +36,6 @@ void print_divide_line(uint16_t move, uint64_t nodes, void*) {
     printf("%s: %" PRIu64 "\n", move_notation(move, text), nodes);
 }
 
-// A level pauses on its own clock only: not under a fixed time per move, a depth, a node count or a mate to
-// find, not while pondering or analysing.
-bool paced_by_the_clock(const search_limits& l, const char* line) {
-    if (l.analysis || l.pondering || l.infinite || l.depth != depth_unbounded || l.nodes || l.mate) return false;
-    char word[word_size];
-    for (const char* text = read_word(line, word, sizeof word); *text;) {
-        text = read_word(text, word, sizeof word);
-        if (strcmp(word, "movetime") == 0) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool go_perft(const char* line) {
@@ -74,20 +62,14 @@ void go(char* line) {
     if (go_perft(line)) return;
     search_worker& w = engine_worker();
     search_shared& shared = engine_shared();
-    search_initialization(line);
+    const search_request request = request_of_go(line);
     reports_start();
-    // A level is defined by the nodes one thread spends: helpers would make it depend on the Threads option.
-    const int32_t elo = strength_elo_wanted();
-    if (elo) {
-        const bool paced = strength_pause_wanted && paced_by_the_clock(w.limits, line);
-        strength_limit(w, elo, strength_seed());
-        if (paced) strength_pause_plan(w, std::min(w.limits.time_desired, w.limits.time_max));
-    }
     const char* unsearchable = unsearchable_reason();
     if (!unsearchable) {
+        // A level is defined by the nodes one thread spends: helpers would make it depend on the Threads option.
         const bool helpers = shared.helpers_enabled;
-        if (elo) shared.helpers_enabled = false;
-        search(w);
+        if (request.elo) shared.helpers_enabled = false;
+        search(w, request);
         shared.helpers_enabled = helpers;
         return;
     }

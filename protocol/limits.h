@@ -1,17 +1,11 @@
-// The go command's limits: the go line read into the search's limits, and the clock turned into time targets.
+// The go command's request: the go line read into what the search is asked, with the options that bear on it.
 #pragma once
 
 #include <cstdint>
 
-#include "search/limits.h"
+#include "search/request.h"
 
 namespace velkoro {
-
-// The time-control period, kept from one go to the next.
-extern int32_t movestogo_old;
-extern int32_t total_moves;
-extern int64_t total_time_white;
-extern int64_t total_time_black;
 
 // Nodes a move of a timed game may search at most; 0 for no such limit. A tuning build sets it, so that games
 // between parameter sets measure the search and not the machine's load.
@@ -20,7 +14,11 @@ extern int64_t tuning_nodes;
 // Process CPU microseconds.
 int64_t process_clock();
 
-// Resets the per-search limits and reads them from the whole go line.
+// The whole go line as a request: its limits, clocks and moves (refused values said and left out), with the
+// options: MultiPV, Move Overhead, Ponder and Move on Ponderhit, the level and its pause, tune_nodes.
+search_request request_of_go(const char* line);
+
+// The engine worker's limits as that go line sets them, without a search.
 void search_initialization(const char* line);
 
 }  // namespace velkoro

@@ -7,6 +7,7 @@
 #include "search/parameters.h"
 #include "search/root.h"
 #include "search/threads.h"
+#include "search/time_manager.h"
 #include "search/worker.h"
 
 namespace velkoro {
@@ -101,16 +102,7 @@ void iteration_poll(search_worker& w, int depth) {
     if (l.mate && mate_within(root.root_value, l.mate)) search_halt(w, halt_mate);
     w.listener->status(w, t.since_go);
     if (t.thinking > l.time_max) search_halt(w, halt_limit);
-    if (depth / 2 > 7) {
-        if (!root.MOVE_BAD && t.thinking >= l.time_battle) search_halt(w, halt_battle);
-        if (root.EASY && t.thinking >= l.time_easy) search_halt(w, halt_easy);
-        if (!root.MOVE_BATTLE && !root.MOVE_BAD && t.thinking >= l.time_ordinary) search_halt(w, halt_ordinary);
-        // A falling score buys time, but not the whole way to the hard limit.
-        if (root.MOVE_BAD && t.thinking >= l.time_drop) search_halt(w, halt_drop);
-        const int stable = PARAMETERS.time_stable_iterations;
-        if (stable && root.root_stable >= stable && !root.MOVE_BAD && t.thinking >= l.time_stable)
-            search_halt(w, halt_stable);
-    }
+    if (const int reason = time_soft_stop(w, depth, t.thinking); reason != time_go_on) search_halt(w, reason);
     w.listener->poll_input();
 }
 

@@ -1,31 +1,55 @@
-// The search with its limits given as values.
+// A search from its request: the limits it sets, the time manager's targets, a level's budget, the outcome.
 #include "search/request.h"
+
+#include <algorithm>
 
 #include "search/control.h"
 #include "search/limits.h"
 #include "search/root.h"
+#include "search/strength.h"
+#include "search/time_manager.h"
 #include "search/worker.h"
 
 namespace velkoro {
 
-void limits_reset(search_worker& w) {
-    search_limits& l = w.limits;
-    const search_limits kept = l;
-    l = search_limits{};
-    l.analysis = kept.analysis, l.clock = kept.clock, l.clock_uci = kept.clock_uci, l.lines = kept.lines;
-    w.strength = strength_state{};
+namespace {
+
+// A level pauses on its own clock only: not under a fixed time per move, a depth, a node count or a mate to
+// find, not while pondering or analysing.
+bool paced_by_the_clock(const search_limits& l, const search_request& r) {
+    return !(l.analysis || l.pondering || l.infinite || l.depth != depth_unbounded || l.nodes || l.mate ||
+             r.move_time != time_none);
 }
 
-search_outcome search_position(search_worker& w, const search_request& request) {
-    limits_reset(w);
+}  // namespace
+
+void search_prepare(search_worker& w, const search_request& r) {
     search_limits& l = w.limits;
-    if (request.depth > 0) l.depth = request.depth;
-    if (request.nodes > 0) l.nodes = request.nodes;
-    l.time_max = time_unbounded;
-    l.analysis = 1;
-    if (!search_limited(l)) l.infinite = true;
-    search(w);
-    return {static_cast<uint32_t>(w.root.root_move), w.root.root_value, node_count(w)};
+    l = search_limits{};
+    w.strength = strength_state{};
+    if (r.depth > 0) l.depth = r.depth;
+    l.nodes = r.nodes;
+    l.mate = r.mate;
+    l.pondering = r.ponder ? 1 : 0;
+    l.infinite = r.infinite;
+    l.lines = r.lines;
+    l.move_count = std::min(r.move_count, search_moves_capacity);
+    std::copy_n(r.moves, l.move_count, l.moves);
+    time_allocate(w, r);
+    // A level is defined by the nodes one thread spends, and the pause by the allocation of a move on the clock.
+    if (r.elo) {
+        const bool paced = r.level_pause && paced_by_the_clock(l, r);
+        strength_limit(w, r.elo, r.seed);
+        if (paced) strength_pause_plan(w, std::min(l.time_desired, l.time_max));
+    }
+}
+
+search_outcome search(search_worker& w, const search_request& r) {
+    search_prepare(w, r);
+    search_run(w);
+    const root_state& root = w.root;
+    return {static_cast<uint32_t>(root.root_move), static_cast<uint32_t>(root.ponder_move), root.root_value,
+            root.root_completed / 2, node_count(w)};
 }
 
 }  // namespace velkoro

@@ -464,7 +464,7 @@ void forget_thread_learning(search_worker& w) {
 }
 
 // Game record into the repetition stack, the root into record 1, then the search inside the abort handler.
-void search(search_worker& w) {
+void search_run(search_worker& w) {
     root_state& root = w.root;
     search_limits& l = w.limits;
     search_shared& shared = *w.shared;

@@ -42,6 +42,11 @@ struct root_state {
     uint8_t GAME_NEW = 1;          // 1 after a new-game reset until the next search starts
     int32_t hole_previous = 1000;  // depth of the previous search; 1000 after a reset
     int32_t root_rapid = 0;        // the next search may play the table's move at once; 0 after a reset
+    // The time-control period the clock is in: the moves to go at the last search, and the moves and the usable
+    // time of each side (White's, Black's) when the period started.
+    int32_t movestogo_old = 0;
+    int32_t total_moves = 0;
+    int64_t total_time[2] = {0, 0};
 
     root_line root_lines[root_list_size]{};
     int root_line_count = 0;
@@ -52,9 +57,9 @@ struct root_state {
 // Consecutive records from the root on that the search has reached.
 int selective_depth(const search_worker& w);
 
-// Runs a whole search of the worker's position, under its limits; tells the listener the final report and the
-// best move.
-void search(search_worker& w);
+// Runs a whole search of the worker's position under the limits search_prepare left; tells the listener the final
+// report and the best move.
+void search_run(search_worker& w);
 
 // What the root keeps between searches back to a new game's.
 void search_new_game(search_worker& w);

@@ -34,7 +34,7 @@ void quiet_search(const char* go_line, int64_t hard_limit = time_unbounded) {
     search_initialization(go_line);
     if (hard_limit != time_unbounded) engine_worker().limits.time_max = hard_limit;
     report_silent = true;
-    search(engine_worker());
+    search_run(engine_worker());
     report_silent = false;
 }
 

@@ -155,7 +155,7 @@ class tablebase_test : public ::testing::Test {
         positional_initialization(command.c_str());
         search_initialization(go_line);
         report_silent = true;
-        search(engine_worker());
+        search_run(engine_worker());
         report_silent = false;
         char text[8];
         return engine_worker().root.root_move

@@ -24,7 +24,7 @@ void fixed_depth_search(benchmark::State& state, const char* position, const cha
         positional_initialization(position);
         search_initialization(go_line);
         state.ResumeTiming();
-        search(engine_worker());
+        search_run(engine_worker());
         nodes += node_count(engine_worker());
     }
     report_silent = false;
