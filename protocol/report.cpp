@@ -5,20 +5,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/make.h"
 #include "board/position.h"
 #include "movegen/generators.h"
-#include "movegen/legal.h"
 #include "protocol/limits.h"
 #include "protocol/notation.h"
 #include "protocol/options.h"
 #include "protocol/wdl.h"
 #include "search/control.h"
 #include "search/conventions.h"
-#include "search/draw.h"
 #include "search/root.h"
 #include "search/tablebase.h"
 #include "search/transposition.h"
+#include "search/variation.h"
 #include "search/worker.h"
 
 namespace velkoro {
@@ -34,51 +32,12 @@ int64_t nodes_per_second(uint64_t nodes, int64_t ms) {
     return ms <= 0 ? 0 : static_cast<int64_t>(nodes / static_cast<uint64_t>(ms)) * 1000;
 }
 
-// Makes a move of the side to move unless it leaves the mover's king attacked (a stored move is only a
-// pseudo-legal one). The walk evaluates nothing, so a report leaves the search's caches as they were.
-bool make_checked(board_state& b, uint32_t move) {
-    const uint16_t code = static_cast<uint16_t>(move & move_code_mask);
-    return b.position.white_to_move ? make_legal<White>(b, code) : make_legal<Black>(b, code);
-}
-
-uint32_t pv_table_move(const table_view& t, uint64_t key) {
-    const table_slot* bucket = pv_bucket_of(t, key);
-    for (int i = 0; i < zobrist_bucket; ++i) {
-        const zobrist_pv_entry e = pv_entry_read(bucket[i]);
-        if (e.key == key) return e.move;
-    }
-    return 0;
-}
-
 // " tbhits N" while tables are loaded, else nothing.
 const char* tablebase_hits_text(char* text, size_t size) {
     text[0] = '\0';
     if (tablebase_largest() > 0)
         snprintf(text, size, " tbhits %" PRIu64, tablebase_hits.load(std::memory_order_relaxed));
     return text;
-}
-
-bool valid_here(const board_state& b, uint32_t move) {
-    return b.position.white_to_move ? ensure_white(b, move) : ensure_black(b, move);
-}
-
-// Appends the moves of the principal variation after `first`, as far as the PV table knows them. The line
-// ends at a position drawn by the fifty-move rule or by repetition, of the game or of the line itself. The
-// walk's makes are not the search's nodes. The line of the best move gives the ponder move.
-void walk_variation(search_worker& w, uint32_t first, char* text, size_t size) {
-    board_state& b = w.board;
-    make_checked(b, first);
-    for (int i = 1; i < pv_length_maximum && !draw_tests(b); ++i) {
-        const uint32_t next = pv_table_move(w.table, b.current->key);
-        if (next == 0 || !valid_here(b, next)) break;
-        if (!make_checked(b, next)) break;
-        char move_text[8];
-        const size_t used = strlen(text);
-        snprintf(text + used, size - used, " %s", move_notation(next, move_text));
-        if (i == 1 && first == static_cast<uint32_t>(w.root.root_move))
-            w.root.ponder_move = static_cast<int32_t>(next & move_code_mask);
-    }
-    unwind_to_root(w);
 }
 
 // One report: the line from `move`, found at `depth` half-plies, its score in the window (alpha, beta); the
@@ -110,9 +69,14 @@ void report(search_worker& w, int64_t elapsed, uint32_t move, int depth, int sel
     }
     char pv[2048] = "";
     if (move != 0) {
-        char move_text[8];
-        snprintf(pv, sizeof pv, " pv %s", move_notation(move, move_text));
-        walk_variation(w, move, pv, sizeof pv);
+        uint16_t line[pv_length_maximum];
+        const int length = principal_variation(w, move, line);
+        size_t used = 0;
+        for (int i = 0; i < length; ++i) {
+            char move_text[8];
+            used +=
+                snprintf(pv + used, sizeof pv - used, "%s %s", i == 0 ? " pv" : "", move_notation(line[i], move_text));
+        }
     }
     char line_number[24] = "";
     if (multipv) snprintf(line_number, sizeof line_number, " multipv %d", multipv);

@@ -10,8 +10,6 @@ struct search_worker;
 // While set, the search prints nothing (the bench command counts nodes quietly).
 extern bool report_silent;
 
-constexpr int pv_length_maximum = 250;
-
 // "mate N" beyond 28976 either way, else "cp N"; the buffer holds 64 bytes.
 char* cp_mate(int32_t score, char* buffer);
 
