@@ -42,14 +42,14 @@ void make_history_room() {
 // target (e1g1); interfaces disagree, so both are read in either mode, and neither reading can be another move:
 // the king never takes its own rook, and a king that crosses two files or more can only be castling. A king's
 // one-step in Chess960 stays the ordinary move it names. The castling code, else 0.
-uint32_t castling_of_token(int from, int to) {
-    const int king = game_board().position.board[from];
+uint32_t castling_of_token(const position_record& p, int from, int to) {
+    const int king = p.board[from];
     if ((king != white_king && king != black_king) || rank_of(to) != rank_of(from)) return 0;
     const Color colour = king == white_king ? White : Black;
     const int target_short = make_square(6, rank_of(from)), target_long = make_square(2, rank_of(from));
-    if (game_board().position.board[to] == (colour == White ? white_rook : black_rook)) {
+    if (p.board[to] == (colour == White ? white_rook : black_rook)) {
         const int side = file_of(to) > file_of(from) ? castling_short : castling_long;
-        if (game_board().position.castling_rook[castling_index(colour, side)] != to) return 0;
+        if (p.castling_rook[castling_index(colour, side)] != to) return 0;
         return make_move(from, side == castling_short ? target_short : target_long, special_castling);
     }
     const int files = file_of(to) - file_of(from);
@@ -59,7 +59,7 @@ uint32_t castling_of_token(int from, int to) {
 }
 
 // Move code of a token such as e2e4 or e7e8q in the current position; 0 when it names no squares.
-uint32_t token_move(const char* token) {
+uint32_t token_move(const board_state& b, const char* token) {
     auto square = [](const char* at) {
         if (at[0] < 'a' || at[0] > 'h' || at[1] < '1' || at[1] > '8') return -1;
         return make_square(at[0] - 'a', at[1] - '1');
@@ -68,10 +68,10 @@ uint32_t token_move(const char* token) {
     if (length != 4 && length != 5) return 0;
     const int from = square(token), to = square(token + 2);
     if (from < 0 || to < 0) return 0;
-    if (const uint32_t castling = castling_of_token(from, to)) return castling;
+    if (const uint32_t castling = castling_of_token(b.position, from, to)) return castling;
     uint32_t move = make_move(from, to);
-    const int piece = game_board().position.board[from];
-    if (to != 0 && to == game_board().current->en_passant && (piece == white_pawn || piece == black_pawn))
+    const int piece = b.position.board[from];
+    if (to != 0 && to == b.current->en_passant && (piece == white_pawn || piece == black_pawn))
         move |= special_en_passant << 12;
     if (length == 5) {
         const char* promotion = strchr("nbrq", token[4]);
@@ -82,62 +82,64 @@ uint32_t token_move(const char* token) {
 }
 
 template <Color Us>
-bool listed(uint32_t move) {
+bool listed(const board_state& b, uint32_t move) {
     move_entry list[move_list_any_size];
-    if (Us == White ? game_board().current->white_in_check : game_board().current->black_in_check) {
-        evasion_moves<Us>(game_board(), list, ~bitboard{0});
-    } else {
-        move_entry* end =
-            capture_moves<Us>(game_board(), list, game_board().position.bitboard[colour_traits<Us>::enemy]);
-        ordinary_moves<Us>(game_board(), engine_worker().moves, end);
-    }
+    all_moves<Us>(b, list, (Us == White ? b.current->white_in_check : b.current->black_in_check) != 0);
     for (const move_entry* entry = list; *entry; ++entry)
         if ((*entry & move_code_mask) == move) return true;
     return false;
 }
 
 // A move onto a king takes it, which no game allows; a castling king may stand on its own target (Chess960).
-bool takes_a_king(uint32_t move) {
-    const int victim = game_board().position.board[move_to(move)];
+bool takes_a_king(const board_state& b, uint32_t move) {
+    const int victim = b.position.board[move_to(move)];
     return (victim == white_king || victim == black_king) && move_special_of(move) != special_castling;
 }
 
 // Makes a legal move.
 template <Color Us>
-void play(uint32_t move) {
+void play(board_state& b, uint32_t move) {
     make_history_room();
-    if (make_legal<Us>(game_board(), static_cast<uint16_t>(move))) ++fen_plies;
+    if (make_legal<Us>(b, static_cast<uint16_t>(move))) ++fen_plies;
 }
 
 template <Color Us>
-uint32_t legal_token(const char* token) {
-    mobility(game_board());
-    const uint32_t move = token_move(token);
-    return move && listed<Us>(move) && !takes_a_king(move) && legal<Us>(game_board(), static_cast<uint16_t>(move))
-               ? move
-               : 0;
+uint32_t legal_token(board_state& b, const char* token) {
+    mobility(b);
+    const uint32_t move = token_move(b, token);
+    return move && listed<Us>(b, move) && !takes_a_king(b, move) && legal<Us>(b, static_cast<uint16_t>(move)) ? move
+                                                                                                              : 0;
+}
+
+// The gains the evaluation remembered belong to the game they were seen in.
+void forget_gains_of_a_finished_game() {
+    search_worker& w = engine_worker();
+    if (w.root.GAME_NEW) w.eval.gains.clear();
 }
 
 }  // namespace
 
 const char* unsearchable_reason() {
-    const int white_kings = square_count(game_board().position.bitboard[white_king]);
-    const int black_kings = square_count(game_board().position.bitboard[black_king]);
+    const board_state& b = game_board();
+    const bitboard* sets = b.position.bitboard;
+    const int white_kings = square_count(sets[white_king]);
+    const int black_kings = square_count(sets[black_king]);
     if (white_kings == 0) return "White has no king";
     if (black_kings == 0) return "Black has no king";
     if (white_kings > 1) return "White has more than one king";
     if (black_kings > 1) return "Black has more than one king";
-    const bitboard pawns = game_board().position.bitboard[white_pawn] | game_board().position.bitboard[black_pawn];
+    const bitboard pawns = sets[white_pawn] | sets[black_pawn];
     if (pawns & (pile_rank[0] | pile_rank[7])) return "a pawn stands on the first or last rank";
-    if (!game_board().border_legitimate)
-        return game_board().position.white_to_move ? "Black's king is in check with White to move"
-                                                   : "White's king is in check with Black to move";
+    if (!b.border_legitimate)
+        return b.position.white_to_move ? "Black's king is in check with White to move"
+                                        : "White's king is in check with Black to move";
     return nullptr;
 }
 
 uint32_t legal_move_of_token(const char* token) {
     if (unsearchable_reason()) return 0;
-    return game_board().position.white_to_move ? legal_token<White>(token) : legal_token<Black>(token);
+    board_state& b = game_board();
+    return b.position.white_to_move ? legal_token<White>(b, token) : legal_token<Black>(b, token);
 }
 
 void legal_moves(const char* text) {
@@ -150,18 +152,20 @@ void legal_moves(const char* text) {
                     number);
             return;
         }
-        if (game_board().position.white_to_move)
-            play<White>(move);
+        board_state& b = game_board();
+        if (b.position.white_to_move)
+            play<White>(b, move);
         else
-            play<Black>(move);
+            play<Black>(b, move);
     }
 }
 
 void position_set_fen(const char* fen) {
-    game_board().move_white_number = 0;
-    game_board().move_black_number = 0;
-    law_fen(game_board(), fen);
-    if (engine_worker().root.GAME_NEW) engine_worker().eval.gains.clear();
+    board_state& b = game_board();
+    b.move_white_number = 0;
+    b.move_black_number = 0;
+    law_fen(b, fen);
+    forget_gains_of_a_finished_game();
 }
 
 void positional_initialization(const char* text) {
@@ -182,11 +186,12 @@ void positional_initialization(const char* text) {
             return;
         }
     }
-    game_board().move_white_number = 0;
-    game_board().move_black_number = 0;
-    if (fen) text = law_fen(game_board(), rest);
+    board_state& b = game_board();
+    b.move_white_number = 0;
+    b.move_black_number = 0;
+    if (fen) text = law_fen(b, rest);
     if (start) {
-        law_fen(game_board(), position_original);
+        law_fen(b, position_original);
         text = rest;
     }
     // A list without a position goes on from the current one.
@@ -197,7 +202,7 @@ void positional_initialization(const char* text) {
         else
             refusal("position: %s where moves was wanted; nothing after it is played", shown(word).c_str());
     }
-    if (engine_worker().root.GAME_NEW) engine_worker().eval.gains.clear();
+    forget_gains_of_a_finished_game();
 }
 
 void position(char* text) { positional_initialization(text); }
