@@ -55,7 +55,8 @@ inline bool search_limited(const search_limits& l) {
     return l.depth != depth_unbounded || l.nodes != 0 || l.mate != 0 || l.time_max != time_unbounded;
 }
 
-// Wall-clock microseconds from a fixed point (a monotonic clock: only differences mean anything).
+// Wall-clock microseconds from a fixed point (a monotonic clock: only differences mean anything); the time
+// manager's.
 int64_t clock_();
 
 }  // namespace velkoro

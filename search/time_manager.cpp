@@ -1,8 +1,9 @@
-// Time allocation of a search on the clock: a target time, the soft stops and a hard limit, and the time rules
-// that end a search after an iteration.
+// Time allocation of a search on the clock: a target time, the soft stops and a hard limit, the time rules that
+// end a search after an iteration, and the wall clock they are measured on.
 #include "search/time_manager.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "search/control.h"
 #include "search/parameters.h"
@@ -94,6 +95,12 @@ int64_t allocate_sudden_death(search_limits& l, int64_t m, int64_t inc, int64_t 
 }
 
 }  // namespace
+
+int64_t clock_() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);  // immune to the clock being set
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
 
 void time_allocate(search_worker& w, const search_request& r) {
     search_limits& l = w.limits;
