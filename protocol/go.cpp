@@ -77,7 +77,7 @@ void go(char* line) {
     refusal("the position cannot be searched: %s", unsearchable);
     w.root.root_move = 0;
     w.root.ponder_move = 0;
-    output_best_move(w);
+    print_best_move(0, 0);
 }
 
 void ponderhit() {

@@ -1,4 +1,4 @@
-// Search reports: the principal variation walked through the PV table, the status line and the best move.
+// Search reports as info lines: the lines with their principal variation, the status line and the best move.
 #include "protocol/report.h"
 
 #include <cinttypes>
@@ -40,55 +40,6 @@ const char* tablebase_hits_text(char* text, size_t size) {
     return text;
 }
 
-// One report: the line from `move`, found at `depth` half-plies, its score in the window (alpha, beta); the
-// line's number among several, or 0 when the root searches one.
-void report(search_worker& w, int64_t elapsed, uint32_t move, int depth, int seldepth, int multipv, int32_t alpha,
-            int32_t value, int32_t beta) {
-    if (report_silent) return;
-    const uint64_t nodes = nodes_searched(w);
-    const int64_t ms = elapsed / 1000;
-    const int64_t nps = nodes_per_second(nodes, ms);
-    // In the endgame tables the line's true result is shown, exact, unless the search proved a mate (which keeps
-    // its bound).
-    const int outcome = tablebase_root_outcome(w.tablebase, move);
-    if (outcome != tablebase_failed) {
-        const int32_t known = tablebase_root_value(w.tablebase, move, value);
-        if (known != value || (value < score_mate_zone && value > -score_mate_zone)) {
-            value = known;
-            alpha = -32767;
-            beta = 32767;
-        }
-    }
-
-    char wdl[48] = "";
-    if (show_wdl) {  // before the line is walked: the root's material
-        // The tables know the result for certain; the model only guesses it from the score.
-        const wdl_rates rates =
-            outcome == tablebase_failed ? wdl_of(value, board_material(w.board.position)) : wdl_certain(outcome);
-        snprintf(wdl, sizeof wdl, " wdl %d %d %d", rates.win, rates.draw, rates.loss);
-    }
-    char pv[2048] = "";
-    if (move != 0) {
-        uint16_t line[pv_length_maximum];
-        const int length = principal_variation(w, move, line);
-        size_t used = 0;
-        for (int i = 0; i < length; ++i) {
-            char move_text[8];
-            used +=
-                snprintf(pv + used, sizeof pv - used, "%s %s", i == 0 ? " pv" : "", move_notation(line[i], move_text));
-        }
-    }
-    char line_number[24] = "";
-    if (multipv) snprintf(line_number, sizeof line_number, " multipv %d", multipv);
-    const char* bound = value <= alpha ? " upperbound" : value >= beta ? " lowerbound" : "";
-    char score[64], hits[40];
-    printf("info depth %d seldepth %d%s score %s%s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64
-           " hashfull %d%s%s\n",
-           depth / 2, seldepth, line_number, cp_mate(value, score), bound, wdl, ms, nodes, nps, hash_full(w.table),
-           tablebase_hits_text(hits, sizeof hits), pv);
-    fflush(stdout);
-}
-
 }  // namespace
 
 char* cp_mate(int32_t score, char* buffer) {
@@ -101,17 +52,32 @@ char* cp_mate(int32_t score, char* buffer) {
     return buffer;
 }
 
-void information(search_worker& w, int64_t elapsed, int32_t alpha, int32_t value, int32_t beta) {
-    report(w, elapsed, static_cast<uint32_t>(w.root.root_move), w.root.root_hole, selective_depth(w), 0, alpha, value,
-           beta);
-}
-
-void lines_information(search_worker& w, int64_t elapsed) {
-    // A level may weigh more lines than were asked for; those stay unreported.
-    for (int i = 0; i < w.root.root_line_count && i < w.limits.lines; ++i) {
-        const root_line& line = w.root.root_lines[i];
-        report(w, elapsed, line.move, line.depth, line.seldepth, i + 1, -32767, line.value, 32767);
+void print_line(const line_report& r) {
+    if (report_silent) return;
+    const int64_t ms = r.since_go / 1000;
+    const int64_t nps = nodes_per_second(r.nodes, ms);
+    char wdl[48] = "";
+    if (show_wdl) {
+        // The tables know the result for certain; the model only guesses it from the score.
+        const wdl_rates rates =
+            r.outcome == tablebase_failed ? wdl_of(r.value, board_material(*r.root)) : wdl_certain(r.outcome);
+        snprintf(wdl, sizeof wdl, " wdl %d %d %d", rates.win, rates.draw, rates.loss);
     }
+    char pv[2048] = "";
+    size_t used = 0;
+    for (int i = 0; i < r.length; ++i) {
+        char move_text[8];
+        used += snprintf(pv + used, sizeof pv - used, "%s %s", i == 0 ? " pv" : "", move_notation(r.pv[i], move_text));
+    }
+    char line_number[24] = "";
+    if (r.multipv) snprintf(line_number, sizeof line_number, " multipv %d", r.multipv);
+    const char* bound = r.value <= r.alpha ? " upperbound" : r.value >= r.beta ? " lowerbound" : "";
+    char score[64], hits[40];
+    printf("info depth %d seldepth %d%s score %s%s%s time %" PRId64 " nodes %" PRIu64 " nps %" PRId64
+           " hashfull %d%s%s\n",
+           r.depth / 2, r.seldepth, line_number, cp_mate(r.value, score), bound, wdl, ms, r.nodes, nps, r.hashfull,
+           tablebase_hits_text(hits, sizeof hits), pv);
+    fflush(stdout);
 }
 
 void reports_start() {
@@ -157,16 +123,15 @@ void current_move_line(uint32_t move, int number) {
     fflush(stdout);
 }
 
-void output_best_move(const search_worker& w) {
+void print_best_move(uint32_t move, uint32_t reply) {
     if (report_silent) return;
     char best[8], ponder[8];
-    if (w.root.root_move == 0)
+    if (move == 0)
         printf("bestmove 0000\n");
-    else if (w.root.ponder_move == 0)
-        printf("bestmove %s\n", move_notation(static_cast<uint32_t>(w.root.root_move), best));
+    else if (reply == 0)
+        printf("bestmove %s\n", move_notation(move, best));
     else
-        printf("bestmove %s ponder %s\n", move_notation(static_cast<uint32_t>(w.root.root_move), best),
-               move_notation(static_cast<uint32_t>(w.root.ponder_move), ponder));
+        printf("bestmove %s ponder %s\n", move_notation(move, best), move_notation(reply, ponder));
     fflush(stdout);
 }
 

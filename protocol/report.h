@@ -6,6 +6,7 @@
 namespace velkoro {
 
 struct search_worker;
+struct line_report;
 
 // While set, the search prints nothing (the bench command counts nodes quietly).
 extern bool report_silent;
@@ -13,11 +14,8 @@ extern bool report_silent;
 // "mate N" beyond 28976 either way, else "cp N"; the buffer holds 64 bytes.
 char* cp_mate(int32_t score, char* buffer);
 
-// One "info depth ... pv ..." line of the worker's best move; elapsed is the time since go, alpha..beta the window
-// the value came from.
-void information(search_worker& w, int64_t elapsed, int32_t alpha, int32_t value, int32_t beta);
-// One line for each of the root's lines, "multipv 1" first.
-void lines_information(search_worker& w, int64_t elapsed);
+// One "info depth ... score ... pv ..." line, the score with its bound from the window it came from.
+void print_line(const line_report& report);
 
 // The "info time ... cpuload" line, at most once a second: when more than a second has passed since the last.
 void status_line_when_due(const search_worker& w, int64_t elapsed);
@@ -29,7 +27,7 @@ void current_move_line(uint32_t move, int number);
 
 // "bestmove <move> ponder <move>", without the ponder part when there is no reply to ponder on, or
 // "bestmove 0000" with no move.
-void output_best_move(const search_worker& w);
+void print_best_move(uint32_t move, uint32_t ponder);
 
 // Starts the status line's clocks for a new search.
 void reports_start();

@@ -41,17 +41,9 @@ class uci_listener final : public search_listener {
     void status(search_worker& w, int64_t since_go) override { status_line_when_due(w, since_go); }
     void iteration_started(int depth) override { depth_line(depth); }
     void current_move(uint32_t move, int number) override { current_move_line(move, number); }
-    void best_line(search_worker& w, int64_t since_go, int32_t alpha, int32_t value, int32_t beta) override {
-        information(w, since_go, alpha, value, beta);
-    }
-    void lines_report(search_worker& w, int64_t since_go) override { lines_information(w, since_go); }
-    void finished(search_worker& w, int64_t since_go) override {
-        if (w.limits.lines > 1 && w.root.root_line_count > 0)
-            lines_information(w, since_go);
-        else
-            information(w, since_go, -32767, w.root.root_value, 32767);
-        output_best_move(w);
-    }
+    bool wants_lines() const override { return !report_silent; }
+    void line(const line_report& report) override { print_line(report); }
+    void best_move(uint32_t move, uint32_t ponder) override { print_best_move(move, ponder); }
 };
 
 uci_listener listener;

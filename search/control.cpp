@@ -21,9 +21,9 @@ class quiet_listener final : public search_listener {
     void status(search_worker&, int64_t) override {}
     void iteration_started(int) override {}
     void current_move(uint32_t, int) override {}
-    void best_line(search_worker&, int64_t, int32_t, int32_t, int32_t) override {}
-    void lines_report(search_worker&, int64_t) override {}
-    void finished(search_worker&, int64_t) override {}
+    bool wants_lines() const override { return false; }
+    void line(const line_report&) override {}
+    void best_move(uint32_t, uint32_t) override {}
 };
 
 quiet_listener quiet;

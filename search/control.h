@@ -3,9 +3,29 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+#include "search/variation.h"
+
 namespace velkoro {
 
 struct search_worker;
+
+// One line of a report as the search found it: its moves, depth and score, and the counts beside them.
+struct line_report {
+    int depth;     // half-plies
+    int seldepth;  // plies
+    int multipv;   // the line's number among several, 0 when one is searched
+    // The score in the window it came from: the tables' result where they know the root, unless the search
+    // proved a mate that agrees with it.
+    int32_t alpha, value, beta;
+    int outcome;  // the tables' result for the side to move (1 win, 0 draw, -1 loss), tablebase_failed if unknown
+    const position_record* root;  // the position searched
+    int64_t since_go;             // microseconds
+    uint64_t nodes;               // of every thread of the search
+    int hashfull;                 // per mille
+    int length;                   // moves of the line, the first the root move
+    uint16_t pv[pv_length_maximum];
+};
 
 // What the search tells the outside world and asks of it. The protocol layer implements it; the search calls it
 // from the thread that runs the search, with the worker that searches, never from a hot path (a poll comes every
@@ -22,12 +42,12 @@ class search_listener {
     virtual void iteration_started(int depth) = 0;
     // The root starts on its `number`-th move.
     virtual void current_move(uint32_t move, int number) = 0;
-    // A new best root move with its score `value` from the window (alpha, beta).
-    virtual void best_line(search_worker& w, int64_t since_go, int32_t alpha, int32_t value, int32_t beta) = 0;
-    // An iteration has found all its lines (several lines only): root_lines, best first.
-    virtual void lines_report(search_worker& w, int64_t since_go) = 0;
-    // The search is over: the last report (of every line when there are several) and the best move.
-    virtual void finished(search_worker& w, int64_t since_go) = 0;
+    // Whether lines are wanted: their moves are walked out of the table only then.
+    virtual bool wants_lines() const = 0;
+    // A line: a new best root move, each line of an iteration that found several, the last lines of the search.
+    virtual void line(const line_report& report) = 0;
+    // The search is over: its best move and the reply expected to it (0 for none).
+    virtual void best_move(uint32_t move, uint32_t ponder) = 0;
 
   protected:
     ~search_listener() = default;

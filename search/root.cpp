@@ -20,6 +20,7 @@
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/transposition.h"
+#include "search/variation.h"
 #include "search/worker.h"
 
 namespace velkoro {
@@ -192,8 +193,7 @@ int32_t aspiration(search_worker& w, int32_t depth, int32_t value, int first) {
         const int32_t v = node_top<Us>(w, alpha, beta, depth, first);
         if (v <= alpha) {
             // The best move so far stays, its score at most the failed bound.
-            if (first == 0 && bound_report_due(w.limits, depth))
-                w.listener->best_line(w, clock_() - w.limits.clock_uci, alpha, alpha, beta);
+            if (first == 0 && bound_report_due(w.limits, depth)) report_best_line(w, alpha, alpha, beta);
             if (first == 0) w.root.root_value = alpha;
             alpha = std::max(alpha - delta, -30000);
         } else if (v >= beta) {
@@ -234,7 +234,7 @@ void search_lines(search_worker& w, int32_t d, int count, int lines) {
     root.root_move = static_cast<int32_t>(root.root_lines[0].move);
     root.root_value = root.root_lines[0].value;
     // The lines a level weighs are its own: only those asked for are reported.
-    if (w.limits.lines > 1) w.listener->lines_report(w, clock_() - w.limits.clock_uci);
+    if (w.limits.lines > 1) report_lines(w);
 }
 
 // Helpers stagger their depths so that the threads do not all search the same tree: the odd ones skip the
@@ -331,7 +331,7 @@ int32_t node_top(search_worker& w, int32_t alpha, int32_t beta, int32_t depth, i
                 root.root_hole = depth;
                 // A fail-high reports beta, its bound. Several lines are reported together once all are known.
                 if (v < beta ? report_due(l, depth) && l.lines == 1 : bound_report_due(l, depth))
-                    w.listener->best_line(w, clock_() - l.clock_uci, alpha_start, v >= beta ? beta : v, beta);
+                    report_best_line(w, alpha_start, v >= beta ? beta : v, beta);
                 if (v < root.root_previous - 25) {
                     root.MOVE_BAD = 1;
                     root.EASY = 0;
@@ -509,7 +509,7 @@ void search_run(search_worker& w) {
         root.root_move = static_cast<int32_t>(root.ROOT_LIST_MOVE[0] & 0xffff);
     strength_choose(w);
     lines_final(w);
-    w.listener->finished(w, clock_() - l.clock_uci);
+    report_end(w);
 }
 
 void search_new_game(search_worker& w) {

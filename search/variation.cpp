@@ -4,8 +4,10 @@
 #include "board/make.h"
 #include "movegen/generators.h"
 #include "movegen/legal.h"
+#include "search/control.h"
 #include "search/draw.h"
 #include "search/root.h"
+#include "search/tablebase.h"
 #include "search/transposition.h"
 #include "search/worker.h"
 
@@ -50,6 +52,60 @@ int principal_variation(search_worker& w, uint32_t first, uint16_t* moves) {
     }
     unwind_to_root(w);
     return count;
+}
+
+namespace {
+
+// One line to the listener: the line from `move`, found at `depth` half-plies, its score in the window (alpha,
+// beta); the line's number among several, or 0 when the root searches one.
+void report(search_worker& w, uint32_t move, int depth, int seldepth, int multipv, int32_t alpha, int32_t value,
+            int32_t beta) {
+    line_report r;
+    r.since_go = clock_() - w.limits.clock_uci;
+    r.nodes = nodes_searched(w);
+    // In the endgame tables the line's true result is shown, exact, unless the search proved a mate (which keeps
+    // its bound).
+    r.outcome = tablebase_root_outcome(w.tablebase, move);
+    if (r.outcome != tablebase_failed) {
+        const int32_t known = tablebase_root_value(w.tablebase, move, value);
+        if (known != value || (value < score_mate_zone && value > -score_mate_zone)) {
+            value = known;
+            alpha = -32767;
+            beta = 32767;
+        }
+    }
+    r.depth = depth;
+    r.seldepth = seldepth;
+    r.multipv = multipv;
+    r.alpha = alpha, r.value = value, r.beta = beta;
+    r.root = &w.board.position;
+    r.length = move ? principal_variation(w, move, r.pv) : 0;
+    r.hashfull = hash_full(w.table);
+    w.listener->line(r);
+}
+
+}  // namespace
+
+void report_best_line(search_worker& w, int32_t alpha, int32_t value, int32_t beta) {
+    if (!w.listener->wants_lines()) return;
+    report(w, static_cast<uint32_t>(w.root.root_move), w.root.root_hole, selective_depth(w), 0, alpha, value, beta);
+}
+
+void report_lines(search_worker& w) {
+    if (!w.listener->wants_lines()) return;
+    // A level may weigh more lines than were asked for; those stay unreported.
+    for (int i = 0; i < w.root.root_line_count && i < w.limits.lines; ++i) {
+        const root_line& line = w.root.root_lines[i];
+        report(w, line.move, line.depth, line.seldepth, i + 1, -32767, line.value, 32767);
+    }
+}
+
+void report_end(search_worker& w) {
+    if (w.limits.lines > 1 && w.root.root_line_count > 0)
+        report_lines(w);
+    else
+        report_best_line(w, -32767, w.root.root_value, 32767);
+    w.listener->best_move(static_cast<uint32_t>(w.root.root_move), static_cast<uint32_t>(w.root.ponder_move));
 }
 
 }  // namespace velkoro

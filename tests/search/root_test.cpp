@@ -18,6 +18,7 @@
 #include "protocol/uci.h"
 #include "search/search_support.h"
 #include "search/state.h"
+#include "search/variation.h"
 #include "support/fen_text.h"
 
 namespace {
@@ -149,7 +150,7 @@ void store_pv_reply(const std::vector<const char*>& line, const char* reply) {
 
 std::string report_line(int32_t alpha, int32_t value, int32_t beta) {
     ::testing::internal::CaptureStdout();
-    information(engine_worker(), 0, alpha, value, beta);
+    report_best_line(engine_worker(), alpha, value, beta);
     return ::testing::internal::GetCapturedStdout();
 }
 
