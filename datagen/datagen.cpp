@@ -1,5 +1,5 @@
 // The data generator's run: its arguments, the games shared out to threads, and the file written in game
-// order, each position once, with a note of how far it is complete so that a stopped run can continue.
+// order, each training position once, with a note of its settings so that a stopped run can continue.
 #include "datagen/datagen.h"
 
 #include <unistd.h>
@@ -16,6 +16,7 @@
 
 #include "board/setup.h"
 #include "datagen/game.h"
+#include "datagen/game_file.h"
 #include "eval/network_state.h"
 #include "search/limits.h"
 #include "search/threads.h"
@@ -26,27 +27,23 @@ namespace velkoro {
 namespace {
 
 // What makes a position a duplicate: its men and the side to move, not the labels.
-uint64_t position_hash(const training_position& p) {
+uint64_t position_hash(const uint8_t board[64], int side_to_move) {
     uint64_t h = 0xcbf29ce484222325ULL;
-    auto mix = [&](const uint8_t* bytes, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 0x100000001b3ULL;
-    };
-    mix(reinterpret_cast<const uint8_t*>(&p.occupied), sizeof p.occupied);
-    mix(p.pieces, sizeof p.pieces);
-    mix(&p.side_to_move, 1);
-    return h;
+    for (int square = 0; square < 64; ++square) h = (h ^ board[square]) * 0x100000001b3ULL;
+    return (h ^ static_cast<uint64_t>(side_to_move)) * 0x100000001b3ULL;
 }
 
 // The settings that decide the file's content; the game count may grow from one run to the next.
 std::string settings_text(const datagen_settings& s) {
     char text[256];
-    snprintf(text, sizeof text, "seed %" PRIu64 " nodes %" PRId64 " depth %d plies %d margin %d network %d chess960 %d",
+    snprintf(text, sizeof text,
+             "seed %" PRIu64 " nodes %" PRId64 " depth %d plies %d margin %d network %d chess960 %d format compact",
              s.seed, s.depth > 0 ? 0 : s.nodes, s.depth, s.random_plies, s.opening_margin, s.network ? 1 : 0,
              s.chess960_percent);
     return text;
 }
 
-// FILE.progress: the settings, then the games and positions the file holds complete.
+// FILE.progress: the settings, then the games and positions the file held complete when it was written.
 struct progress_note {
     std::string settings;
     int64_t games = 0;
@@ -85,29 +82,41 @@ struct game_writer {
     progress_note note;
     std::atomic<int64_t> next_game{0};
     std::mutex mutex;
-    std::map<int64_t, std::vector<training_position>> waiting;
+    std::map<int64_t, game_record> waiting;
     std::unordered_set<uint64_t> seen;
+    std::vector<uint8_t> bytes;
     int64_t duplicates = 0;
     int64_t started_at = 0;
     int64_t first_game = 0;
     int64_t last_report = 0;
     bool failed = false;
 
-    void write(const std::vector<training_position>& game) {
-        for (const training_position& p : game) {
-            if (!seen.insert(position_hash(p)).second) {
+    // A position the file already holds keeps its move and loses its score.
+    void drop_seen(game_record& game) {
+        uint8_t board[64];
+        std::copy_n(game.board, 64, board);
+        int side = game.side_to_move;
+        for (game_ply& ply : game.plies) {
+            if ((ply.move & game_move_scored) && !seen.insert(position_hash(board, side)).second) {
+                ply.move &= static_cast<uint16_t>(~game_move_scored);
                 ++duplicates;
-                continue;
             }
-            if (fwrite(&p, sizeof p, 1, file) != 1) failed = true;
-            ++note.positions;
+            game_play(board, ply.move);
+            side ^= 1;
         }
+    }
+
+    void write(game_record& game) {
+        drop_seen(game);
+        bytes.clear();
+        if (!game_encode(game, bytes) || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failed = true;
+        note.positions += game.scored();
         ++note.games;
     }
 
-    void finished(int64_t index, std::vector<training_position> positions) {
+    void finished(int64_t index, game_record game) {
         std::lock_guard lock(mutex);
-        waiting.emplace(index, std::move(positions));
+        waiting.emplace(index, std::move(game));
         for (auto at = waiting.find(note.games); at != waiting.end(); at = waiting.find(note.games)) {
             write(at->second);
             waiting.erase(at);
@@ -138,28 +147,50 @@ void worker(int, void* context) {
         writer.finished(g, play_game(own.worker(), *writer.settings, g));
 }
 
-// Opens the file where the note says it is complete, cutting whatever a stopped run wrote after it, and
-// learns the positions it holds; without a note, a new file.
+// Opens the file after its last whole game, cutting whatever a stopped run wrote after it, and learns the
+// positions it holds; without a note, a new file.
 FILE* open_for_resume(const datagen_settings& s, game_writer& writer, std::string& error) {
     progress_note note;
-    if (!read_progress(writer.progress_path, note)) return fopen(s.out.c_str(), "wb");
-    if (note.settings != writer.note.settings) {
+    if (read_progress(writer.progress_path, note) && note.settings != writer.note.settings) {
         error = writer.progress_path + " was written with other settings (" + note.settings + ")";
         return nullptr;
     }
-    FILE* file = fopen(s.out.c_str(), "r+b");
-    if (!file) return nullptr;
-    const int64_t bytes = note.positions * static_cast<int64_t>(sizeof(training_position));
-    if (fseek(file, 0, SEEK_END) != 0 || ftell(file) < bytes || ftruncate(fileno(file), bytes) != 0) {
-        error = s.out + " is shorter than " + writer.progress_path + " says";
-        fclose(file);
+    FILE* probe = note.settings.empty() ? nullptr : fopen(s.out.c_str(), "rb");
+    char header[game_file_header_size];
+    const bool started = probe && fread(header, 1, sizeof header, probe) == sizeof header;
+    if (probe) fclose(probe);
+    if (!started) {  // nothing yet, or torn within the header
+        FILE* file = fopen(s.out.c_str(), "wb");
+        std::vector<uint8_t> bytes;
+        game_file_header(bytes);
+        if (file && fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            fclose(file);
+            return nullptr;
+        }
+        return file;
+    }
+    game_file_reader reader;
+    if (!reader.open(s.out, error)) return nullptr;
+    note.games = note.positions = 0;
+    size_t length;
+    while (const uint8_t* record = reader.next(length)) {
+        game_positions(record, [&](const uint8_t* board, int side, int, int) {
+            writer.seen.insert(position_hash(board, side));
+            ++note.positions;
+        });
+        ++note.games;
+    }
+    if (reader.read_failed()) {
+        error = "cannot read " + s.out;
         return nullptr;
     }
-    rewind(file);
-    training_position p;
-    for (int64_t i = 0; i < note.positions && fread(&p, sizeof p, 1, file) == 1; ++i)
-        writer.seen.insert(position_hash(p));
-    fseek(file, 0, SEEK_END);
+    if (reader.tail())
+        printf("datagen: %s: %" PRIu64 " bytes after its last whole game cut off\n", s.out.c_str(), reader.tail());
+    FILE* file = fopen(s.out.c_str(), "r+b");
+    if (!file || ftruncate(fileno(file), static_cast<off_t>(reader.offset())) != 0 || fseek(file, 0, SEEK_END) != 0) {
+        if (file) fclose(file);
+        return nullptr;
+    }
     writer.note = note;
     return file;
 }

@@ -1,5 +1,5 @@
 // Training data for the network: self-play games at a fixed node count or depth, their quiet positions with
-// the search score and the game's result, in the binary format below.
+// the search score and the game's result, written as game records (datagen/game_format.h).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,8 @@
 
 namespace velkoro {
 
-// One position of the data, 32 bytes, little-endian. The occupied squares as a bitboard (bit n = square n,
+// One position in the older record files, 32 bytes, little-endian, still read by the trainer and made from game
+// files for the scripts that read records. The occupied squares as a bitboard (bit n = square n,
 // a1 = 0); the piece codes of the occupied squares from a1 upwards, two to a byte, the first in the low
 // half (codes as the board keeps them: colour in bit 3, kind in bits 0-2: 1 pawn, 2 knight, 3 king, 4 and 5
 // bishop, 6 rook, 7 queen); the side to move (0 White, 1 Black); the score of a search of the position in
@@ -41,10 +42,11 @@ struct datagen_settings {
 // unknown or not a number in range.
 bool datagen_arguments(int argc, char** argv, datagen_settings& settings, std::string& error);
 
-// Plays the games and writes their positions in game order, each position once per file, so that a seed
-// gives the same file whatever the thread count; prints a progress line now and then. FILE.progress records
-// how far the file is complete: a run with the same settings continues from there (a larger --games extends
-// it), one with other settings is refused. Returns the process exit status.
+// Plays the games and writes them in game order, each training position once per file (a position met again
+// is written as a move without its score), so that a seed gives the same file whatever the thread count;
+// prints a progress line now and then. FILE.progress records the settings: a run with the same settings
+// continues after the file's last whole game (a larger --games extends it; a torn record after it is cut
+// off), one with other settings is refused. Returns the process exit status.
 int datagen(const datagen_settings& settings);
 
 }  // namespace velkoro

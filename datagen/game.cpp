@@ -116,19 +116,6 @@ bool too_little_to_mate(const position_record& p) {
     return (p.occupied & ~kings & ~minors) == 0 && std::popcount(minors) <= 1;
 }
 
-bool pack(const position_record& p, training_position& out) {
-    out = {};
-    out.occupied = p.occupied;
-    if (std::popcount(out.occupied) > 32) return false;
-    int n = 0;
-    for (bitboard squares = out.occupied; squares; ++n) {
-        const int square = pop_lowest(squares);
-        out.pieces[n / 2] |= static_cast<uint8_t>(p.board[square] << (4 * (n % 2)));
-    }
-    out.side_to_move = p.white_to_move ? 0 : 1;
-    return true;
-}
-
 search_outcome search_move(search_worker& w, const datagen_settings& s) {
     search_request request;
     if (s.depth > 0)
@@ -176,7 +163,17 @@ bool repeated(const board_state& b, const std::vector<uint64_t>& keys) {
 
 }  // namespace
 
-std::vector<training_position> play_game(search_worker& w, const datagen_settings& s, int64_t index) {
+uint16_t game_move_of(const position_record& position, uint16_t move) {
+    const int special = move_special_of(move);
+    int to = move_to(move);
+    if (special == special_castling) {
+        const Color us = position.white_to_move ? White : Black;
+        to = position.castling_rook[castling_index(us, file_of(to) == 6 ? castling_short : castling_long)];
+    }
+    return game_move(move_from(move), to, move_is_promotion(move) ? special - special_promote_knight : 0);
+}
+
+game_record play_game(search_worker& w, const datagen_settings& s, int64_t index) {
     board_state& b = w.board;
     const position_record& p = b.position;
     random_source random{s.seed * 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(index)};
@@ -184,7 +181,9 @@ std::vector<training_position> play_game(search_worker& w, const datagen_setting
     std::copy(std::begin(usual_back_rank), std::end(usual_back_rank), rank);
     if (random.below(100) < s.chess960_percent) chess960_back_rank(random.below(960), rank);
     random_opening(w, s, rank, random);
-    std::vector<training_position> kept;
+    game_record game;
+    std::copy_n(p.board, 64, game.board);
+    game.side_to_move = p.white_to_move ? 0 : 1;
     std::vector<uint64_t> keys;  // of the positions before the current one
     int result = 1;              // from White's side: 0 loss, 1 draw, 2 win
     int decided = 0, quiet = 0;
@@ -201,11 +200,10 @@ std::vector<training_position> play_game(search_worker& w, const datagen_setting
         const int special = move_special_of(r.move);
         const bool noisy =
             special >= special_en_passant || (special != special_castling && p.board[move_to(r.move)] != empty_square);
-        training_position t;
-        if (!check && !noisy && std::abs(r.value) < score_mate_zone && pack(p, t)) {
-            t.score = static_cast<int16_t>(white_score);
-            kept.push_back(t);
-        }
+        const bool kept = !check && !noisy && std::abs(r.value) < score_mate_zone;
+        game.plies.push_back(
+            {static_cast<uint16_t>(game_move_of(p, static_cast<uint16_t>(r.move)) | (kept ? game_move_scored : 0)),
+             static_cast<int16_t>(kept ? white_score : 0)});
         decided = std::abs(white_score) >= decided_score ? decided + 1 : 0;
         if (decided >= decided_plies) {
             result = white_score > 0 ? 2 : 0;
@@ -216,8 +214,8 @@ std::vector<training_position> play_game(search_worker& w, const datagen_setting
         keys.push_back(b.current->key);
         play(b, static_cast<uint16_t>(r.move));
     }
-    for (training_position& t : kept) t.result = static_cast<uint8_t>(result);
-    return kept;
+    game.result = static_cast<uint8_t>(result);
+    return game;
 }
 
 }  // namespace velkoro

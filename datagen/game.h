@@ -5,13 +5,20 @@
 #include <vector>
 
 #include "datagen/datagen.h"
+#include "datagen/game_format.h"
 
 namespace velkoro {
 
 struct search_worker;
 
-// Plays game `index` of the settings' seed with the worker (on tables of its own) and returns its quiet
-// positions, labelled with the result. The game depends on the settings and the index only.
-std::vector<training_position> play_game(search_worker& w, const datagen_settings& settings, int64_t index);
+struct position_record;
+
+// Plays game `index` of the settings' seed with the worker (on tables of its own) and returns it from its start
+// after the opening, each quiet position's move scored, the rest without a score. The game depends on the
+// settings and the index only.
+game_record play_game(search_worker& w, const datagen_settings& settings, int64_t index);
+
+// The engine's move in a position as a game record holds it.
+uint16_t game_move_of(const position_record& position, uint16_t move);
 
 }  // namespace velkoro

@@ -1,12 +1,13 @@
-// The data generator from the command line: its records in the documented format, the same file for a seed
-// whatever the thread count, and refusals of bad arguments.
+// The data generator from the command line: its games in the documented format, the same file for a seed
+// whatever the thread count, a stopped or torn run continued to the same file, and refusals of bad arguments.
 #include "datagen/datagen.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <bit>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "board/types.h"
+#include "datagen/game_format.h"
 #include "uci/engine_process.h"
 
 namespace {
 
-using velkoro::training_position;
 using velkoro::testing::engine_process;
 using namespace std::chrono_literals;
 
@@ -55,13 +57,30 @@ void remove_output(const std::string& out) {
     std::remove((out + ".progress").c_str());
 }
 
-training_position record(const std::vector<char>& bytes, size_t index) {
-    training_position p;
-    memcpy(&p, bytes.data() + index * sizeof p, sizeof p);
-    return p;
+// Every training position of a file, game by game: the board, the side to move, the score and the result; and
+// where each game ends.
+struct position_seen {
+    std::vector<uint8_t> board;
+    int side, score, result;
+};
+std::vector<position_seen> positions_of(const std::vector<char>& bytes, std::vector<size_t>* game_ends = nullptr) {
+    std::vector<position_seen> all;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    EXPECT_TRUE(velkoro::game_file_header_valid(data, bytes.size()));
+    for (size_t at = velkoro::game_file_header_size; at < bytes.size();) {
+        const size_t length = velkoro::game_record_length(data + at, bytes.size() - at);
+        EXPECT_GT(length, 0u) << "a damaged game at byte " << at;
+        if (!length) break;
+        velkoro::game_positions(data + at, [&](const uint8_t* board, int side, int score, int result) {
+            all.push_back({{board, board + 64}, side, score, result});
+        });
+        at += length;
+        if (game_ends) game_ends->push_back(at);
+    }
+    return all;
 }
 
-TEST(Datagen, RecordsFollowTheFormatAndTheSeedAloneDecidesTheFile) {
+TEST(Datagen, GamesFollowTheFormatAndTheSeedAloneDecidesTheFile) {
     const std::string one = scratch("one");
     const std::string three = scratch("three");
     remove_output(one);
@@ -70,36 +89,32 @@ TEST(Datagen, RecordsFollowTheFormatAndTheSeedAloneDecidesTheFile) {
     const std::vector<char> b = generate(three, "3");
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a, b);
-    ASSERT_EQ(a.size() % sizeof(training_position), 0u);
-    for (size_t at = 0; at < a.size(); at += sizeof(training_position)) {
-        training_position p;
-        memcpy(&p, a.data() + at, sizeof p);
-        const int men = std::popcount(p.occupied);
-        ASSERT_LE(men, 32);
-        int white_kings = 0, black_kings = 0;
-        for (int i = 0; i < men; ++i) {
-            const int code = (p.pieces[i / 2] >> (4 * (i % 2))) & 15;
-            EXPECT_NE(code & 7, 0) << "an occupied square without a man";
-            white_kings += code == 3;
-            black_kings += code == 11;
-        }
-        EXPECT_EQ(white_kings, 1);
-        EXPECT_EQ(black_kings, 1);
-        for (int i = men; i < 32; ++i) EXPECT_EQ((p.pieces[i / 2] >> (4 * (i % 2))) & 15, 0);
-        EXPECT_LE(p.side_to_move, 1);
+    std::vector<size_t> ends;
+    const std::vector<position_seen> positions = positions_of(a, &ends);
+    EXPECT_EQ(ends.size(), 6u);
+    EXPECT_GT(positions.size(), 6u * 20);
+    EXPECT_LE(a.size(), positions.size() * 8) << "more than 8 bytes a position";
+    for (const position_seen& p : positions) {
+        EXPECT_EQ(std::count(p.board.begin(), p.board.end(), velkoro::white_king), 1);
+        EXPECT_EQ(std::count(p.board.begin(), p.board.end(), velkoro::black_king), 1);
+        EXPECT_LE(p.side, 1);
         EXPECT_LE(p.result, 2);
         EXPECT_LT(std::abs(p.score), 25000);
     }
     // Each position once: men and side to move never repeat within a file.
-    std::set<std::vector<char>> positions;
-    for (size_t at = 0; at < a.size(); at += sizeof(training_position))
-        EXPECT_TRUE(positions.emplace(a.begin() + at, a.begin() + at + 25).second) << "record " << at / 32;
+    std::set<std::pair<std::vector<uint8_t>, int>> seen;
+    for (const position_seen& p : positions) EXPECT_TRUE(seen.emplace(p.board, p.side).second);
+    std::ifstream note(one + ".progress");
+    std::string line;
+    std::getline(note, line);
+    EXPECT_NE(line.find(" games 6 positions " + std::to_string(positions.size())), std::string::npos) << line;
     remove_output(one);
     remove_output(three);
 }
 
-// A run stopped part way (here: done with fewer games, and with a torn record after them) continues to the
-// same file as one uninterrupted run; other settings are refused and leave the file alone.
+// A run stopped part way continues to the same file as one uninterrupted run: done with fewer games and a torn
+// record after them, or cut inside a game after more whole games than its note counts. Other settings are
+// refused and leave the file alone.
 TEST(Datagen, AStoppedRunContinuesToTheSameFile) {
     const std::string whole = scratch("whole");
     const std::string parts = scratch("parts");
@@ -112,6 +127,16 @@ TEST(Datagen, AStoppedRunContinuesToTheSameFile) {
         torn << "a record cut short";
     }
     EXPECT_EQ(generate(parts, "3"), expected);
+    std::vector<size_t> ends;
+    positions_of(expected, &ends);
+    ASSERT_EQ(ends.size(), 6u);
+    remove_output(parts);
+    generate(parts, "1", "2");  // the note says two games
+    {
+        std::ofstream cut(parts, std::ios::binary | std::ios::trunc);
+        cut.write(expected.data(), static_cast<std::streamsize>((ends[3] + ends[4]) / 2));
+    }
+    EXPECT_EQ(generate(parts, "2"), expected);
     EXPECT_NE(run_datagen({"--games", "8", "--nodes", "1400", "--seed", "3", "--out", parts}), 0);
     EXPECT_EQ(read_file(parts), expected);
     EXPECT_EQ(generate(parts, "1"), expected);  // already complete: nothing to add
@@ -131,16 +156,15 @@ TEST(Datagen, Chess960StartsAtAFixedDepthAreDeterministic) {
     EXPECT_EQ(generate(two, "2", "4", more), a);
     ASSERT_FALSE(a.empty());
     int unusual = 0;
-    for (size_t i = 0; i < a.size() / sizeof(training_position); ++i) {
-        const training_position p = record(a, i);
-        if (std::popcount(p.occupied) != 32 || (p.occupied & 0xff) != 0xff) continue;
-        // The first eight men are White's back rank from a1; the usual one reads R N B Q K B N R.
-        const int usual[8] = {6, 2, 5, 7, 3, 4, 2, 6};
-        for (int file = 0; file < 8; ++file)
-            if (((p.pieces[file / 2] >> (4 * (file % 2))) & 15) != usual[file]) {
-                ++unusual;
-                break;
-            }
+    for (const position_seen& p : positions_of(a)) {
+        // White's back rank complete; the usual one reads R N B Q K B N R (bishops by their squares' colour).
+        const uint8_t usual[8] = {6, 2, 5, 7, 3, 4, 2, 6};
+        bool complete = true, same = true;
+        for (int file = 0; file < 8; ++file) {
+            complete = complete && p.board[file] != 0 && p.board[file] < 8;
+            same = same && p.board[file] == usual[file];
+        }
+        unusual += complete && !same;
     }
     EXPECT_GT(unusual, 0);
     remove_output(one);

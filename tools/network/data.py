@@ -1,4 +1,5 @@
-"""Training records as the engine's datagen writes them, and the sparse features of both perspectives."""
+"""The 32-byte training records (velkoro-train expand makes them from game files), and the sparse features of both
+perspectives."""
 
 import os
 
@@ -11,6 +12,8 @@ RECORD = np.dtype([("occupied", "<u8"), ("pieces", "u1", 16), ("side", "u1"), ("
                    ("score", "<i2"), ("unused", "u1", 4)])
 assert RECORD.itemsize == 32
 
+GAME_FILE_MAGIC = b"VKGD"  # what datagen writes now: whole games, read by velkoro-train
+
 # Engine piece kind (bits 0-2 of a code) -> feature kind: pawn 0, knight 1, bishop 2, rook 3, queen 4, king 5.
 KIND = np.array([0, 0, 1, 5, 2, 2, 3, 4], dtype=np.int64)
 SQUARES = np.arange(64, dtype=np.uint64)
@@ -22,6 +25,9 @@ def read(paths):
     for path in paths:
         if os.path.getsize(path) == 0:
             raise ValueError(f"{path}: no records")
+        with open(path, "rb") as f:
+            if f.read(4) == GAME_FILE_MAGIC:
+                raise ValueError(f"{path} is a game file: velkoro-train expand {path} --out RECORDS makes its records")
         mapped = np.memmap(path, dtype=np.uint8, mode="r")
         if mapped.size % RECORD.itemsize:
             raise ValueError(f"{path}: {mapped.size} bytes, not a whole number of {RECORD.itemsize}-byte records")

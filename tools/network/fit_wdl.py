@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Fits the win-draw-loss model that UCI_ShowWDL reports, on datagen records.
+"""Fits the win-draw-loss model that UCI_ShowWDL reports, on training records (a game file from datagen
+expanded first: velkoro-train expand GAMES --out RECORDS).
 
     /usr/bin/python3 tools/network/fit_wdl.py --data FILE [FILE ...] [--limit N]
 
