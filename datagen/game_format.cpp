@@ -57,15 +57,12 @@ bool game_file_header_valid(const uint8_t* data, size_t size) {
 }
 
 bool game_pack(const uint8_t board[64], packed_men& out) {
-    out = {};
-    int n = 0;
-    for (int square = 0; square < 64; ++square) {
-        if (piece_kind(board[square]) == 0) continue;
-        if (n == 32) return false;
-        out.occupied |= bitboard{1} << square;
-        out.pieces[n / 2] |= static_cast<uint8_t>(board[square] << (4 * (n % 2)));
-        ++n;
-    }
+    bitboard occupied = 0;
+    for (int square = 0; square < 64; ++square) occupied |= bitboard{piece_kind(board[square]) != 0} << square;
+    if (std::popcount(occupied) > 32) return false;
+    out = {occupied, {}};
+    for (int n = 0; occupied; ++n)
+        out.pieces[n / 2] |= static_cast<uint8_t>(board[pop_lowest(occupied)] << (4 * (n % 2)));
     return true;
 }
 

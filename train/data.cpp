@@ -105,7 +105,7 @@ bool training_data::load(const std::vector<std::string>& paths, std::string& err
 }
 
 void decode_games(const training_data& data, const uint32_t* games, size_t count, std::vector<training_position>& out,
-                  task_pool& pool) {
+                  task_pool& pool, const std::vector<uint32_t>* slot) {
     constexpr size_t games_a_task = 64;
     std::vector<size_t> first(count + 1, 0);
     for (size_t i = 0; i < count; ++i) first[i + 1] = first[i] + data.games[games[i]].positions;
@@ -113,9 +113,10 @@ void decode_games(const training_data& data, const uint32_t* games, size_t count
     pool.run(static_cast<int64_t>((count + games_a_task - 1) / games_a_task), [&](int64_t task) {
         const size_t end = std::min(count, static_cast<size_t>(task + 1) * games_a_task);
         for (size_t i = static_cast<size_t>(task) * games_a_task; i < end; ++i) {
-            training_position* at = out.data() + first[i];
+            size_t n = first[i];
             game_positions(data.record(games[i]), [&](const uint8_t* board, int side, int score, int result) {
-                *at++ = training_record(board, side, score, result);
+                out[slot ? (*slot)[n] : n] = training_record(board, side, score, result);
+                ++n;
             });
         }
     });
@@ -129,11 +130,15 @@ void position_stream::next_window() {
     const size_t first = next_game_;
     for (int64_t held = 0; next_game_ < games_.size() && held < window_positions; ++next_game_)
         held += data_.games[games_[next_game_]].positions;
-    decode_games(data_, games_.data() + first, next_game_ - first, window_, pool_);
-    if (shuffled_) {
+    if (shuffled_) {  // each position decoded straight into its shuffled place
+        int64_t count = 0;
+        for (size_t g = first; g < next_game_; ++g) count += data_.games[games_[g]].positions;
+        slot_.resize(static_cast<size_t>(count));
+        for (uint32_t n = 0; n < slot_.size(); ++n) slot_[n] = n;
         random_stream random(seed_, draw::window_order, pass_ << 32 | windows_);
-        shuffle(window_.data(), window_.size(), random);
+        shuffle(slot_.data(), slot_.size(), random);
     }
+    decode_games(data_, games_.data() + first, next_game_ - first, window_, pool_, shuffled_ ? &slot_ : nullptr);
     ++windows_;
     at_ = 0;
 }

@@ -27,9 +27,10 @@ struct training_data {
     const uint8_t* record(uint32_t game) const { return bytes.data() + games[game].offset; }
 };
 
-// The positions of the listed games, game after game, each game's in its order; decoded in parallel.
+// The positions of the listed games, game after game, each game's in its order, decoded in parallel; with a
+// slot for each position (a permutation of them all), position n goes to out[slot[n]].
 void decode_games(const training_data& data, const uint32_t* games, size_t count, std::vector<training_position>& out,
-                  task_pool& pool);
+                  task_pool& pool, const std::vector<uint32_t>* slot = nullptr);
 
 // Positions of a list of games, taken a batch at a time: the games are decoded a window of about
 // window_positions at a time, each window shuffled or not.
@@ -53,6 +54,7 @@ class position_stream {
     size_t next_game_ = 0;
     uint64_t windows_ = 0;
     std::vector<training_position> window_;
+    std::vector<uint32_t> slot_;
     size_t at_ = 0;
 };
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int chunk_positions = 256;  // positions whose output gradients one task sums
 constexpr int block = 16;             // hidden units a backward task owns: one cache line of floats
+constexpr int held = 64;              // hidden sums the forward pass keeps in registers while adding rows
 constexpr int men_max = 32;
 constexpr float adam_beta1 = 0.9f, adam_beta2 = 0.999f, adam_epsilon = 1e-8f;
 
@@ -38,6 +39,15 @@ void adam(float* __restrict w, float* __restrict m, float* __restrict v, const f
 }
 
 double sigmoid(double x) { return 1 / (1 + std::exp(-x)); }
+
+// to += from, through a copy: written in place, g++ fears an overlap and adds one float at a time, or vectorises
+// the loop around this one with gathers.
+template <int Count>
+void add_into(float* to, const float* from) {
+    float sum[Count];
+    for (int i = 0; i < Count; ++i) sum[i] = to[i] + from[i];
+    std::copy_n(sum, Count, to);
+}
 
 // The inputs of a position for both sides as the engine reads them (a missing king counts as on a1), the side to
 // move's first; returns the number of men.
@@ -178,15 +188,18 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
         const int bucket = std::clamp((men - 1) * buckets / 32, 0, buckets - 1);
         counts_[i] = static_cast<uint8_t>(men);
         buckets_[i] = static_cast<uint8_t>(bucket);
-        for (int view = 0; view < 2; ++view) {
-            float* sum = sums[view];
-            std::copy_n(weights.feature_bias.data(), Hidden, sum);
-            for (int k = 0; k < men; ++k) {
-                const float* row = feature_weights + size_t(inputs[view * men_max + k]) * Hidden;
-                for (int j = 0; j < Hidden; ++j) sum[j] += row[j];
+        // A few vectors of sums held while the rows stream past.
+        for (int view = 0; view < 2; ++view)
+            for (int j = 0; j < Hidden; j += held) {
+                float held_sums[held];
+                std::copy_n(weights.feature_bias.data() + j, held, held_sums);
+                for (int k = 0; k < men; ++k)
+                    add_into<held>(held_sums, feature_weights + size_t(inputs[view * men_max + k]) * Hidden + j);
+                for (int l = 0; l < held; ++l) {
+                    sums[view][j + l] = held_sums[l];
+                    active[view][j + l] = std::clamp(held_sums[l], 0.0f, 1.0f);
+                }
             }
-            for (int j = 0; j < Hidden; ++j) active[view][j] = std::clamp(sum[j], 0.0f, 1.0f);
-        }
         // Sixteen running sums, added up in one order, so that the compiler may keep them in vectors.
         const float* output_weights = weights.output_weights.data() + size_t(bucket) * 2 * Hidden;
         float lanes[block] = {};
@@ -205,7 +218,10 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
         if (!learn) continue;
 
         for (int view = 0; view < 2; ++view)
-            for (int k = 0; k < men; ++k) touched_[inputs[view * men_max + k]].store(1, std::memory_order_relaxed);
+            for (int k = 0; k < men; ++k) {
+                std::atomic<uint8_t>& mark = touched_[inputs[view * men_max + k]];
+                if (!mark.load(std::memory_order_relaxed)) mark.store(1, std::memory_order_relaxed);
+            }
         const auto gradient = static_cast<float>(2 * error * predicted * (1 - predicted) * gradient_scale_);
         float* bucket_gradient = output_gradient + size_t(bucket) * 2 * Hidden;
         if (!(met & (1u << bucket))) {
@@ -213,17 +229,23 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
             std::fill_n(bucket_gradient, 2 * Hidden, 0.0f);
             bias_gradient[bucket] = 0;
         }
-        for (int view = 0; view < 2; ++view)
-            for (int j = 0; j < Hidden; ++j) bucket_gradient[view * Hidden + j] += gradient * active[view][j];
+        float scaled[Hidden];
+        for (int view = 0; view < 2; ++view) {
+            for (int j = 0; j < Hidden; ++j) scaled[j] = gradient * active[view][j];
+            add_into<Hidden>(bucket_gradient + view * Hidden, scaled);
+        }
         bias_gradient[bucket] += gradient;
+        // The gradient at each hidden sum: through the output weight where the clip lets it pass.
+        alignas(64) float at_sums[2][Hidden];
+        for (int view = 0; view < 2; ++view)
+            for (int j = 0; j < Hidden; ++j) {
+                const float open = (sums[view][j] > 0.0f) & (sums[view][j] < 1.0f);
+                at_sums[view][j] = open * (gradient * output_weights[view * Hidden + j]);
+            }
         for (int b = 0; b < Hidden / block; ++b) {
-            float* at = hidden_gradient_.data() + (size_t(b) * capacity_ + i) * 2 * block;
-            for (int view = 0; view < 2; ++view)
-                for (int k = 0; k < block; ++k) {
-                    const int j = b * block + k;
-                    const bool open = sums[view][j] > 0 && sums[view][j] < 1;
-                    at[view * block + k] = open ? gradient * output_weights[view * Hidden + j] : 0.0f;
-                }
+            float* to = hidden_gradient_.data() + (size_t(b) * capacity_ + i) * 2 * block;
+            std::copy_n(at_sums[0] + b * block, block, to);
+            std::copy_n(at_sums[1] + b * block, block, to + block);
         }
     }
     chunk_loss_[chunk] = loss;
@@ -241,12 +263,11 @@ void model::backward(int unit, int count, double rate) {
     for (int i = 0; i < count; ++i, at += 2 * block) {
         const uint16_t* inputs = features_.data() + size_t(i) * 2 * men_max;
         for (int view = 0; view < 2; ++view) {
-            const float* g = at + view * block;
-            for (int k = 0; k < counts_[i]; ++k) {
-                float* row = gradient + size_t(inputs[view * men_max + k]) * Hidden;
-                for (int j = 0; j < block; ++j) row[j] += g[j];
-            }
-            for (int j = 0; j < block; ++j) bias[j] += g[j];
+            float g[block];
+            std::copy_n(at + view * block, block, g);
+            for (int k = 0; k < counts_[i]; ++k)
+                add_into<block>(gradient + size_t(inputs[view * men_max + k]) * Hidden, g);
+            add_into<block>(bias, g);
         }
     }
     const double t = static_cast<double>(steps);
