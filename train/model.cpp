@@ -74,7 +74,7 @@ int position_inputs(const training_position& p, const king_layout& kings, uint16
 }  // namespace
 
 model_parameters::model_parameters(const model_shape& s)
-    : feature_weights(size_t(s.rows()) * s.hidden, 0.0f),
+    : feature_weights(size_t(s.rows()) * s.row_stride(), 0.0f),
       feature_bias(s.hidden, 0.0f),
       output_weights(size_t(s.output_buckets) * 2 * s.hidden, 0.0f),
       output_bias(s.output_buckets, 0.0f) {}
@@ -103,7 +103,9 @@ void model::initialise(uint64_t seed) {
     random_stream random(seed, draw::weights);
     const float input_bound = 1 / std::sqrt(static_cast<float>(network_inputs));
     const float output_bound = 1 / std::sqrt(static_cast<float>(2 * shape.hidden));
-    for (float& w : weights.feature_weights) w = random.uniform(-input_bound, input_bound);
+    for (int row = 0; row < shape.rows(); ++row)
+        for (int j = 0; j < shape.hidden; ++j)
+            weights.feature_weights[weight_at(row, j)] = random.uniform(-input_bound, input_bound);
     for (float& b : weights.feature_bias) b = random.uniform(-input_bound, input_bound);
     for (float& w : weights.output_weights) w = random.uniform(-output_bound, output_bound);
     std::fill(weights.output_bias.begin(), weights.output_bias.end(), 0.0f);
@@ -133,7 +135,7 @@ bool model::start_from(const network_parameters& n, std::string& error) {
     for (int row = 0; row < shape.rows(); ++row) {
         const int bucket = n.king_buckets == 1 ? 0 : row / network_inputs;
         const int16_t* from = n.feature_row(bucket, row % network_inputs);
-        for (int j = 0; j < old; ++j) weights.feature_weights[size_t(row) * hidden + j] = float(from[j]) / network_qa;
+        for (int j = 0; j < old; ++j) weights.feature_weights[weight_at(row, j)] = float(from[j]) / network_qa;
     }
     for (int j = 0; j < old; ++j) weights.feature_bias[j] = float(n.feature_bias[j]) / network_qa;
     std::fill(weights.output_weights.begin(), weights.output_weights.end(), 0.0f);
@@ -159,8 +161,10 @@ network_parameters model::quantized(int scale) const {
         return std::clamp(std::nearbyint(double(value) * factor), -limit, limit);
     };
     const double output_limit = network_output_limit(shape.hidden);
-    for (size_t i = 0; i < p.feature_weights.size(); ++i)
-        p.feature_weights[i] = int16_t(round(weights.feature_weights[i], network_qa, network_feature_limit));
+    for (int row = 0; row < shape.rows(); ++row)
+        for (int j = 0; j < shape.hidden; ++j)
+            p.feature_weights[size_t(row) * shape.hidden + j] =
+                int16_t(round(weights.feature_weights[weight_at(row, j)], network_qa, network_feature_limit));
     for (size_t i = 0; i < p.feature_bias.size(); ++i)
         p.feature_bias[i] = int16_t(round(weights.feature_bias[i], network_qa, network_feature_limit));
     for (size_t i = 0; i < p.output_weights.size(); ++i)
@@ -176,6 +180,7 @@ template <int Hidden>
 void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
     const int buckets = shape.output_buckets;
     const float* feature_weights = weights.feature_weights.data();
+    const size_t stride = shape.row_stride();
     float* output_gradient = chunk_output_gradient_.data() + size_t(chunk) * buckets * 2 * Hidden;
     double* bias_gradient = chunk_bias_gradient_.data() + size_t(chunk) * buckets;
     uint32_t met = 0;
@@ -194,7 +199,7 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
                 float held_sums[held];
                 std::copy_n(weights.feature_bias.data() + j, held, held_sums);
                 for (int k = 0; k < men; ++k)
-                    add_into<held>(held_sums, feature_weights + size_t(inputs[view * men_max + k]) * Hidden + j);
+                    add_into<held>(held_sums, feature_weights + size_t(inputs[view * men_max + k]) * stride + j);
                 for (int l = 0; l < held; ++l) {
                     sums[view][j + l] = held_sums[l];
                     active[view][j + l] = std::clamp(held_sums[l], 0.0f, 1.0f);
@@ -257,7 +262,8 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
 template <int Hidden>
 void model::backward(int unit, int count, double rate) {
     const int offset = unit * block;
-    float* gradient = feature_gradient_.data() + offset;
+    const size_t in_block = size_t(unit) * shape.rows() * block;
+    float* gradient = feature_gradient_.data() + in_block;
     float bias[block] = {};
     const float* at = hidden_gradient_.data() + size_t(unit) * capacity_ * 2 * block;
     for (int i = 0; i < count; ++i, at += 2 * block) {
@@ -266,7 +272,7 @@ void model::backward(int unit, int count, double rate) {
             float g[block];
             std::copy_n(at + view * block, block, g);
             for (int k = 0; k < counts_[i]; ++k)
-                add_into<block>(gradient + size_t(inputs[view * men_max + k]) * Hidden, g);
+                add_into<block>(gradient + size_t(inputs[view * men_max + k]) * block, g);
             add_into<block>(bias, g);
         }
     }
@@ -274,10 +280,10 @@ void model::backward(int unit, int count, double rate) {
     const adam_step step{static_cast<float>(rate / (1 - std::pow(double(adam_beta1), t))),
                          static_cast<float>(std::sqrt(1 - std::pow(double(adam_beta2), t)))};
     for (const uint32_t row : touched_rows_) {
-        const size_t at_row = size_t(row) * Hidden + offset;
-        adam(weights.feature_weights.data() + at_row, first_moment.feature_weights.data() + at_row,
-             second_moment.feature_weights.data() + at_row, feature_gradient_.data() + at_row, block, step,
-             feature_clip);
+        const size_t at_row = in_block + size_t(row) * block;
+        adam(weights.feature_weights.data() + weight_at(static_cast<int>(row), offset),
+             first_moment.feature_weights.data() + at_row, second_moment.feature_weights.data() + at_row,
+             feature_gradient_.data() + at_row, block, step, feature_clip);
         std::fill_n(feature_gradient_.data() + at_row, block, 0.0f);
     }
     adam(weights.feature_bias.data() + offset, first_moment.feature_bias.data() + offset,

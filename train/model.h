@@ -18,15 +18,20 @@ struct model_shape {
     int output_buckets = 1;
     king_layout kings;
     int rows() const { return kings.buckets * network_inputs; }
+    // A feature row's floats in memory: one cache line more than the hidden units, so that rows a power of two
+    // apart do not crowd into the same cache sets.
+    int row_stride() const { return hidden + 16; }
 };
 
 // The float twin of the engine's network: a hidden activation of 1.0 is network_qa there, an output weight of 1.0
 // is network_qb, and the output is the score divided by the scale (a logit of the expected result).
+// The feature weights are [rows][row_stride()], the last 16 of a row unused; their moments are kept by blocks of 16
+// hidden units, [hidden / 16][rows][16], where a backward task finds its block's together.
 struct model_parameters {
-    network_array<float> feature_weights;  // [rows][hidden]
-    network_array<float> feature_bias;     // [hidden]
-    network_array<float> output_weights;   // [output buckets][2 * hidden]: side to move's half, then the other's
-    network_array<float> output_bias;      // [output buckets]
+    network_array<float> feature_weights;
+    network_array<float> feature_bias;    // [hidden]
+    network_array<float> output_weights;  // [output buckets][2 * hidden]: side to move's half, then the other's
+    network_array<float> output_bias;     // [output buckets]
     explicit model_parameters(const model_shape& shape);
     template <class Each>
     void for_each(Each&& each) {
@@ -69,6 +74,10 @@ class model {
     // Rounded to the engine's units and clipped to its loader's bounds.
     network_parameters quantized(int scale) const;
 
+    // Where hidden unit j of a feature row is in the weights, and in the moments.
+    size_t weight_at(int row, int j) const { return size_t(row) * shape.row_stride() + j; }
+    size_t moment_at(int row, int j) const { return (size_t(j / 16) * shape.rows() + row) * 16 + j % 16; }
+
     const model_shape shape;
     model_parameters weights, first_moment, second_moment;
     int64_t steps = 0;
@@ -94,7 +103,8 @@ class model {
     network_array<float> chunk_output_gradient_;
     std::vector<double> chunk_bias_gradient_, chunk_loss_;
     std::vector<uint32_t> chunk_buckets_;
-    // The feature weights' gradient, zero but in the rows a batch touches until its step is done.
+    // The feature weights' gradient by blocks as the moments, zero but in the rows a batch touches until its step
+    // is done.
     network_array<float> feature_gradient_;
     std::vector<std::atomic<uint8_t>> touched_;
     std::vector<uint32_t> touched_rows_;

@@ -76,9 +76,9 @@ TEST(TrainerModel, TheFirstStepFollowsTheGradient) {
     // Rows of pawns and kings on their usual squares in a few king buckets, seen by either side.
     for (const int bucket : {0, 2, 3})
         for (const int feature : {8, 12, 4, 64 * 6 + 52, 64 * 11 + 60, 64 * 5 + 4})
-            for (size_t j = 0; j < 256; j += 5)
+            for (int j = 0; j < 256; j += 5)
                 sampled.push_back(
-                    {&model_parameters::feature_weights, (size_t(bucket) * network_inputs + feature) * 256 + j});
+                    {&model_parameters::feature_weights, m.weight_at(bucket * network_inputs + feature, j)});
     std::vector<double> numeric;
     for (const parameter& q : sampled) numeric.push_back(numeric_gradient(m, q, batch, target, pool));
     model_parameters before = m.weights;
@@ -112,14 +112,14 @@ TEST(TrainerModel, AStepChangesOnlyTheRowsItsBatchTouches) {
     m.train(all.data() + 1300, 100, {200, 0.5}, 1e-3, pool);
     int kept = 0, moved = 0;
     for (int row = 0; row < shape.rows(); ++row) {
-        const auto at = m.first_moment.feature_weights.begin() + row * 256;
-        const bool first_touched =
-            std::any_of(moments.feature_weights.begin() + row * 256, moments.feature_weights.begin() + (row + 1) * 256,
-                        [](float v) { return v != 0; });
-        const bool second_touched = !std::equal(at, at + 256, moments.feature_weights.begin() + row * 256);
-        const bool changed = !std::equal(m.weights.feature_weights.begin() + row * 256,
-                                         m.weights.feature_weights.begin() + (row + 1) * 256,
-                                         weights.feature_weights.begin() + row * 256);
+        bool first_touched = false, second_touched = false, changed = false;
+        for (int j = 0; j < 256; ++j) {
+            const float moment = moments.feature_weights[m.moment_at(row, j)];
+            first_touched = first_touched || moment != 0;
+            second_touched = second_touched || m.first_moment.feature_weights[m.moment_at(row, j)] != moment;
+            changed = changed ||
+                      m.weights.feature_weights[m.weight_at(row, j)] != weights.feature_weights[m.weight_at(row, j)];
+        }
         EXPECT_EQ(changed, second_touched) << "row " << row;
         kept += first_touched && !second_touched;
         moved += second_touched;
