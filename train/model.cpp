@@ -8,14 +8,15 @@
 #include <cmath>
 
 #include "train/random.h"
+#include "train/vector.h"
 
 namespace velkoro::train {
 
 namespace {
 
-constexpr int chunk_positions = 256;  // positions whose output gradients one task sums
-constexpr int block = 16;             // hidden units a backward task owns: one cache line of floats
-constexpr int held = 64;              // hidden sums the forward pass keeps in registers while adding rows
+constexpr int chunk_positions = 256;     // positions whose output gradients one task sums
+constexpr int block = 16;                // hidden units a backward task owns: one cache line of floats
+constexpr int held = 4 * vector_floats;  // hidden sums the forward pass keeps in registers while adding rows
 constexpr int men_max = 32;
 constexpr float adam_beta1 = 0.9f, adam_beta2 = 0.999f, adam_epsilon = 1e-8f;
 
@@ -24,9 +25,7 @@ constexpr float feature_clip = static_cast<float>(network_feature_limit) / netwo
 constexpr float output_bias_clip = static_cast<float>(network_bias_limit) / (network_qa * network_qb);
 float output_clip(int hidden) { return static_cast<float>(network_output_limit(hidden)) / network_qb; }
 
-struct adam_step {
-    float step_size, root_of_correction;
-};
+using adam_step = model::adam_step;
 
 void adam(float* __restrict w, float* __restrict m, float* __restrict v, const float* __restrict g, int count,
           const adam_step& a, float clip) {
@@ -39,6 +38,13 @@ void adam(float* __restrict w, float* __restrict m, float* __restrict v, const f
 }
 
 double sigmoid(double x) { return 1 / (1 + std::exp(-x)); }
+
+// The positions of a slice: their gradients at the hidden sums take about 16 MB, half the last-level cache.
+int slice_positions(int hidden, int capacity) {
+    const int fit = (16 << 20) / (2 * hidden * static_cast<int>(sizeof(float))) / chunk_positions * chunk_positions;
+    return std::min(std::max(fit, chunk_positions),
+                    (capacity + chunk_positions - 1) / chunk_positions * chunk_positions);
+}
 
 // to += from, through a copy: written in place, g++ fears an overlap and adds one float at a time, or vectorises
 // the loop around this one with gathers.
@@ -79,7 +85,7 @@ model_parameters::model_parameters(const model_shape& s)
       output_weights(size_t(s.output_buckets) * 2 * s.hidden, 0.0f),
       output_bias(s.output_buckets, 0.0f) {}
 
-model::model(const model_shape& s, int batch_capacity)
+model::model(const model_shape& s, int batch_capacity, int slice)
     : shape(s),
       weights(s),
       first_moment(s),
@@ -88,7 +94,9 @@ model::model(const model_shape& s, int batch_capacity)
       features_(size_t(batch_capacity) * 2 * men_max),
       counts_(batch_capacity),
       buckets_(batch_capacity),
-      hidden_gradient_(size_t(batch_capacity) * 2 * s.hidden),
+      slice_capacity_(slice > 0 ? slice : slice_positions(s.hidden, batch_capacity)),
+      hidden_gradient_(size_t(slice_capacity_) * 2 * s.hidden),
+      bias_gradient_(s.hidden, 0.0f),
       feature_gradient_(size_t(s.rows()) * s.hidden, 0.0f),
       touched_(s.rows()) {
     const int chunks = (batch_capacity + chunk_positions - 1) / chunk_positions;
@@ -193,18 +201,20 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
         const int bucket = std::clamp((men - 1) * buckets / 32, 0, buckets - 1);
         counts_[i] = static_cast<uint8_t>(men);
         buckets_[i] = static_cast<uint8_t>(bucket);
-        // A few vectors of sums held while the rows stream past.
+        // Four vectors of sums held in registers while the rows stream past.
         for (int view = 0; view < 2; ++view)
             for (int j = 0; j < Hidden; j += held) {
-                float held_sums[held];
-                std::copy_n(weights.feature_bias.data() + j, held, held_sums);
-                for (int k = 0; k < men; ++k)
-                    add_into<held>(held_sums, feature_weights + size_t(inputs[view * men_max + k]) * stride + j);
-                for (int l = 0; l < held; ++l) {
-                    sums[view][j + l] = held_sums[l];
-                    active[view][j + l] = std::clamp(held_sums[l], 0.0f, 1.0f);
+                float_vector held_sums[4];
+                for (int v = 0; v < 4; ++v)
+                    held_sums[v] = load_vector(weights.feature_bias.data() + j + v * vector_floats);
+                for (int k = 0; k < men; ++k) {
+                    const float* row = feature_weights + size_t(inputs[view * men_max + k]) * stride + j;
+                    for (int v = 0; v < 4; ++v) held_sums[v] += load_vector(row + v * vector_floats);
                 }
+                for (int v = 0; v < 4; ++v) store_vector(sums[view] + j + v * vector_floats, held_sums[v]);
             }
+        for (int view = 0; view < 2; ++view)
+            for (int j = 0; j < Hidden; ++j) active[view][j] = std::clamp(sums[view][j], 0.0f, 1.0f);
         // Sixteen running sums, added up in one order, so that the compiler may keep them in vectors.
         const float* output_weights = weights.output_weights.data() + size_t(bucket) * 2 * Hidden;
         float lanes[block] = {};
@@ -248,7 +258,7 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
                 at_sums[view][j] = open * (gradient * output_weights[view * Hidden + j]);
             }
         for (int b = 0; b < Hidden / block; ++b) {
-            float* to = hidden_gradient_.data() + (size_t(b) * capacity_ + i) * 2 * block;
+            float* to = hidden_gradient_.data() + (size_t(b) * slice_capacity_ + (i - slice_begin_)) * 2 * block;
             std::copy_n(at_sums[0] + b * block, block, to);
             std::copy_n(at_sums[1] + b * block, block, to + block);
         }
@@ -257,16 +267,15 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
     chunk_buckets_[chunk] = met;
 }
 
-// Hidden units [unit * 16, unit * 16 + 16): the feature weights' gradient position by position, then the Adam
-// step of those units' feature weights (the touched rows), feature biases and output weights.
+// Hidden units [unit * 16, unit * 16 + 16) of positions [begin, end), a slice of the batch: the feature weights'
+// and biases' gradients, position by position.
 template <int Hidden>
-void model::backward(int unit, int count, double rate) {
-    const int offset = unit * block;
-    const size_t in_block = size_t(unit) * shape.rows() * block;
-    float* gradient = feature_gradient_.data() + in_block;
-    float bias[block] = {};
-    const float* at = hidden_gradient_.data() + size_t(unit) * capacity_ * 2 * block;
-    for (int i = 0; i < count; ++i, at += 2 * block) {
+void model::accumulate(int unit, int begin, int end) {
+    float* gradient = feature_gradient_.data() + size_t(unit) * shape.rows() * block;
+    float bias[block];
+    std::copy_n(bias_gradient_.data() + unit * block, block, bias);
+    const float* at = hidden_gradient_.data() + size_t(unit) * slice_capacity_ * 2 * block;
+    for (int i = begin; i < end; ++i, at += 2 * block) {
         const uint16_t* inputs = features_.data() + size_t(i) * 2 * men_max;
         for (int view = 0; view < 2; ++view) {
             float g[block];
@@ -276,18 +285,26 @@ void model::backward(int unit, int count, double rate) {
             add_into<block>(bias, g);
         }
     }
-    const double t = static_cast<double>(steps);
-    const adam_step step{static_cast<float>(rate / (1 - std::pow(double(adam_beta1), t))),
-                         static_cast<float>(std::sqrt(1 - std::pow(double(adam_beta2), t)))};
+    std::copy_n(bias, block, bias_gradient_.data() + unit * block);
+}
+
+// The Adam step of hidden units [unit * 16, unit * 16 + 16): their feature weights in the touched rows, feature
+// biases and output weights; the gradients are left zero.
+template <int Hidden>
+void model::step(int unit, int count, double rate) {
+    const int offset = unit * block;
+    const size_t in_block = size_t(unit) * shape.rows() * block;
+    const adam_step a = adam_at(rate);
     for (const uint32_t row : touched_rows_) {
         const size_t at_row = in_block + size_t(row) * block;
         adam(weights.feature_weights.data() + weight_at(static_cast<int>(row), offset),
              first_moment.feature_weights.data() + at_row, second_moment.feature_weights.data() + at_row,
-             feature_gradient_.data() + at_row, block, step, feature_clip);
+             feature_gradient_.data() + at_row, block, a, feature_clip);
         std::fill_n(feature_gradient_.data() + at_row, block, 0.0f);
     }
     adam(weights.feature_bias.data() + offset, first_moment.feature_bias.data() + offset,
-         second_moment.feature_bias.data() + offset, bias, block, step, feature_clip);
+         second_moment.feature_bias.data() + offset, bias_gradient_.data() + offset, block, a, feature_clip);
+    std::fill_n(bias_gradient_.data() + offset, block, 0.0f);
     const int chunks = (count + chunk_positions - 1) / chunk_positions;
     for (int bucket = 0; bucket < shape.output_buckets; ++bucket)
         for (int view = 0; view < 2; ++view) {
@@ -300,8 +317,49 @@ void model::backward(int unit, int count, double rate) {
                 for (int j = 0; j < block; ++j) sum[j] += g[j];
             }
             adam(weights.output_weights.data() + at_weights, first_moment.output_weights.data() + at_weights,
-                 second_moment.output_weights.data() + at_weights, sum, block, step, output_clip(Hidden));
+                 second_moment.output_weights.data() + at_weights, sum, block, a, output_clip(Hidden));
         }
+}
+
+model::adam_step model::adam_at(double rate) const {
+    const double t = static_cast<double>(steps);
+    return {static_cast<float>(rate / (1 - std::pow(double(adam_beta1), t))),
+            static_cast<float>(std::sqrt(1 - std::pow(double(adam_beta2), t)))};
+}
+
+// A batch in slices, so that the gradients at the hidden sums of one slice stay in the caches until they are
+// summed into the feature rows' (the order of every sum is the batch's, whatever the slice).
+template <int Hidden>
+void model::run_pass(int count, bool learn, float* outputs, double rate, task_pool& pool) {
+    const int slice = learn ? slice_capacity_ : count;
+    for (int begin = 0; begin < count; begin += slice) {
+        const int end = std::min(count, begin + slice);
+        slice_begin_ = begin;
+        const int first_chunk = begin / chunk_positions;
+        pool.run((end - begin + chunk_positions - 1) / chunk_positions, [&](int64_t task) {
+            const int c = first_chunk + static_cast<int>(task);
+            forward<Hidden>(c, c * chunk_positions, std::min(end, (c + 1) * chunk_positions), learn, outputs);
+        });
+        if (learn)
+            pool.run(Hidden / block, [&](int64_t unit) { accumulate<Hidden>(static_cast<int>(unit), begin, end); });
+    }
+    if (!learn) return;
+    touched_rows_.clear();
+    for (int row = 0; row < shape.rows(); ++row)
+        if (touched_[row].exchange(0, std::memory_order_relaxed)) touched_rows_.push_back(static_cast<uint32_t>(row));
+    ++steps;
+    pool.run(Hidden / block, [&](int64_t unit) { step<Hidden>(static_cast<int>(unit), count, rate); });
+    const adam_step a = adam_at(rate);
+    const int chunks = (count + chunk_positions - 1) / chunk_positions;
+    for (int bucket = 0; bucket < shape.output_buckets; ++bucket) {
+        double sum = 0;
+        for (int c = 0; c < chunks; ++c)
+            if (chunk_buckets_[c] & (1u << bucket))
+                sum += chunk_bias_gradient_[size_t(c) * shape.output_buckets + bucket];
+        const auto g = static_cast<float>(sum);
+        adam(weights.output_bias.data() + bucket, first_moment.output_bias.data() + bucket,
+             second_moment.output_bias.data() + bucket, &g, 1, a, output_bias_clip);
+    }
 }
 
 double model::pass(const training_position* batch, int count, const target_settings& target, task_pool& pool,
@@ -309,58 +367,22 @@ double model::pass(const training_position* batch, int count, const target_setti
     batch_ = batch;
     target_ = target;
     gradient_scale_ = 1.0f / static_cast<float>(std::max(count, 1));
-    const int chunks = (count + chunk_positions - 1) / chunk_positions;
-    auto forward_tasks = [&](auto hidden) {
-        pool.run(chunks, [&](int64_t c) {
-            const int begin = static_cast<int>(c) * chunk_positions;
-            forward<decltype(hidden)::value>(static_cast<int>(c), begin, std::min(count, begin + chunk_positions),
-                                             learn, outputs);
-        });
-    };
-    auto backward_tasks = [&](auto hidden) {
-        pool.run(decltype(hidden)::value / block,
-                 [&](int64_t unit) { backward<decltype(hidden)::value>(static_cast<int>(unit), count, rate); });
-    };
-    auto both = [&](auto hidden) {
-        forward_tasks(hidden);
-        if (!learn) return;
-        touched_rows_.clear();
-        for (int row = 0; row < shape.rows(); ++row)
-            if (touched_[row].exchange(0, std::memory_order_relaxed))
-                touched_rows_.push_back(static_cast<uint32_t>(row));
-        ++steps;
-        backward_tasks(hidden);
-    };
     switch (shape.hidden) {
         case 256:
-            both(std::integral_constant<int, 256>{});
+            run_pass<256>(count, learn, outputs, rate, pool);
             break;
         case 512:
-            both(std::integral_constant<int, 512>{});
+            run_pass<512>(count, learn, outputs, rate, pool);
             break;
         case 768:
-            both(std::integral_constant<int, 768>{});
+            run_pass<768>(count, learn, outputs, rate, pool);
             break;
         default:
-            both(std::integral_constant<int, 1024>{});
+            run_pass<1024>(count, learn, outputs, rate, pool);
             break;
     }
-    if (learn) {
-        const double t = static_cast<double>(steps);
-        const adam_step step{static_cast<float>(rate / (1 - std::pow(double(adam_beta1), t))),
-                             static_cast<float>(std::sqrt(1 - std::pow(double(adam_beta2), t)))};
-        for (int bucket = 0; bucket < shape.output_buckets; ++bucket) {
-            double sum = 0;
-            for (int c = 0; c < chunks; ++c)
-                if (chunk_buckets_[c] & (1u << bucket))
-                    sum += chunk_bias_gradient_[size_t(c) * shape.output_buckets + bucket];
-            const auto g = static_cast<float>(sum);
-            adam(weights.output_bias.data() + bucket, first_moment.output_bias.data() + bucket,
-                 second_moment.output_bias.data() + bucket, &g, 1, step, output_bias_clip);
-        }
-    }
     double loss = 0;
-    for (int c = 0; c < chunks; ++c) loss += chunk_loss_[c];
+    for (int c = 0; c < (count + chunk_positions - 1) / chunk_positions; ++c) loss += chunk_loss_[c];
     return loss;
 }
 

@@ -52,7 +52,9 @@ struct target_settings {
 
 class model {
   public:
-    model(const model_shape& shape, int batch_capacity);
+    // Batches of up to batch_capacity positions, learnt from in slices of about 16 MB of gradients (or of
+    // `slice` positions, a multiple of 256).
+    model(const model_shape& shape, int batch_capacity, int slice = 0);
 
     // Uniform draws: the feature weights and biases within 1 / sqrt(768), the output weights within
     // 1 / sqrt(2 * hidden), the output biases zero.
@@ -82,11 +84,21 @@ class model {
     model_parameters weights, first_moment, second_moment;
     int64_t steps = 0;
 
+    // Adam's step size and the root of its second correction at the current step.
+    struct adam_step {
+        float step_size, root_of_correction;
+    };
+
   private:
     template <int Hidden>
     void forward(int chunk, int begin, int end, bool learn, float* outputs);
     template <int Hidden>
-    void backward(int unit, int count, double rate);
+    void accumulate(int unit, int begin, int end);
+    template <int Hidden>
+    void step(int unit, int count, double rate);
+    template <int Hidden>
+    void run_pass(int count, bool learn, float* outputs, double rate, task_pool& pool);
+    adam_step adam_at(double rate) const;
     double pass(const training_position* batch, int count, const target_settings& target, task_pool& pool, bool learn,
                 float* outputs, double rate);
 
@@ -97,8 +109,11 @@ class model {
     // Per position: the inputs of both views (side to move's first), their count, the output bucket.
     std::vector<uint16_t> features_;
     std::vector<uint8_t> counts_, buckets_;
-    // The loss's gradient at each hidden sum, by blocks of 16 units: [block][position][view][16].
+    // The loss's gradient at each hidden sum of a slice of the batch, by blocks of 16 units:
+    // [block][position - slice_begin_][view][16].
+    int slice_capacity_, slice_begin_ = 0;
     network_array<float> hidden_gradient_;
+    network_array<float> bias_gradient_;  // of the feature biases, over the slices so far
     // Per chunk of positions: its output weight and bias gradients, loss, and the output buckets it met.
     network_array<float> chunk_output_gradient_;
     std::vector<double> chunk_bias_gradient_, chunk_loss_;

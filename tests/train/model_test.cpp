@@ -1,6 +1,6 @@
 // The trainer's network: its first step moves every parameter against the gradient that finite differences of
 // its own loss give; a step leaves the feature rows its batch does not touch alone, moments and all; and steps
-// are the same on any number of threads.
+// are the same on any number of threads and in slices of any size.
 #include "train/model.h"
 
 #include <gtest/gtest.h>
@@ -62,10 +62,10 @@ double numeric_gradient(model& m, const parameter& q, const std::vector<training
 TEST(TrainerModel, TheFirstStepFollowsTheGradient) {
     testing::start_engine();
     const std::vector<training_position> all = labelled_positions();
-    const std::vector<training_position> batch(all.begin(), all.begin() + 96);
+    const std::vector<training_position> batch(all.begin(), all.begin() + 600);
     const model_shape shape = four_king_buckets(256, 2);
-    task_pool pool(2);
-    model m(shape, 128);
+    task_pool pool(4);
+    model m(shape, 600, 256);  // three slices
     m.initialise(5);
     const target_settings target{200, 0.5};
     std::vector<parameter> sampled;
@@ -128,15 +128,15 @@ TEST(TrainerModel, AStepChangesOnlyTheRowsItsBatchTouches) {
     EXPECT_GT(moved, 50);
 }
 
-TEST(TrainerModel, StepsAreTheSameOnAnyNumberOfThreads) {
+TEST(TrainerModel, StepsAreTheSameOnAnyNumberOfThreadsAndSlices) {
     testing::start_engine();
     const std::vector<training_position> all = labelled_positions();
     const std::vector<training_position> batch(all.begin(), all.begin() + 600);
     const model_shape shape = four_king_buckets(512, 8);
     std::vector<model_parameters> results;
-    for (const int threads : {1, 3, 8}) {
+    for (const auto& [threads, slice] : {std::pair{1, 0}, {3, 256}, {8, 512}}) {
         task_pool pool(threads);
-        model m(shape, 600);
+        model m(shape, 600, slice);
         m.initialise(8);
         for (int step = 0; step < 3; ++step) m.train(batch.data(), 600 - 100 * step, {150, 0.7}, 1e-3, pool);
         results.push_back(m.weights);
