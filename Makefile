@@ -1,4 +1,4 @@
-# Front door for builds: `make`, `make run`, `make test`, `make sanitize`, `make tsan`, `make benchmark`, `make perft`,
+# Front door for builds: `make`, `make run`, `make trainer`, `make test`, `make sanitize`, `make tsan`, `make benchmark`, `make perft`,
 # `make fuzz`.
 #   make CXX=clang++ ARCH=x86-64-v2 EXE=/path/to/engine
 #   make TUNE=1: the engine at build/tune/velkoro offers every tuned search parameter as an option
@@ -28,7 +28,7 @@ CONFIGURE = cmake -S . -G "$(GENERATOR)" -DCMAKE_CXX_COMPILER=$(CXX) -DVELKORO_A
 	-DVELKORO_TUNE=$(if $(TUNE),ON,OFF) $(CMAKE_FLAGS)
 TESTING := -DVELKORO_TESTS=ON -DVELKORO_BENCHMARKS=ON
 
-.PHONY: all build run test sanitize sanitize-link tsan pgo benchmark perft fuzz clean wasm web serve web-test
+.PHONY: all build run trainer test sanitize sanitize-link tsan pgo benchmark perft fuzz clean wasm web serve web-test
 
 all: build
 
@@ -43,6 +43,11 @@ endif
 
 run: build
 	@$(RELEASE)/velkoro
+
+# The network's trainer and its data commands, $(RELEASE)/velkoro-train (tools/network/README.md).
+trainer:
+	@$(CONFIGURE) -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@cmake --build $(RELEASE) --target velkoro-train -j $(JOBS)
 
 # The engine, every test and the benchmarks (built, not run) in the release folder.
 test:
