@@ -17,6 +17,9 @@ namespace {
 constexpr int chunk_positions = 256;     // positions whose output gradients one task sums
 constexpr int block = 16;                // hidden units a backward task owns: one cache line of floats
 constexpr int held = 4 * vector_floats;  // hidden sums the forward pass keeps in registers while adding rows
+// Feature rows' gradients of one block beyond this many bytes are summed row by row: 768 rows (no king buckets) go
+// position by position, faster by a fifth there; 16 buckets row by row, faster by about 30 %.
+constexpr size_t rows_in_cache = 256 << 10;
 constexpr int men_max = 32;
 constexpr float adam_beta1 = 0.9f, adam_beta2 = 0.999f, adam_epsilon = 1e-8f;
 
@@ -97,6 +100,10 @@ model::model(const model_shape& s, int batch_capacity, int slice)
       slice_capacity_(slice > 0 ? slice : slice_positions(s.hidden, batch_capacity)),
       hidden_gradient_(size_t(slice_capacity_) * 2 * s.hidden),
       bias_gradient_(s.hidden, 0.0f),
+      by_rows_(size_t(s.rows()) * block * sizeof(float) > rows_in_cache),
+      row_start_(size_t(s.rows()) + 1),
+      row_fill_(s.rows()),
+      readers_(size_t(slice_capacity_) * 2 * men_max),
       feature_gradient_(size_t(s.rows()) * s.hidden, 0.0f),
       touched_(s.rows()) {
     const int chunks = (batch_capacity + chunk_positions - 1) / chunk_positions;
@@ -267,25 +274,61 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
     chunk_buckets_[chunk] = met;
 }
 
+// The inputs of a slice's positions by feature row: for each row, the (position, view) pairs that read it, in the
+// order the positions come, so that a row's gradient is summed in registers, in the batch's order.
+void model::sort_inputs(int begin, int end) {
+    std::fill(row_start_.begin(), row_start_.end(), 0u);
+    for (int i = begin; i < end; ++i)
+        for (int view = 0; view < 2; ++view)
+            for (int k = 0; k < counts_[i]; ++k)
+                ++row_start_[features_[size_t(i) * 2 * men_max + view * men_max + k] + 1];
+    slice_rows_.clear();
+    for (int row = 0; row < shape.rows(); ++row) {
+        if (row_start_[row + 1]) slice_rows_.push_back(static_cast<uint32_t>(row));
+        row_start_[row + 1] += row_start_[row];
+    }
+    std::copy(row_start_.begin(), row_start_.end() - 1, row_fill_.begin());
+    for (int i = begin; i < end; ++i)
+        for (int view = 0; view < 2; ++view)
+            for (int k = 0; k < counts_[i]; ++k)
+                readers_[row_fill_[features_[size_t(i) * 2 * men_max + view * men_max + k]]++] =
+                    static_cast<uint32_t>(2 * (i - begin) + view);
+}
+
 // Hidden units [unit * 16, unit * 16 + 16) of positions [begin, end), a slice of the batch: the feature weights'
-// and biases' gradients, position by position.
+// and biases' gradients, each sum in the order of the positions. With few rows, position by position into the
+// rows, which stay in the caches; with many (king buckets), row by row through the sorted inputs, so that each
+// row is read and written once a slice.
 template <int Hidden>
 void model::accumulate(int unit, int begin, int end) {
+    constexpr int vectors = block / vector_floats;
     float* gradient = feature_gradient_.data() + size_t(unit) * shape.rows() * block;
-    float bias[block];
-    std::copy_n(bias_gradient_.data() + unit * block, block, bias);
     const float* at = hidden_gradient_.data() + size_t(unit) * slice_capacity_ * 2 * block;
-    for (int i = begin; i < end; ++i, at += 2 * block) {
-        const uint16_t* inputs = features_.data() + size_t(i) * 2 * men_max;
-        for (int view = 0; view < 2; ++view) {
-            float g[block];
-            std::copy_n(at + view * block, block, g);
-            for (int k = 0; k < counts_[i]; ++k)
-                add_into<block>(gradient + size_t(inputs[view * men_max + k]) * block, g);
-            add_into<block>(bias, g);
+    if (by_rows_) {
+        for (const uint32_t row : slice_rows_) {
+            float_vector sum[vectors];
+            for (int v = 0; v < vectors; ++v) sum[v] = load_vector(gradient + size_t(row) * block + v * vector_floats);
+            for (uint32_t r = row_start_[row]; r < row_start_[row + 1]; ++r)
+                for (int v = 0; v < vectors; ++v)
+                    sum[v] += load_vector(at + size_t(readers_[r]) * block + v * vector_floats);
+            for (int v = 0; v < vectors; ++v) store_vector(gradient + size_t(row) * block + v * vector_floats, sum[v]);
+        }
+    } else {
+        for (int i = begin; i < end; ++i) {
+            const uint16_t* inputs = features_.data() + size_t(i) * 2 * men_max;
+            for (int view = 0; view < 2; ++view) {
+                float g[block];
+                std::copy_n(at + size_t(2 * (i - begin) + view) * block, block, g);
+                for (int k = 0; k < counts_[i]; ++k)
+                    add_into<block>(gradient + size_t(inputs[view * men_max + k]) * block, g);
+            }
         }
     }
-    std::copy_n(bias, block, bias_gradient_.data() + unit * block);
+    float_vector bias[vectors];
+    for (int v = 0; v < vectors; ++v) bias[v] = load_vector(bias_gradient_.data() + unit * block + v * vector_floats);
+    for (int i = 0; i < (end - begin) * 2; ++i)
+        for (int v = 0; v < vectors; ++v) bias[v] += load_vector(at + size_t(i) * block + v * vector_floats);
+    for (int v = 0; v < vectors; ++v) store_vector(bias_gradient_.data() + unit * block + v * vector_floats, bias[v]);
 }
 
 // The Adam step of hidden units [unit * 16, unit * 16 + 16): their feature weights in the touched rows, feature
@@ -340,8 +383,9 @@ void model::run_pass(int count, bool learn, float* outputs, double rate, task_po
             const int c = first_chunk + static_cast<int>(task);
             forward<Hidden>(c, c * chunk_positions, std::min(end, (c + 1) * chunk_positions), learn, outputs);
         });
-        if (learn)
-            pool.run(Hidden / block, [&](int64_t unit) { accumulate<Hidden>(static_cast<int>(unit), begin, end); });
+        if (!learn) continue;
+        if (by_rows_) sort_inputs(begin, end);
+        pool.run(Hidden / block, [&](int64_t unit) { accumulate<Hidden>(static_cast<int>(unit), begin, end); });
     }
     if (!learn) return;
     touched_rows_.clear();

@@ -92,6 +92,7 @@ class model {
   private:
     template <int Hidden>
     void forward(int chunk, int begin, int end, bool learn, float* outputs);
+    void sort_inputs(int begin, int end);
     template <int Hidden>
     void accumulate(int unit, int begin, int end);
     template <int Hidden>
@@ -114,6 +115,10 @@ class model {
     int slice_capacity_, slice_begin_ = 0;
     network_array<float> hidden_gradient_;
     network_array<float> bias_gradient_;  // of the feature biases, over the slices so far
+    // A slice's inputs by row: the readers of row r are readers_[row_start_[r]] up to readers_[row_start_[r + 1]],
+    // each 2 * (position - slice_begin_) + view; the rows with readers in slice_rows_.
+    bool by_rows_;
+    std::vector<uint32_t> row_start_, row_fill_, readers_, slice_rows_;
     // Per chunk of positions: its output weight and bias gradients, loss, and the output buckets it met.
     network_array<float> chunk_output_gradient_;
     std::vector<double> chunk_bias_gradient_, chunk_loss_;
