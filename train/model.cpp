@@ -14,7 +14,7 @@ namespace velkoro::train {
 
 namespace {
 
-constexpr int chunk_positions = 256;     // positions whose output gradients one task sums
+constexpr int chunk_positions = 64;      // positions whose output gradients one task sums
 constexpr int block = 16;                // hidden units a backward task owns: one cache line of floats
 constexpr int held = 4 * vector_floats;  // hidden sums the forward pass keeps in registers while adding rows
 // Feature rows' gradients of one block beyond this many bytes are summed row by row: 768 rows (no king buckets) go

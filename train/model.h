@@ -53,7 +53,7 @@ struct target_settings {
 class model {
   public:
     // Batches of up to batch_capacity positions, learnt from in slices of about 16 MB of gradients (or of
-    // `slice` positions, a multiple of 256).
+    // `slice` positions, a multiple of 64).
     model(const model_shape& shape, int batch_capacity, int slice = 0);
 
     // Uniform draws: the feature weights and biases within 1 / sqrt(768), the output weights within
