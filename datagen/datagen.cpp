@@ -87,7 +87,7 @@ struct game_writer {
     std::vector<uint8_t> bytes;
     int64_t duplicates = 0;
     int64_t started_at = 0;
-    int64_t first_game = 0;
+    int64_t first_game = 0, first_positions = 0;
     int64_t last_report = 0;
     bool failed = false;
 
@@ -126,10 +126,12 @@ struct game_writer {
             last_report = now;
             save();
             const double seconds = static_cast<double>(now - started_at) / 1e6;
+            const double rate = seconds > 0 ? 1 / seconds : 0.0;
             printf("datagen: games %" PRId64 "/%" PRId64 ", positions %" PRId64 ", duplicates %" PRId64
-                   ", %.1f games/s\n",
+                   ", %.1f games/s, %.0f positions/s\n",
                    note.games, settings->games, note.positions, duplicates,
-                   seconds > 0 ? static_cast<double>(note.games - first_game) / seconds : 0.0);
+                   static_cast<double>(note.games - first_game) * rate,
+                   static_cast<double>(note.positions - first_positions) * rate);
             fflush(stdout);
         }
     }
@@ -278,6 +280,7 @@ int datagen(const datagen_settings& settings) {
     }
     writer.file = file;
     writer.first_game = writer.note.games;
+    writer.first_positions = writer.note.positions;
     writer.next_game = writer.note.games;
     writer.started_at = writer.last_report = clock_();
     if (writer.note.games < settings.games)
