@@ -31,16 +31,18 @@ std::vector<training_position> labelled_positions() {
     return out;
 }
 
-model_shape four_king_buckets(int hidden, int output_buckets) {
+// King buckets "4" sum the feature rows' gradients position by position, "16" row by row.
+model_shape shape_of(int hidden, int output_buckets, const char* king_buckets) {
     model_shape shape{hidden, output_buckets, {}};
     std::string error;
-    EXPECT_TRUE(parse_king_layout("4", shape.kings, error)) << error;
+    EXPECT_TRUE(parse_king_layout(king_buckets, shape.kings, error)) << error;
     return shape;
 }
 
+// A parameter's place in the weights and in the moments (the feature weights' moments are kept by blocks).
 struct parameter {
     network_array<float> model_parameters::*array;
-    size_t index;
+    size_t index, moment;
 };
 float& value(model_parameters& p, const parameter& q) { return (p.*q.array)[q.index]; }
 
@@ -58,43 +60,50 @@ double numeric_gradient(model& m, const parameter& q, const std::vector<training
     return (up - down) / (2.0 * h * static_cast<double>(batch.size()));
 }
 
-// Adam's first step moves a parameter by the rate against the sign of its gradient.
+// Adam's first step leaves a tenth of the gradient in the first moment and moves a parameter by the rate against
+// its sign: both against central differences of the loss, for either way of summing the feature rows.
 TEST(TrainerModel, TheFirstStepFollowsTheGradient) {
     testing::start_engine();
     const std::vector<training_position> all = labelled_positions();
     const std::vector<training_position> batch(all.begin(), all.begin() + 600);
-    const model_shape shape = four_king_buckets(256, 2);
-    task_pool pool(4);
-    model m(shape, 600, 256);  // three slices
-    m.initialise(5);
-    const target_settings target{200, 0.5};
-    std::vector<parameter> sampled;
-    for (size_t i = 0; i < m.weights.output_weights.size(); i += 7)
-        sampled.push_back({&model_parameters::output_weights, i});
-    for (size_t i = 0; i < m.weights.feature_bias.size(); i += 3)
-        sampled.push_back({&model_parameters::feature_bias, i});
-    // Rows of pawns and kings on their usual squares in a few king buckets, seen by either side.
-    for (const int bucket : {0, 2, 3})
-        for (const int feature : {8, 12, 4, 64 * 6 + 52, 64 * 11 + 60, 64 * 5 + 4})
-            for (int j = 0; j < 256; j += 5)
-                sampled.push_back(
-                    {&model_parameters::feature_weights, m.weight_at(bucket * network_inputs + feature, j)});
-    std::vector<double> numeric;
-    for (const parameter& q : sampled) numeric.push_back(numeric_gradient(m, q, batch, target, pool));
-    model_parameters before = m.weights;
+    for (const char* king_buckets : {"4", "16"}) {
+        SCOPED_TRACE(king_buckets);
+        const model_shape shape = shape_of(256, 2, king_buckets);
+        task_pool pool(4);
+        model m(shape, 600, 256);  // three slices
+        m.initialise(5);
+        const target_settings target{200, 0.5};
+        std::vector<parameter> sampled;
+        for (size_t i = 0; i < m.weights.output_weights.size(); i += 7)
+            sampled.push_back({&model_parameters::output_weights, i, i});
+        for (size_t i = 0; i < m.weights.feature_bias.size(); i += 3)
+            sampled.push_back({&model_parameters::feature_bias, i, i});
+        // Rows of pawns and kings on their usual squares in a few king buckets, seen by either side.
+        for (const int bucket : {0, 2, 3})
+            for (const int feature : {8, 12, 4, 64 * 6 + 52, 64 * 11 + 60, 64 * 5 + 4})
+                for (int j = 0; j < 256; j += 5) {
+                    const int row = bucket * network_inputs + feature;
+                    sampled.push_back({&model_parameters::feature_weights, m.weight_at(row, j), m.moment_at(row, j)});
+                }
+        std::vector<double> numeric;
+        for (const parameter& q : sampled) numeric.push_back(numeric_gradient(m, q, batch, target, pool));
+        model_parameters before = m.weights;
 
-    constexpr double rate = 1e-4;
-    m.train(batch.data(), static_cast<int>(batch.size()), target, rate, pool);
-    int checked = 0, agreed = 0;
-    for (size_t i = 0; i < sampled.size(); ++i) {
-        if (std::abs(numeric[i]) < 2e-4) continue;  // within the differences' rounding
-        const double moved = double(value(m.weights, sampled[i])) - double(value(before, sampled[i]));
-        ++checked;
-        agreed += std::abs(moved + (numeric[i] > 0 ? rate : -rate)) < rate * 0.01;
+        constexpr double rate = 1e-4;
+        m.train(batch.data(), static_cast<int>(batch.size()), target, rate, pool);
+        int checked = 0, agreed = 0;
+        for (size_t i = 0; i < sampled.size(); ++i) {
+            if (std::abs(numeric[i]) < 2e-5) continue;  // within the differences' rounding
+            const double moved = double(value(m.weights, sampled[i])) - double(value(before, sampled[i]));
+            const double gradient = double((m.first_moment.*sampled[i].array)[sampled[i].moment]) / 0.1;
+            ++checked;
+            agreed += std::abs(moved + (numeric[i] > 0 ? rate : -rate)) < rate * 0.01 &&
+                      std::abs(gradient - numeric[i]) < 0.05 * std::abs(numeric[i]) + 5e-6;
+        }
+        EXPECT_GT(checked, 200);
+        // A few units sit so near the clip that a difference crosses it.
+        EXPECT_GE(agreed, checked * 97 / 100) << agreed << " of " << checked << " follow the gradient";
     }
-    EXPECT_GT(checked, 100);
-    // A few units sit so near the clip that a difference crosses it.
-    EXPECT_GE(agreed, checked * 97 / 100) << agreed << " of " << checked << " moved by the rate against the gradient";
 }
 
 // Two steps on batches of different games: a row the first touched and the second did not keeps its weights and
@@ -103,36 +112,39 @@ TEST(TrainerModel, AStepChangesOnlyTheRowsItsBatchTouches) {
     testing::start_engine();
     const std::vector<training_position> all = labelled_positions();
     ASSERT_GT(all.size(), 1400u);
-    const model_shape shape = four_king_buckets(256, 1);
-    task_pool pool(3);
-    model m(shape, 128);
-    m.initialise(6);
-    m.train(all.data(), 128, {200, 0.5}, 1e-3, pool);
-    const model_parameters weights = m.weights, moments = m.first_moment;
-    m.train(all.data() + 1300, 100, {200, 0.5}, 1e-3, pool);
-    int kept = 0, moved = 0;
-    for (int row = 0; row < shape.rows(); ++row) {
-        bool first_touched = false, second_touched = false, changed = false;
-        for (int j = 0; j < 256; ++j) {
-            const float moment = moments.feature_weights[m.moment_at(row, j)];
-            first_touched = first_touched || moment != 0;
-            second_touched = second_touched || m.first_moment.feature_weights[m.moment_at(row, j)] != moment;
-            changed = changed ||
-                      m.weights.feature_weights[m.weight_at(row, j)] != weights.feature_weights[m.weight_at(row, j)];
+    for (const char* king_buckets : {"4", "16"}) {
+        SCOPED_TRACE(king_buckets);
+        const model_shape shape = shape_of(256, 1, king_buckets);
+        task_pool pool(3);
+        model m(shape, 128);
+        m.initialise(6);
+        m.train(all.data(), 128, {200, 0.5}, 1e-3, pool);
+        const model_parameters weights = m.weights, moments = m.first_moment;
+        m.train(all.data() + 1300, 100, {200, 0.5}, 1e-3, pool);
+        int kept = 0, moved = 0;
+        for (int row = 0; row < shape.rows(); ++row) {
+            bool first_touched = false, second_touched = false, changed = false;
+            for (int j = 0; j < 256; ++j) {
+                const float moment = moments.feature_weights[m.moment_at(row, j)];
+                first_touched = first_touched || moment != 0;
+                second_touched = second_touched || m.first_moment.feature_weights[m.moment_at(row, j)] != moment;
+                changed = changed || m.weights.feature_weights[m.weight_at(row, j)] !=
+                                         weights.feature_weights[m.weight_at(row, j)];
+            }
+            EXPECT_EQ(changed, second_touched) << "row " << row;
+            kept += first_touched && !second_touched;
+            moved += second_touched;
         }
-        EXPECT_EQ(changed, second_touched) << "row " << row;
-        kept += first_touched && !second_touched;
-        moved += second_touched;
+        EXPECT_GT(kept, 50);
+        EXPECT_GT(moved, 50);
     }
-    EXPECT_GT(kept, 50);
-    EXPECT_GT(moved, 50);
 }
 
 TEST(TrainerModel, StepsAreTheSameOnAnyNumberOfThreadsAndSlices) {
     testing::start_engine();
     const std::vector<training_position> all = labelled_positions();
     const std::vector<training_position> batch(all.begin(), all.begin() + 600);
-    const model_shape shape = four_king_buckets(512, 8);
+    const model_shape shape = shape_of(512, 8, "16");
     std::vector<model_parameters> results;
     for (const auto& [threads, slice] : {std::pair{1, 0}, {3, 256}, {8, 512}}) {
         task_pool pool(threads);
