@@ -23,7 +23,7 @@ namespace velkoro {
     X(capture_order, 0, 0, 1)      /* captures ordered by a capture history beside the victim */              \
     X(counter_order, 0, 0, 1)      /* the reply that refuted the last move, after the killers */              \
     /* reverse futility: a node this shallow whose evaluation is a margin a ply above beta answers with it */ \
-    X(rfp_depth, 0, 0, 12)                                                                                    \
+    X(rfp_depth, 8, 0, 12) /* 8 over none: +72.0 +- 29.9, 416 games at 30000 nodes */                         \
     X(rfp_margin, 75, 30, 200)                                                                                \
     /* null move: reduction base + depth / divisor + (eval - beta) / divisor (at most eval_max) */            \
     X(nmp_depth, 0, 0, 6)                                                                                     \
