@@ -26,7 +26,7 @@ namespace velkoro {
     X(rfp_depth, 8, 0, 12) /* 8 over none: +72.0 +- 29.9, 416 games at 30000 nodes */                         \
     X(rfp_margin, 75, 30, 200)                                                                                \
     /* null move: reduction base + depth / divisor + (eval - beta) / divisor (at most eval_max) */            \
-    X(nmp_depth, 0, 0, 6)                                                                                     \
+    X(nmp_depth, 3, 0, 6) /* 3 over none: +26.1 +- 16.6, 1172 games at 30000 nodes */                         \
     X(nmp_base, 3, 1, 6)                                                                                      \
     X(nmp_depth_divisor, 3, 2, 8)                                                                             \
     X(nmp_eval_divisor, 200, 50, 600)                                                                         \
