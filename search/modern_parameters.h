@@ -43,7 +43,7 @@ namespace velkoro {
     X(lmr_check, 1024, 0, 3072)       /* less for a move that gives check */                                    \
     X(lmr_history, 8192, 2048, 32768) /* the history worth one ply less (or more) */                            \
     /* late-move pruning: quiet moves after (base + depth^2) moves, a share of that when not improving */       \
-    X(lmp_depth, 0, 0, 12)                                                                                      \
+    X(lmp_depth, 8, 0, 12) /* 8 over none: +114.2 +- 40.8, 209 games at 30000 nodes */                          \
     X(lmp_base, 3, 0, 10)                                                                                       \
     X(lmp_worse, 50, 20, 100)                                                                                   \
     /* futility: a quiet move at reduced depth d whose node's eval + base + scale * d stays below alpha */      \
