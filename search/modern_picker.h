@@ -47,10 +47,11 @@ class move_picker {
     // `threshold` is the exchange balance a ProbCut capture must keep.
     move_picker(thread_state& t, const frame* f, pick mode, uint32_t tt_move, int threshold = 0)
         : t_(t), f_(f), mode_(mode), threshold_(threshold) {
-        tt_ = tt_move && ensure_move<Us>(tt_move) &&
-                      ((mode != pick::quiescence && mode != pick::probcut) || !quiet(tt_move))
-                  ? static_cast<uint16_t>(tt_move)
-                  : 0;
+        // The captures-only programs take a table move that their list holds: a capture or a queen promotion.
+        const bool fits =
+            mode == pick::main || mode == pick::evasion ||
+            (!quiet(tt_move) && (!move_is_promotion(tt_move) || move_special_of(tt_move) == special_promote_queen));
+        tt_ = tt_move && fits && ensure_move<Us>(tt_move) ? static_cast<uint16_t>(tt_move) : 0;
         if (mode == pick::probcut && tt_ && exchange_value<Us>(tt_) < threshold_) tt_ = 0;
         stage_ = tt_ ? stage_tt : mode == pick::evasion ? stage_evasions_make : stage_captures_make;
     }
