@@ -56,7 +56,8 @@ namespace velkoro {
     X(futility_base, 80, 0, 300)                                                                              \
     X(futility_scale, 90, 20, 300)                                                                            \
     /* exchange pruning: a quiet move losing more than quiet * d (reduced depth), a capture capture * d */    \
-    X(see_depth, 0, 0, 12)                                                                                    \
+    /* 10 over none: +77.5 +- 22.8, 507 games at 30000 nodes */                                               \
+    X(see_depth, 10, 0, 12)                                                                                   \
     X(see_quiet, 60, 0, 200)                                                                                  \
     X(see_capture, 100, 0, 300)                                                                               \
     /* history pruning: a quiet move at reduced depth d below this depth whose history < -scale * d */        \
