@@ -19,9 +19,11 @@ namespace velkoro {
     X(history_bonus_scale, 170, 50, 400)                                                                      \
     X(history_bonus_base, 100, 0, 400)                                                                        \
     X(history_bonus_max, 1700, 500, 4000)                                                                     \
+    /* 1 over none: -16.5 +- 17.6, 800 games at 30000 nodes */                                                \
     X(continuation_order, 0, 0, 1) /* quiet order and updates read the continuation histories */              \
-    X(capture_order, 0, 0, 1)      /* captures ordered by a capture history beside the victim */              \
-    X(counter_order, 0, 0, 1)      /* the reply that refuted the last move, after the killers */              \
+    /* 1 over none: 0.0 +- 21.3, 475 games at 30000 nodes */                                                  \
+    X(capture_order, 0, 0, 1) /* captures ordered by a capture history beside the victim */                   \
+    X(counter_order, 0, 0, 1) /* the reply that refuted the last move, after the killers */                   \
     /* reverse futility: a node this shallow whose evaluation is a margin a ply above beta answers with it */ \
     /* 8 over none: +72.0 +- 29.9, 416 games at 30000 nodes */                                                \
     X(rfp_depth, 8, 0, 12)                                                                                    \
