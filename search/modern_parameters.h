@@ -63,12 +63,14 @@ namespace velkoro {
     X(see_quiet, 60, 0, 200)                                                                                  \
     X(see_capture, 100, 0, 300)                                                                               \
     /* history pruning: a quiet move at reduced depth d below this depth whose history < -scale * d */        \
+    /* 4 over none: -9.0 +- 22.5, 500 games at 30000 nodes */                                                 \
     X(history_prune_depth, 0, 0, 8)                                                                           \
     X(history_prune_scale, 3000, 500, 8000)                                                                   \
     /* razoring: this shallow and a margin a ply below alpha, the quiescence search decides */                \
     X(razor_depth, 0, 0, 6)                                                                                   \
     X(razor_margin, 250, 100, 600)                                                                            \
     /* internal iterative reduction: a PV or cut node this deep without a table move is a ply shallower */    \
+    /* 4 over none: +12.5 +- 21.4, 500 games at 30000 nodes, SPRT [0,5] undecided */                          \
     X(iir_depth, 0, 0, 10)                                                                                    \
     /* ProbCut: a capture that holds beta + margin in a search this much shallower cuts the node */           \
     X(probcut_depth, 0, 0, 10)                                                                                \
