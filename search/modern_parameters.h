@@ -73,11 +73,13 @@ namespace velkoro {
     /* 4 over none: +12.5 +- 21.4, 500 games at 30000 nodes, SPRT [0,5] undecided */                          \
     X(iir_depth, 0, 0, 10)                                                                                    \
     /* ProbCut: a capture that holds beta + margin in a search this much shallower cuts the node */           \
+    /* 5 over none: +13.2 +- 23.2, 500 games at 30000 nodes, SPRT [0,5] undecided */                          \
     X(probcut_depth, 0, 0, 10)                                                                                \
     X(probcut_margin, 180, 50, 400)                                                                           \
     X(probcut_improving, 50, 0, 200)                                                                          \
     X(probcut_reduction, 4, 2, 6)                                                                             \
     /* singular extensions of the table move: margin a ply, the double extension's margin and limit */        \
+    /* 7 over none, with the negative extension: -16.0 +- 23.5, 500 games at 30000 nodes */                   \
     X(singular_depth, 0, 0, 12)                                                                               \
     X(singular_margin, 2, 1, 6)                                                                               \
     X(singular_double, 20, 0, 100)                                                                            \
@@ -85,7 +87,8 @@ namespace velkoro {
     X(singular_negative, 0, 0, 1) /* a table move that another move matches is searched a ply shallower */    \
     /* quiescence: captures that lose more than this in the exchange are skipped; delta pruning margin */     \
     X(quiescence_see, 0, -1, 200) /* -1: no exchange pruning */                                               \
-    X(delta_margin, 0, 0, 600)    /* 0: no delta pruning */                                                   \
+    /* 200 over none: +22.3 +- 21.1, 500 games at 30000 nodes, SPRT [0,5] undecided */                        \
+    X(delta_margin, 0, 0, 600) /* 0: no delta pruning */                                                      \
     /* time use: the soft limit is base percent of the target, times the factors of best-move changes, */     \
     /* the best move's share of the nodes and a falling score */                                              \
     X(time_base, 70, 30, 150)                                                                                 \
