@@ -23,6 +23,7 @@ namespace velkoro {
     X(continuation_order, 0, 0, 1) /* quiet order and updates read the continuation histories */              \
     /* 1 over none: 0.0 +- 21.3, 475 games at 30000 nodes */                                                  \
     X(capture_order, 0, 0, 1) /* captures ordered by a capture history beside the victim */                   \
+    /* 1 over none: 0.0 +- 21.2, 500 games at 30000 nodes */                                                  \
     X(counter_order, 0, 0, 1) /* the reply that refuted the last move, after the killers */                   \
     /* reverse futility: a node this shallow whose evaluation is a margin a ply above beta answers with it */ \
     /* 8 over none: +72.0 +- 29.9, 416 games at 30000 nodes */                                                \
@@ -67,6 +68,7 @@ namespace velkoro {
     X(history_prune_depth, 0, 0, 8)                                                                           \
     X(history_prune_scale, 3000, 500, 8000)                                                                   \
     /* razoring: this shallow and a margin a ply below alpha, the quiescence search decides */                \
+    /* 3 over none: +4.9 +- 21.8, 500 games at 30000 nodes */                                                 \
     X(razor_depth, 0, 0, 6)                                                                                   \
     X(razor_margin, 250, 100, 600)                                                                            \
     /* internal iterative reduction: a PV or cut node this deep without a table move is a ply shallower */    \
