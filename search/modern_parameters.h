@@ -74,7 +74,8 @@ namespace velkoro {
     /* internal iterative reduction: a PV or cut node this deep without a table move is a ply shallower */    \
     /* 4 over none: +12.5 +- 21.4, 500 games at 30000 nodes, SPRT [0,5] undecided */                          \
     X(iir_depth, 0, 0, 10)                                                                                    \
-    /* ProbCut: a capture that holds beta + margin in a search this much shallower cuts the node */           \
+    /* ProbCut: a capture that holds beta + margin in a search this much shallower cuts the node; with */     \
+    /* internal iterative reduction and delta pruning together: +5.8 +- 20.2, 600 games at 30000 nodes */     \
     /* 5 over none: +13.2 +- 23.2, 500 games at 30000 nodes, SPRT [0,5] undecided */                          \
     X(probcut_depth, 0, 0, 10)                                                                                \
     X(probcut_margin, 180, 50, 400)                                                                           \
