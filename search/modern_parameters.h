@@ -94,11 +94,12 @@ namespace velkoro {
     X(delta_margin, 0, 0, 600) /* 0: no delta pruning */                                                      \
     /* time use: the soft limit is base percent of the target, times the factors of best-move changes, */     \
     /* the best move's share of the nodes and a falling score */                                              \
-    X(time_base, 70, 30, 150)                                                                                 \
-    X(time_change, 0, 0, 200) /* percent more per best-move change (the count halves each iteration) */       \
-    X(time_share, 0, 0, 300)  /* percent: (share_at - share) * this / 100 */                                  \
+    /* 55 with the three signals below over 70 alone: +15.1 +- 25.4, 300 games at 4+0.04 */                   \
+    X(time_base, 55, 30, 150)                                                                                 \
+    X(time_change, 50, 0, 200) /* percent more per best-move change (the count halves each iteration) */      \
+    X(time_share, 150, 0, 300) /* percent: (share_at - share) * this / 100 */                                 \
     X(time_share_at, 150, 100, 200)                                                                           \
-    X(time_fall, 0, 0, 50) /* percent more per 10 centipawns fallen since the last iteration */               \
+    X(time_fall, 10, 0, 50) /* percent more per 10 centipawns fallen since the last iteration */              \
     X(time_fall_max, 170, 100, 300)
 
 struct modern_parameters {
