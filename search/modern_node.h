@@ -5,6 +5,7 @@
 
 #include "board/types.h"
 #include "search/modern_state.h"
+#include "search/worker.h"
 
 namespace velkoro::modern {
 
@@ -14,14 +15,14 @@ enum class node_type { root, pv, non_pv };
 // Depth in plies; the caller has made the move leading here and evaluated the position. Fail-soft. A non-PV
 // node searches (beta - 1, beta); `cut_node` says a fail-high is expected.
 template <Color Us, node_type Type>
-int search(thread_state& t, int alpha, int beta, int depth, bool cut_node);
+int search(search_worker& w, int alpha, int beta, int depth, bool cut_node);
 
 template <Color Us, node_type Type>
-int quiescence(thread_state& t, int alpha, int beta);
+int quiescence(search_worker& w, int alpha, int beta);
 
-#define VELKORO_MODERN_EXTERN(Us, Type)                                       \
-    extern template int search<Us, Type>(thread_state&, int, int, int, bool); \
-    extern template int quiescence<Us, Type>(thread_state&, int, int);
+#define VELKORO_MODERN_EXTERN(Us, Type)                                        \
+    extern template int search<Us, Type>(search_worker&, int, int, int, bool); \
+    extern template int quiescence<Us, Type>(search_worker&, int, int);
 VELKORO_MODERN_EXTERN(White, node_type::root)
 VELKORO_MODERN_EXTERN(Black, node_type::root)
 VELKORO_MODERN_EXTERN(White, node_type::pv)

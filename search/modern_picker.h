@@ -10,6 +10,7 @@
 #include "movegen/see.h"
 #include "search/modern_parameters.h"
 #include "search/modern_state.h"
+#include "search/worker.h"
 
 namespace velkoro::modern {
 
@@ -17,22 +18,22 @@ namespace velkoro::modern {
 constexpr int worth[16] = {0, 100, 325, 0, 325, 325, 500, 975, 0, 100, 325, 0, 325, 325, 500, 975};
 
 // A move that takes nothing and promotes nothing: the kind the quiet histories, killers and counter moves keep.
-inline bool quiet(uint32_t move) {
-    return POSITION.board[move_to(move)] == empty_square && move_special_of(move) != special_en_passant &&
+inline bool quiet(const position_record& p, uint32_t move) {
+    return p.board[move_to(move)] == empty_square && move_special_of(move) != special_en_passant &&
            !move_is_promotion(move);
 }
-inline int victim_of(uint32_t move) {
-    return move_special_of(move) == special_en_passant ? int{white_pawn} : int{POSITION.board[move_to(move)]};
+inline int victim_of(const position_record& p, uint32_t move) {
+    return move_special_of(move) == special_en_passant ? int{white_pawn} : int{p.board[move_to(move)]};
 }
-inline int16_t& capture_entry(thread_state& t, uint32_t move) {
-    return t.capture[POSITION.board[move_from(move)]][move_to(move)][piece_kind(victim_of(move))];
+inline int16_t& capture_entry(thread_state& t, const position_record& p, uint32_t move) {
+    return t.capture[p.board[move_from(move)]][move_to(move)][piece_kind(victim_of(p, move))];
 }
 
 // What the histories say of a quiet move at the ply of frame f (the butterfly and, where used, the replies to
 // the moves one, two and four plies before).
-inline int quiet_score(const thread_state& t, const frame* f, uint32_t move) {
-    const int from = move_from(move), to = move_to(move), piece = POSITION.board[from];
-    int score = t.butterfly[POSITION.white_to_move ? 0 : 1][from][to];
+inline int quiet_score(const thread_state& t, const position_record& p, const frame* f, uint32_t move) {
+    const int from = move_from(move), to = move_to(move), piece = p.board[from];
+    int score = t.butterfly[p.white_to_move ? 0 : 1][from][to];
     if (MODERN.continuation_order)
         score +=
             (*f[-1].continuation)[piece][to] + (*f[-2].continuation)[piece][to] + (*f[-4].continuation)[piece][to] / 2;
@@ -45,14 +46,14 @@ template <Color Us>
 class move_picker {
   public:
     // `threshold` is the exchange balance a ProbCut capture must keep.
-    move_picker(thread_state& t, const frame* f, pick mode, uint32_t tt_move, int threshold = 0)
-        : t_(t), f_(f), mode_(mode), threshold_(threshold) {
+    move_picker(search_worker& w, const frame* f, pick mode, uint32_t tt_move, int threshold = 0)
+        : w_(w), t_(w.modern), p_(w.board.position), f_(f), mode_(mode), threshold_(threshold) {
         // The captures-only programs take a table move that their list holds: a capture or a queen promotion.
         const bool fits =
             mode == pick::main || mode == pick::evasion ||
-            (!quiet(tt_move) && (!move_is_promotion(tt_move) || move_special_of(tt_move) == special_promote_queen));
-        tt_ = tt_move && fits && ensure_move<Us>(tt_move) ? static_cast<uint16_t>(tt_move) : 0;
-        if (mode == pick::probcut && tt_ && exchange_value<Us>(tt_) < threshold_) tt_ = 0;
+            (!quiet(p_, tt_move) && (!move_is_promotion(tt_move) || move_special_of(tt_move) == special_promote_queen));
+        tt_ = tt_move && fits && ensure_move<Us>(w.board, tt_move) ? static_cast<uint16_t>(tt_move) : 0;
+        if (mode == pick::probcut && tt_ && exchange_value<Us>(p_, tt_) < threshold_) tt_ = 0;
         stage_ = tt_ ? stage_tt : mode == pick::evasion ? stage_evasions_make : stage_captures_make;
     }
 
@@ -69,7 +70,7 @@ class move_picker {
                 stage_ = mode_ == pick::evasion ? stage_evasions_make : stage_captures_make;
                 return tt_;
             case stage_captures_make:
-                end_ = capture_moves<Us>(list_, POSITION.bitboard[colour_traits<Us>::enemy]) - list_;
+                end_ = capture_moves<Us>(w_.board, list_, p_.bitboard[colour_traits<Us>::enemy]) - list_;
                 for (int i = 0; i < end_; ++i) score_[i] = capture_score(list_[i] & move_code_mask);
                 current_ = bad_end_ = 0;
                 stage_ = stage_good;
@@ -84,7 +85,7 @@ class move_picker {
                         score_[bad_end_++] = 0;
                         continue;
                     }
-                    if (mode_ == pick::probcut && exchange_value<Us>(m) < threshold_) continue;
+                    if (mode_ == pick::probcut && exchange_value<Us>(p_, m) < threshold_) continue;
                     return m;
                 }
                 if (mode_ != pick::main) return stage_ = stage_done, 0;
@@ -111,10 +112,11 @@ class move_picker {
                 current_ = quiet_begin_ = end_ = bad_end_ > end_ ? bad_end_ : end_;
                 if (!skip_quiets_) {
                     move_entry* const begin = list_ + quiet_begin_;
-                    end_ = ordinary_moves<Us>(begin) - list_;
+                    end_ = ordinary_moves<Us>(w_.board, w_.moves, begin) - list_;
                     for (int i = quiet_begin_; i < end_; ++i) {
                         list_[i] = (list_[i] & move_code_mask) | (list_[i] & move_flag);
-                        score_[i] = quiet_score(t_, f_, list_[i] & move_code_mask) + (list_[i] & move_flag ? 4000 : 0);
+                        score_[i] =
+                            quiet_score(t_, p_, f_, list_[i] & move_code_mask) + (list_[i] & move_flag ? 4000 : 0);
                     }
                     sort(quiet_begin_, end_);
                 }
@@ -135,10 +137,10 @@ class move_picker {
                 if (current_ < bad_end_) return list_[current_++] & move_code_mask;
                 return stage_ = stage_done, 0;
             case stage_evasions_make:
-                end_ = evasion_moves<Us>(list_, ~bitboard{0}) - list_;
+                end_ = evasion_moves<Us>(w_.board, list_, ~bitboard{0}) - list_;
                 for (int i = 0; i < end_; ++i) {
                     const uint32_t m = list_[i] & move_code_mask;
-                    score_[i] = quiet(m) ? quiet_score(t_, f_, m) : (1 << 24) + capture_score(m);
+                    score_[i] = quiet(p_, m) ? quiet_score(t_, p_, f_, m) : (1 << 24) + capture_score(m);
                 }
                 current_ = 0;
                 stage_ = stage_evasions;
@@ -171,21 +173,21 @@ class move_picker {
     };
 
     int capture_score(uint32_t m) const {
-        int s = 8 * worth[victim_of(m)] + (move_special_of(m) == special_promote_queen ? 8 * 900 : 0);
-        if (MODERN.capture_order) s += capture_entry(t_, m) / 8;
+        int s = 8 * worth[victim_of(p_, m)] + (move_special_of(m) == special_promote_queen ? 8 * 900 : 0);
+        if (MODERN.capture_order) s += capture_entry(t_, p_, m) / 8;
         return s;
     }
     // A capture that wins material, trades evenly, or keeps at least an even exchange.
     bool keeps_material(uint32_t m) const {
-        if (worth[victim_of(m)] >= worth[POSITION.board[move_from(m)]]) return true;
-        return exchange_value<Us>(m) >= 0;
+        if (worth[victim_of(p_, m)] >= worth[p_.board[move_from(m)]]) return true;
+        return exchange_value<Us>(p_, m) >= 0;
     }
     // A killer or counter move, if it is a quiet move of this position other than the table move.
-    bool refuter(uint32_t m) const { return m && m != tt_ && quiet(m) && ensure_move<Us>(m); }
+    bool refuter(uint32_t m) const { return m && m != tt_ && quiet(p_, m) && ensure_move<Us>(w_.board, m); }
     uint32_t counter() const {
         const uint32_t last = f_[-1].move;
         if (!last) return 0;
-        return t_.counter[POSITION.board[move_to(last)]][move_to(last)];
+        return t_.counter[p_.board[move_to(last)]][move_to(last)];
     }
     int best_from(int first) const {
         int best = first;
@@ -216,7 +218,9 @@ class move_picker {
         }
     }
 
+    search_worker& w_;
     thread_state& t_;
+    const position_record& p_;
     const frame* f_;
     pick mode_;
     int threshold_;

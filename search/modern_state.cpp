@@ -1,8 +1,7 @@
-// The modern search's per-thread state: made once a thread first searches, cleared by a new game.
+// The modern search's part of a worker: its stack set up for a search, everything forgotten for a new game.
 #include "search/modern_state.h"
 
 #include <cstring>
-#include <memory>
 
 namespace velkoro::modern {
 
@@ -21,23 +20,6 @@ void thread_state::clear() {
     std::memset(counter, 0, sizeof counter);
     stack_clear();
     root_count = 0;
-}
-
-namespace {
-// The one per-thread pointer of this search, read once a search; a few megabytes, so on the heap.
-thread_local std::unique_ptr<thread_state> state;
-}  // namespace
-
-void forget_thread_state() {
-    if (state) state->clear();
-}
-
-thread_state& thread_state_here() {
-    if (!state) {
-        state = std::make_unique<thread_state>();
-        state->clear();
-    }
-    return *state;
 }
 
 }  // namespace velkoro::modern

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "board/position.h"
-#include "search/conventions.h"
 #include "search/root.h"
+#include "search/units.h"
 
 namespace velkoro::modern {
 
@@ -37,7 +36,9 @@ constexpr int frames_before = 4;
 constexpr int frame_count = frames_before + ply_maximum + 8;
 constexpr int pv_room = ply_maximum + 4;
 
+// A worker's part of the modern search; it lives on the worker, and the routines take the worker by reference.
 struct thread_state {
+    thread_state() { clear(); }
     frame stack[frame_count];
     int16_t butterfly[2][64][64];      // quiet moves by [side][origin][destination]
     reply_table continuation[16][64];  // by [piece][destination] of the move replied to
@@ -48,6 +49,11 @@ struct thread_state {
     int line;             // the MultiPV line the root searches: the moves before it are lines already found
     int depth;            // the iteration's depth in plies
     int null_verify_ply;  // no null move before this ply while a null cut-off is verified
+    // What the iterations have seen, for the time rule: changes of the best move (halved each iteration), the
+    // best score of the last iteration.
+    double best_changes;
+    int32_t last_score;
+    bool scored;
     uint16_t pv[pv_room][pv_room];
     int pv_length[pv_room];
 
@@ -57,11 +63,6 @@ struct thread_state {
     // Everything learnt forgotten.
     void clear();
 };
-
-// This thread's state, made on first use; the node routines take it by reference from the root on.
-thread_state& thread_state_here();
-// A new game: this thread's histories forgotten (nothing is made for a thread that never searched).
-void forget_thread_state();
 
 // A history entry moved toward +-16384 by `bonus`; the nearer the end, the smaller the step.
 inline void gravity(int16_t& entry, int bonus) {

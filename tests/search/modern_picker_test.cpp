@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "movegen/generators.h"
 #include "search/modern_parameters.h"
 #include "search/search_support.h"
+#include "search/worker.h"
 #include "support/fen_board.h"
 #include "support/fen_text.h"
 
@@ -31,14 +31,15 @@ uint32_t code_of(const std::string& text, const std::vector<uint32_t>& moves) {
 }
 
 template <Color Us>
-std::vector<uint32_t> generated(pick mode) {
+std::vector<uint32_t> generated(search_worker& w, pick mode) {
+    const board_state& b = w.board;
     move_entry list[2 * move_list_any_size];
     move_entry* end = list;
     if (mode == pick::evasion) {
-        end = evasion_moves<Us>(list, ~bitboard{0});
+        end = evasion_moves<Us>(b, list, ~bitboard{0});
     } else {
-        end = capture_moves<Us>(list, POSITION.bitboard[colour_traits<Us>::enemy]);
-        if (mode == pick::main) end = ordinary_moves<Us>(end);
+        end = capture_moves<Us>(b, list, b.position.bitboard[colour_traits<Us>::enemy]);
+        if (mode == pick::main) end = ordinary_moves<Us>(b, w.moves, end);
     }
     std::vector<uint32_t> moves;
     for (move_entry* p = list; p != end; ++p) moves.push_back(*p & move_code_mask);
@@ -47,8 +48,8 @@ std::vector<uint32_t> generated(pick mode) {
 }
 
 template <Color Us>
-std::vector<uint32_t> picked(modern::thread_state& t, pick mode, uint32_t tt) {
-    move_picker<Us> picker(t, t.at(1), mode, tt);
+std::vector<uint32_t> picked(search_worker& w, pick mode, uint32_t tt) {
+    move_picker<Us> picker(w, w.modern.at(1), mode, tt);
     std::vector<uint32_t> moves;
     bool known_check;
     while (const uint32_t m = picker.next(known_check)) moves.push_back(m);
@@ -76,8 +77,6 @@ const picker_case cases[] = {
 };
 
 TEST(ModernPicker, EveryMoveComesOnceInEachProgramForBothColours) {
-    auto state = std::make_unique<modern::thread_state>();
-    state->clear();
     const modern_parameters saved = MODERN;
     MODERN.counter_order = 1;
     MODERN.capture_order = 1;
@@ -86,9 +85,12 @@ TEST(ModernPicker, EveryMoveComesOnceInEachProgramForBothColours) {
         for (const bool mirrored : {false, true}) {
             const std::string fen = mirrored ? velkoro::testing::mirror_fen(c.fen) : c.fen;
             testing_support::search_fen(fen);
-            const bool white = POSITION.white_to_move;
-            const bool in_check = white ? king_attacked<White>() : king_attacked<Black>();
-            const std::vector<uint32_t> all = white ? generated<White>(pick::main) : generated<Black>(pick::main);
+            search_worker& w = engine_worker();
+            modern::thread_state* const state = &w.modern;
+            const position_record& position = w.board.position;
+            const bool white = position.white_to_move;
+            const bool in_check = white ? king_attacked<White>(position) : king_attacked<Black>(position);
+            const std::vector<uint32_t> all = white ? generated<White>(w, pick::main) : generated<Black>(w, pick::main);
             const auto code = [&](const char* text) {
                 std::string t = text;
                 if (mirrored) t[1] = static_cast<char>('1' + '8' - t[1]), t[3] = static_cast<char>('1' + '8' - t[3]);
@@ -99,14 +101,13 @@ TEST(ModernPicker, EveryMoveComesOnceInEachProgramForBothColours) {
             f->killer[0] = static_cast<uint16_t>(code(c.killer_1));
             f->killer[1] = static_cast<uint16_t>(code(c.killer_2));
             f[-1].move = static_cast<uint16_t>(make_move(0, move_to(code(c.counter)) ^ 1));
-            state->counter[POSITION.board[move_to(f[-1].move)]][move_to(f[-1].move)] =
+            state->counter[position.board[move_to(f[-1].move)]][move_to(f[-1].move)] =
                 static_cast<uint16_t>(code(c.counter));
             const uint32_t tt = code(c.tt);
             for (const pick mode : {pick::main, pick::quiescence, pick::evasion}) {
                 if ((mode == pick::evasion) != in_check && mode != pick::quiescence) continue;
-                const std::vector<uint32_t> expected = white ? generated<White>(mode) : generated<Black>(mode);
-                const std::vector<uint32_t> got =
-                    white ? picked<White>(*state, mode, tt) : picked<Black>(*state, mode, tt);
+                const std::vector<uint32_t> expected = white ? generated<White>(w, mode) : generated<Black>(w, mode);
+                const std::vector<uint32_t> got = white ? picked<White>(w, mode, tt) : picked<Black>(w, mode, tt);
                 EXPECT_EQ(got, expected) << fen << " program " << static_cast<int>(mode);
             }
             f[-1].move = 0;
