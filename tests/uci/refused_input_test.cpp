@@ -97,6 +97,8 @@ TEST(RefusedInput, EachRefusedCommandGetsOneLineAndChangesNothing) {
         {"go perft x", "go perft x refused: the depth is a whole number from 0 to 64"},
     };
     started_engine engine;
+    // The Search refusal names the value in force, whatever search the session started on.
+    engine.send("setoption name Search value tuned");
     engine.send("position startpos moves e2e4");
     const std::string fen = fen_shown(engine);
     for (const auto& c : cases) {
