@@ -17,6 +17,7 @@
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/transposition.h"
+#include "search/variation.h"
 #include "search/worker.h"
 
 namespace velkoro::modern {
@@ -34,7 +35,6 @@ bool inner_report_due(const search_worker& w) {
     const search_limits& l = w.limits;
     return l.lines == 1 && (l.analysis || clock_() - l.clock_uci >= inner_report_after);
 }
-int64_t since_go(const search_worker& w) { return clock_() - w.limits.clock_uci; }
 
 // The legal moves of the root, as "go searchmoves" and the endgame tables leave them; the table move first,
 // captures by the victim next.
@@ -91,7 +91,7 @@ int aspiration(search_worker& w, int depth) {
         const int v = search<Us, node_type::root>(w, alpha, beta, depth, false);
         sort_from(t, t.line);
         if (v <= alpha && alpha > -infinite) {
-            if (t.line == 0 && inner_report_due(w)) w.listener->best_line(w, since_go(w), alpha, alpha, beta);
+            if (t.line == 0 && inner_report_due(w)) report_best_line(w, alpha, alpha, beta);
             beta = (alpha + beta) / 2;
             alpha = std::max(v - delta, -infinite);
         } else if (v >= beta && beta < infinite) {
@@ -153,11 +153,11 @@ void iterate(search_worker& w) {
             if (r.root_lines[0].move != static_cast<uint32_t>(r.root_move)) r.ponder_move = 0;
             r.root_move = static_cast<int32_t>(r.root_lines[0].move);
             r.root_value = r.root_lines[0].value;
-            if (w.limits.lines > 1) w.listener->lines_report(w, since_go(w));
+            if (w.limits.lines > 1) report_lines(w);
         }
         r.root_hole = r.root_completed = 2 * depth;
         if (t.pv_length[0] > 1 && t.pv[0][0] == static_cast<uint16_t>(r.root_move)) r.ponder_move = t.pv[0][1];
-        if (w.limits.lines == 1) w.listener->best_line(w, since_go(w), -infinite, r.root_value, infinite);
+        if (w.limits.lines == 1) report_best_line(w, -infinite, r.root_value, infinite);
         strength_iteration_end(w);
         const int64_t thinking = iteration_limits_poll(w, 2 * depth);
         if (w.thread_number == 0) {
@@ -204,8 +204,7 @@ void root_best_found(search_worker& w, int index, int value, int alpha, int beta
     r.root_value = value;
     r.root_hole = 2 * t.depth;
     // The first move's score comes again at the iteration's end; a later move that beats it is news now.
-    if (inner_report_due(w) && t.depth > 1 && (index > 0 || value >= beta))
-        w.listener->best_line(w, since_go(w), alpha, value, beta);
+    if (inner_report_due(w) && t.depth > 1 && (index > 0 || value >= beta)) report_best_line(w, alpha, value, beta);
 }
 
 void root_search(search_worker& w) {
