@@ -23,6 +23,7 @@
 #include "protocol/wdl.h"
 #include "search/control.h"
 #include "search/limits.h"
+#include "search/modern_parameters.h"
 #include "search/parameters.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
@@ -204,12 +205,15 @@ void set_threads(const char* value) {
         threads_set(engine_shared(), static_cast<int>(*count));
 }
 
-// The tuned set plays; the design set is the search as first built, kept for comparison and its signature.
-const char* const search_words[] = {"tuned", "design", nullptr};
+// The tuned set plays; the design set is the search as first built, kept for comparison and its signature; the
+// modern search is the node routine of today's engines beside them.
+const char* const search_words[] = {"tuned", "design", "modern", nullptr};
+constexpr parameter_set search_sets[] = {parameter_set::tuned, parameter_set::design, parameter_set::modern};
 void set_search(const char* value) {
-    const int current = parameters_selected() == parameter_set::tuned ? 0 : 1;
+    const parameter_set selected = parameters_selected();
+    const int current = selected == parameter_set::tuned ? 0 : selected == parameter_set::design ? 1 : 2;
     if (const std::optional<int> index = combo_value("Search", value, search_words, current))
-        parameters_select(*index == 0 ? parameter_set::tuned : parameter_set::design);
+        parameters_select(search_sets[*index]);
 }
 
 // The endgame tables' options exist only when the engine was built with the prober.
@@ -248,7 +252,7 @@ void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
 void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_option_maximum); }
 void declare_use_network() { printf("option name Use Network type check default true\n"); }
 void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
-void declare_search() { printf("option name Search type combo default tuned var tuned var design\n"); }
+void declare_search() { printf("option name Search type combo default tuned var tuned var design var modern\n"); }
 void declare_limit_strength() { printf("option name UCI_LimitStrength type check default false\n"); }
 void declare_uci_elo() {
     printf("option name UCI_Elo type spin default %d min %d max %d\n", elo_default, strength_elo_minimum,
@@ -331,6 +335,14 @@ bool set_tuned_parameter(const char* name, const char* value) {
         }
         return true;
     }
+    for (const modern_parameter_range& range : modern_ranges) {
+        if (!same(name, range.name)) continue;
+        if (const auto number = spin_value(range.name, value, range.low, range.high, MODERN.*range.field)) {
+            MODERN.*range.field = static_cast<int>(*number);
+            modern_parameters_changed();
+        }
+        return true;
+    }
     return false;
 }
 
@@ -378,13 +390,25 @@ void print_option_declarations() {
         for (const parameter_range& range : parameter_ranges)
             printf("option name %s type spin default %d min %d max %d\n", range.name, tuned_parameters.*range.field,
                    range.low, range.high);
+    if (tuning_build)
+        for (const modern_parameter_range& range : modern_ranges)
+            printf("option name %s type spin default %d min %d max %d\n", range.name, MODERN.*range.field, range.low,
+                   range.high);
 }
 
+// The parameters of the search selected: the modern search's table, or the tuned set.
 void print_tuning_parameters() {
+    const bool modern = parameters_selected() == parameter_set::modern;
     for (const parameter_range& range : parameter_ranges) {
+        if (modern) break;
         const int step = std::max(1, (range.high - range.low) / 20);
         printf("%s, int, %d, %d, %d, %d, 0.002\n", range.name, tuned_parameters.*range.field, range.low, range.high,
                step);
+    }
+    for (const modern_parameter_range& range : modern_ranges) {
+        if (!modern) break;
+        const int step = std::max(1, (range.high - range.low) / 20);
+        printf("%s, int, %d, %d, %d, %d, 0.002\n", range.name, MODERN.*range.field, range.low, range.high, step);
     }
     fflush(stdout);
 }

@@ -90,19 +90,24 @@ void node_poll(search_worker& w) {
     }
 }
 
-void iteration_poll(search_worker& w, int depth) {
+int64_t iteration_limits_poll(search_worker& w, int depth) {
     if (w.thread_number > 0) {
         if (helpers_told_to_stop(w)) search_halt(w, halt_stop);
-        return;
+        return -1;
     }
     const search_limits& l = w.limits;
-    const root_state& root = w.root;
     const elapsed_times t = read_clocks(l);
     if (depth / 2 >= l.depth) search_halt(w, halt_limit);
-    if (l.mate && mate_within(root.root_value, l.mate)) search_halt(w, halt_mate);
+    if (l.mate && mate_within(w.root.root_value, l.mate)) search_halt(w, halt_mate);
     w.listener->status(w, t.since_go);
     if (t.thinking > l.time_max) search_halt(w, halt_limit);
-    if (const int reason = time_soft_stop(w, depth, t.thinking); reason != time_go_on) search_halt(w, reason);
+    return t.thinking;
+}
+
+void iteration_poll(search_worker& w, int depth) {
+    const int64_t thinking = iteration_limits_poll(w, depth);
+    if (w.thread_number > 0) return;
+    if (const int reason = time_soft_stop(w, depth, thinking); reason != time_go_on) search_halt(w, reason);
     w.listener->poll_input();
 }
 

@@ -103,6 +103,9 @@ void node_poll(search_worker& w);
 // After each root iteration of `depth` half-plies: the depth and mate limits, the status line, the time rules
 // (with the root's flags), input.
 void iteration_poll(search_worker& w, int depth);
+// The part of it every search shares: a helper's stop; on the main thread the depth and mate limits, the status
+// line and the hard time limit. Returns the thinking time so far (negative while pondering), -1 on a helper.
+int64_t iteration_limits_poll(search_worker& w, int depth);
 
 // Before a search: the polls start counting afresh.
 void polls_start(search_worker& w);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "search/modern_parameters.h"
+
 namespace velkoro {
 
 search_parameters PARAMETERS = tuned_defaults;
@@ -33,6 +35,7 @@ parameter_set parameters_selected() { return selected; }
 
 void parameters_changed() {
     PARAMETERS = selected == parameter_set::design ? design_parameters : tuned_parameters;
+    modern_parameters_changed();
     late_reductions_fill();
 }
 

@@ -227,7 +227,8 @@ extern search_parameters PARAMETERS;
 // The tuned set as it stands: a tuning build lets setoption change it.
 extern search_parameters tuned_parameters;
 
-enum class parameter_set { design, tuned };
+// The modern search reads its own table (search/modern_parameters.h) and, for the clock, the tuned set.
+enum class parameter_set { design, tuned, modern };
 void parameters_select(parameter_set set);
 parameter_set parameters_selected();
 // After a change of one tuned value: the active set and the tables derived from it follow.

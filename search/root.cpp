@@ -13,6 +13,8 @@
 #include "search/conventions.h"
 #include "search/draw.h"
 #include "search/limits.h"
+#include "search/modern_root.h"
+#include "search/modern_state.h"
 #include "search/nodes.h"
 #include "search/parameters.h"
 #include "search/side.h"
@@ -437,7 +439,9 @@ void root_search(search_worker& w) {
     accumulator_cache_fit(w.board.network_cache);
     polls_start(w);
     w.polls.jump_ok = 1;
-    if (w.board.position.white_to_move)
+    if (parameters_selected() == parameter_set::modern)
+        modern::root_search(w);
+    else if (w.board.position.white_to_move)
         search_high_white(w);
     else
         search_high_black(w);
@@ -456,6 +460,7 @@ void helper_search(search_worker& w) {
 
 void forget_thread_learning(search_worker& w) {
     w.search.clear();
+    w.modern.clear();
     w.eval.value_cache_clear();
     w.moves.clear();
     w.eval.gains.clear();

@@ -10,6 +10,7 @@
 #include "movegen/generators.h"
 #include "search/control.h"
 #include "search/limits.h"
+#include "search/modern_state.h"
 #include "search/root.h"
 #include "search/state.h"
 #include "search/strength.h"
@@ -30,11 +31,12 @@ struct search_worker {
     search_listener* listener = &silent_listener();
     search_limits limits;
 
-    board_state board;    // the position, its per-ply records and the network's sums
-    movegen_state moves;  // the history of quiet moves
-    search_state search;  // the per-ply stack and the histories
-    eval_state eval;      // evaluation cache, pawn hash, positional gains
-    root_state root;      // the root moves, the best line, the flags of the time rules, the lines
+    board_state board;            // the position, its per-ply records and the network's sums
+    movegen_state moves;          // the history of quiet moves
+    search_state search;          // the per-ply stack and the histories
+    eval_state eval;              // evaluation cache, pawn hash, positional gains
+    root_state root;              // the root moves, the best line, the flags of the time rules, the lines
+    modern::thread_state modern;  // the modern search's stack, histories and root moves
     tablebase_root_ranks tablebase{};
     strength_state strength;
 

@@ -3,6 +3,7 @@
 // that means to do so updates them here and names the new counts in its commit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ constexpr const char* bench_signature = "Nodes searched: 8084685";
 constexpr const char* terms_bench_signature = "Nodes searched: 7370188";
 constexpr const char* design_signature = "Nodes searched: 11320532";
 
+// The signatures are the default engine's: a run of the cases on another search (VELKORO_TEST_SEARCH) skips them.
+bool other_search() { return std::getenv("VELKORO_TEST_SEARCH") != nullptr; }
+
 std::string bench_total(started_engine& engine) {
     engine.send("bench");
     while (auto line = engine.read_line(120000ms))
@@ -27,11 +31,13 @@ std::string bench_total(started_engine& engine) {
 }
 
 TEST(BenchSignature, TheBenchCountIsTheSignature) {
+    if (other_search()) GTEST_SKIP();
     started_engine engine;
     EXPECT_EQ(bench_total(engine), bench_signature);
 }
 
 TEST(BenchSignature, TheDesignSetKeepsItsSignature) {
+    if (other_search()) GTEST_SKIP();
     started_engine engine;
     engine.send("setoption name Use Network value false");
     engine.send("setoption name Search value design");
@@ -44,6 +50,7 @@ TEST(BenchSignature, TheDesignSetKeepsItsSignature) {
 
 // A playing level belongs to the games: the bench searches at full strength whatever the options say.
 TEST(BenchSignature, TheStrengthOptionsLeaveTheBenchAlone) {
+    if (other_search()) GTEST_SKIP();
     started_engine engine;
     engine.send("setoption name UCI_LimitStrength value true");
     engine.send("setoption name UCI_Elo value 1350");
@@ -55,6 +62,7 @@ TEST(BenchSignature, TheStrengthOptionsLeaveTheBenchAlone) {
 
 // The evaluation of the terms keeps its own signature, and switching back gives the network's again.
 TEST(BenchSignature, WithoutTheNetworkTheTermsSignatureHolds) {
+    if (other_search()) GTEST_SKIP();
     started_engine engine;
     engine.send("setoption name Use Network value false");
     EXPECT_EQ(bench_total(engine), terms_bench_signature);
@@ -64,6 +72,7 @@ TEST(BenchSignature, WithoutTheNetworkTheTermsSignatureHolds) {
 
 // How testing frameworks call it: on the command line, no input read, the totals as the last two lines.
 TEST(BenchSignature, TheCommandLineBenchGivesTheSameCountAndExits) {
+    if (other_search()) GTEST_SKIP();
     for (int run = 0; run < 2; ++run) {
         velkoro::testing::engine_process engine(VELKORO_BINARY, {"bench"});
         std::vector<std::string> lines;

@@ -73,7 +73,8 @@ TEST(RefusedInput, EachRefusedCommandGetsOneLineAndChangesNothing) {
          "Threads value 1000 refused, not a whole number from 1 to 256: it stays 1"},
         {"setoption name UCI_Elo value 3000",
          "UCI_Elo value 3000 refused, not a whole number from 1350 to 2850: it stays 2100"},
-        {"setoption name Search value fast", "Search value fast refused, not one of tuned, design: it stays tuned"},
+        {"setoption name Search value fast",
+         "Search value fast refused, not one of tuned, design, modern: it stays tuned"},
         {"setoption name Move on Ponderhit value Sometime",
          "Move on Ponderhit value Sometime refused, not one of Never, Sometimes, Always: it stays Sometimes"},
         {"setoption name Use Network value maybe", "Use Network value maybe refused, not true or false: it stays true"},
@@ -96,6 +97,8 @@ TEST(RefusedInput, EachRefusedCommandGetsOneLineAndChangesNothing) {
         {"go perft x", "go perft x refused: the depth is a whole number from 0 to 64"},
     };
     started_engine engine;
+    // The Search refusal names the value in force, whatever search the session started on.
+    engine.send("setoption name Search value tuned");
     engine.send("position startpos moves e2e4");
     const std::string fen = fen_shown(engine);
     for (const auto& c : cases) {

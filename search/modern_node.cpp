@@ -1,0 +1,443 @@
+// The modern search's node routine over the node types, and its quiescence search, for both colours.
+#include "search/modern_node.h"
+
+#include <algorithm>
+
+#include "board/make.h"
+#include "eval/evaluation.h"
+#include "movegen/exchange.h"
+#include "search/control.h"
+#include "search/draw.h"
+#include "search/modern_parameters.h"
+#include "search/modern_picker.h"
+#include "search/modern_root.h"
+#include "search/side.h"
+#include "search/tablebase.h"
+#include "search/transposition.h"
+
+namespace velkoro::modern {
+
+namespace {
+
+using search_detail::side;
+
+constexpr int infinite = score_mate;
+
+bool mate_score(int v) { return v >= score_mate_zone || v <= -score_mate_zone; }
+
+template <Color Us>
+bool in_check_now(const search_worker& w) {
+    return (side<colour_traits<Us>::them>::attack(w.board.current) >> side<Us>::king_square(w.board.position)) & 1;
+}
+
+// Makes a move with its evaluation, recorded at frame f for the plies below. The poll comes first, so that a
+// stop from there finds the position consistent.
+template <Color Us>
+void make(search_worker& w, frame* f, uint32_t move) {
+    thread_state& t = w.modern;
+    node_tick(w);
+    f->move = static_cast<uint16_t>(move);
+    f->continuation = &t.continuation[w.board.position.board[move_from(move)]][move_to(move)];
+    do_move<Us>(w.board, static_cast<uint16_t>(move));
+    __builtin_prefetch(zobrist_bucket_of(w.table, w.board.current->key));
+    valuation(w.board, w.eval, valuation_lowest, valuation_highest, static_cast<int32_t>(move));
+}
+
+// What the table knows of the position: its move and its deepest bounds, depths in plies (-1: none; 0: from
+// the quiescence search). Entries read here count as used by this search.
+struct table_word {
+    uint32_t move = 0;
+    int lower = -infinite, lower_depth = -1;
+    int upper = infinite, upper_depth = -1;
+};
+
+table_word probe(search_worker& w) {
+    table_word v;
+    zobrist_probe<false>(w.table, ply(w), w.board.current->key, v.move, [&](zobrist_entry& e) {
+        if (e.depth_lower && e.depth_lower / 2 > v.lower_depth)
+            v.lower_depth = e.depth_lower / 2, v.lower = e.value_lower;
+        if (e.depth_upper && e.depth_upper / 2 > v.upper_depth)
+            v.upper_depth = e.depth_upper / 2, v.upper = e.value_upper;
+        e.age = static_cast<uint8_t>(w.table.YEARS);
+        return probe_miss;
+    });
+    return v;
+}
+
+// Table depths are half-plies, as the table's other users count them: a node of d plies writes 2d, the
+// quiescence search 1.
+void store(search_worker& w, int depth, int best, int alpha_start, int beta, uint32_t best_move, bool pv) {
+    if (best >= beta)
+        store_lower(w.table, ply(w), w.board.current->key, 2 * depth, best_move, best);
+    else if (pv && best > alpha_start && best_move)
+        Zobrist_accurate(w.table, ply(w), w.board.current->key, best_move, 2 * depth, best);
+    else
+        store_upper(w.table, ply(w), w.board.current->key, 2 * depth, best);
+}
+
+int history_bonus(int depth) {
+    const modern_parameters& p = MODERN;
+    return std::min(p.history_bonus_scale * depth - p.history_bonus_base, p.history_bonus_max);
+}
+
+void quiet_history_add(search_worker& w, frame* f, uint32_t move, int bonus) {
+    thread_state& t = w.modern;
+    const int from = move_from(move), to = move_to(move), piece = w.board.position.board[from];
+    gravity(t.butterfly[w.board.position.white_to_move ? 0 : 1][from][to], bonus);
+    if (!MODERN.continuation_order) return;
+    gravity((*f[-1].continuation)[piece][to], bonus);
+    gravity((*f[-2].continuation)[piece][to], bonus);
+    gravity((*f[-4].continuation)[piece][to], bonus);
+}
+
+// The moves a node searched before its best one, quiet ones and captures apart, for the histories to count
+// against them.
+struct moves_tried {
+    uint16_t quiet[64];
+    uint16_t captures[32];
+    int quiet_count = 0, capture_count = 0;
+    void add(uint32_t move, bool is_quiet) {
+        if (is_quiet && quiet_count < 64) quiet[quiet_count++] = static_cast<uint16_t>(move);
+        if (!is_quiet && capture_count < 32) captures[capture_count++] = static_cast<uint16_t>(move);
+    }
+};
+
+// What the best move of a node teaches: the histories of the moves tried, the killers and the counter move.
+void histories_update(search_worker& w, frame* f, uint32_t best, const moves_tried& tried, int depth) {
+    thread_state& t = w.modern;
+    const int bonus = history_bonus(depth);
+    if (quiet(w.board.position, best)) {
+        quiet_history_add(w, f, best, bonus);
+        for (int i = 0; i < tried.quiet_count; ++i) quiet_history_add(w, f, tried.quiet[i], -bonus);
+        if (f->killer[0] != best) f->killer[1] = f->killer[0], f->killer[0] = static_cast<uint16_t>(best);
+        if (const uint32_t last = f[-1].move)
+            t.counter[w.board.position.board[move_to(last)]][move_to(last)] = static_cast<uint16_t>(best);
+    } else {
+        gravity(capture_entry(t, w.board.position, best), bonus);
+    }
+    for (int i = 0; i < tried.capture_count; ++i)
+        gravity(capture_entry(t, w.board.position, tried.captures[i]), -bonus);
+}
+
+}  // namespace
+
+template <Color Us, node_type Type>
+int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
+    thread_state& t = w.modern;
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    constexpr bool root = Type == node_type::root;
+    constexpr bool pv = Type != node_type::non_pv;
+    const modern_parameters& p = MODERN;
+
+    constexpr node_type leaf = pv ? node_type::pv : node_type::non_pv;
+    if (depth <= 0) return quiescence<Us, leaf>(w, alpha, beta);
+    const int ply = velkoro::ply(w);
+    frame* const f = t.at(ply);
+    const bool in_check = f->in_check = in_check_now<Us>(w);
+    if constexpr (pv) t.pv_length[ply] = 0;
+    if constexpr (!root) {
+        if (draw_tests(w.board)) return score_draw;
+        if (ply >= ply_maximum) return in_check ? score_draw : w.board.current->valuation_score;
+        // Mate-distance pruning: no line from here can beat a mate already found nearer the root.
+        alpha = std::max(alpha, ply - score_mate);
+        beta = std::min(beta, score_mate - ply - 1);
+        if (alpha >= beta) return alpha;
+    }
+    const int alpha_start = alpha;
+    const uint32_t excluded = f->excluded;
+    (f + 1)->excluded = 0;
+    t.at(ply + 2)->killer[0] = t.at(ply + 2)->killer[1] = 0;
+
+    // The table: a bound deep enough answers a null-window node.
+    const table_word tt = excluded ? table_word{} : probe(w);
+    if (!pv && !excluded && w.board.current->reversible < 90) {
+        if (tt.lower_depth >= depth && tt.lower >= beta) return tt.lower;
+        if (tt.upper_depth >= depth && tt.upper <= alpha) return tt.upper;
+    }
+    if (!root && !excluded && tablebase_probe_due(w.board, 2 * depth))
+        if (const int v = tablebase_node_value(w, alpha, beta, 2 * depth); v != probe_miss) return v;
+
+    // The static evaluation, tightened by the table's bounds where they say more.
+    int eval = no_score;
+    bool improving = false;
+    if (in_check) {
+        f->static_eval = no_score;
+    } else {
+        if (!excluded) f->static_eval = w.board.current->valuation_score;
+        eval = f->static_eval;
+        if (tt.lower_depth >= 0 && tt.lower > eval && !mate_score(tt.lower)) eval = tt.lower;
+        if (tt.upper_depth >= 0 && tt.upper < eval && !mate_score(tt.upper)) eval = tt.upper;
+        const frame* const before = f[-2].static_eval != no_score ? f - 2 : f - 4;
+        improving = before->static_eval != no_score && f->static_eval > before->static_eval;
+    }
+
+    if (!pv && !in_check && !excluded) {
+        // Razoring.
+        if (depth <= p.razor_depth && eval + p.razor_margin * depth < alpha) {
+            const int v = quiescence<Us, node_type::non_pv>(w, alpha, alpha + 1);
+            if (v <= alpha) return v;
+        }
+        // Reverse futility.
+        if (depth <= p.rfp_depth && eval < score_mate_zone && eval - p.rfp_margin * (depth - improving) >= beta)
+            return eval;
+        // Null move.
+        if (p.nmp_depth && depth >= p.nmp_depth && eval >= beta && f[-1].move && null_allowed<Us>(w) &&
+            ply >= t.null_verify_ply && beta > -score_mate_zone) {
+            const int r =
+                p.nmp_base + depth / p.nmp_depth_divisor + std::min((eval - beta) / p.nmp_eval_divisor, p.nmp_eval_max);
+            f->move = 0;
+            f->continuation = &t.continuation[0][0];
+            make_null(w);
+            const int v = -search<Them, node_type::non_pv>(w, -beta, -beta + 1, depth - r, !cut_node);
+            cancel_null(w);
+            if (v >= beta) {
+                const int held = v >= score_mate_zone ? beta : v;
+                if (t.null_verify_ply || depth < p.nmp_verify_depth) return held;
+                // Deep down a zugzwang would cut a whole line: the node itself, without a null move, must hold.
+                t.null_verify_ply = ply + 3 * (depth - r) / 4;
+                const int verified = search<Us, node_type::non_pv>(w, beta - 1, beta, depth - r, false);
+                t.null_verify_ply = 0;
+                if (verified >= beta) return held;
+            }
+        }
+        // ProbCut.
+        const int probcut_beta = beta + p.probcut_margin - (improving ? p.probcut_improving : 0);
+        if (p.probcut_depth && depth >= p.probcut_depth && !mate_score(beta) &&
+            !(tt.upper_depth >= depth - 3 && tt.upper < probcut_beta)) {
+            move_picker<Us> captures(w, f, pick::probcut, tt.move, probcut_beta - f->static_eval);
+            bool known_check;
+            while (const uint32_t m = captures.next(known_check)) {
+                make<Us>(w, f, m);
+                if (S::illegal(w.board.current)) {
+                    cancel_move<Us>(w.board, static_cast<uint16_t>(m));
+                    continue;
+                }
+                int v = -quiescence<Them, node_type::non_pv>(w, -probcut_beta, -probcut_beta + 1);
+                if (v >= probcut_beta)
+                    v = -search<Them, node_type::non_pv>(w, -probcut_beta, -probcut_beta + 1,
+                                                         depth - p.probcut_reduction, !cut_node);
+                cancel_move<Us>(w.board, static_cast<uint16_t>(m));
+                if (v >= probcut_beta) {
+                    store_lower(w.table, ply, w.board.current->key, 2 * (depth - p.probcut_reduction + 1), m, v);
+                    return v;
+                }
+            }
+        }
+    }
+    // Internal iterative reduction.
+    if (!root && p.iir_depth && (pv || cut_node) && depth >= p.iir_depth && !tt.move) --depth;
+
+    move_picker<Us> picker(w, f, in_check ? pick::evasion : pick::main, root ? 0 : tt.move);
+    const bool tt_capture = tt.move && !quiet(w.board.position, tt.move);
+    const bool has_pieces = S::has_pieces(w.board.position);
+    int best = -infinite;
+    uint32_t best_move = 0;
+    int move_count = 0;
+    int root_index = t.line;
+    moves_tried tried;
+    for (;;) {
+        uint32_t m;
+        bool known_check = false;
+        if constexpr (root) {
+            if (root_index >= t.root_count) break;
+            m = t.root[root_index++].move;
+        } else {
+            m = picker.next(known_check);
+            if (!m) break;
+        }
+        if (m == excluded) continue;
+        const bool is_quiet = quiet(w.board.position, m);
+        const int history = is_quiet ? quiet_score(t, w.board.position, f, m) : capture_entry(t, w.board.position, m);
+        int new_depth = depth - 1;
+
+        // Moves not worth making, once a line that does not lose is known.
+        if (!root && best > -score_mate_zone && has_pieces) {
+            const int lmr_depth = std::max(new_depth - modern_reduction(depth, move_count + 1) / 1024, 0);
+            if (is_quiet && !known_check) {
+                if (!in_check && depth <= p.lmp_depth) {
+                    const int count = p.lmp_base + depth * depth;
+                    if (move_count >= (improving ? count : count * p.lmp_worse / 100)) {
+                        picker.skip_quiets();
+                        continue;
+                    }
+                }
+                if (lmr_depth < p.history_prune_depth && history < -p.history_prune_scale * depth) continue;
+                if (!in_check && lmr_depth < p.futility_depth &&
+                    eval + p.futility_base + p.futility_scale * lmr_depth <= alpha)
+                    continue;
+                if (lmr_depth < p.see_depth && exchange_value<Us>(w.board.position, m) < -p.see_quiet * lmr_depth)
+                    continue;
+            } else if (!is_quiet && !known_check) {
+                if (depth < p.see_depth && exchange_value<Us>(w.board.position, m) < -p.see_capture * depth) continue;
+            }
+        }
+
+        // Singular extension: a table move that no other move comes near is searched deeper.
+        int extension = 0;
+        if (!root && p.singular_depth && depth >= p.singular_depth && m == tt.move && !excluded &&
+            tt.lower_depth >= depth - 3 && !mate_score(tt.lower) && ply < 2 * t.depth) {
+            const int singular_beta = tt.lower - p.singular_margin * depth;
+            f->excluded = static_cast<uint16_t>(m);
+            const int v = search<Us, node_type::non_pv>(w, singular_beta - 1, singular_beta, (depth - 1) / 2, cut_node);
+            f->excluded = 0;
+            if (v < singular_beta) {
+                extension = 1;
+                if (!pv && v < singular_beta - p.singular_double && f->double_extensions < p.singular_double_limit)
+                    extension = 2;
+            } else if (singular_beta >= beta) {
+                return singular_beta;  // several moves hold beta: the node cuts
+            } else if (p.singular_negative && tt.lower >= beta) {
+                extension = -1;
+            }
+        }
+
+        make<Us>(w, f, m);
+        if (S::illegal(w.board.current)) {
+            cancel_move<Us>(w.board, static_cast<uint16_t>(m));
+            continue;
+        }
+        ++move_count;
+        const bool gives_check = S::checks(w.board.current);
+        if (extension == 0 && gives_check && ply < 2 * t.depth) extension = p.check_extension;
+        new_depth += extension;
+        (f + 1)->double_extensions = f->double_extensions + (extension == 2 ? 1 : 0);
+        const uint64_t nodes_before = root ? node_count(w) : 0;
+        if constexpr (pv) t.pv_length[ply + 1] = 0;
+
+        int v = -infinite;
+        bool null_window = !pv || move_count > 1;
+        // Late-move reductions.
+        if (p.lmr_depth && depth >= p.lmr_depth && move_count > 1 + (root ? 1 : 0) &&
+            (is_quiet || picker.losing_capture())) {
+            int r = modern_reduction(depth, move_count);
+            if (!improving) r += p.lmr_improving;
+            if (pv) r -= p.lmr_pv;
+            if (cut_node) r += p.lmr_cut;
+            if (tt_capture) r += p.lmr_tt_capture;
+            if (gives_check) r -= p.lmr_check;
+            if (is_quiet) r -= history * 1024 / p.lmr_history;
+            const int reduced = std::max(1, std::min(new_depth, new_depth - r / 1024));
+            v = -search<Them, node_type::non_pv>(w, -alpha - 1, -alpha, reduced, true);
+            null_window = v > alpha && reduced < new_depth;
+        }
+        if (null_window) v = -search<Them, node_type::non_pv>(w, -alpha - 1, -alpha, new_depth, !cut_node);
+        if (pv && (move_count == 1 || v > alpha)) v = -search<Them, node_type::pv>(w, -beta, -alpha, new_depth, false);
+        cancel_move<Us>(w.board, static_cast<uint16_t>(m));
+
+        if constexpr (root) {
+            root_entry& e = t.root[root_index - 1];
+            e.nodes += node_count(w) - nodes_before;
+            if (move_count == 1 || v > alpha) {
+                e.score = v;
+                e.seldepth = selective_depth(w);
+                t.pv[0][0] = static_cast<uint16_t>(m);
+                std::copy_n(t.pv[1], t.pv_length[1], t.pv[0] + 1);
+                t.pv_length[0] = t.pv_length[1] + 1;
+                if (v > alpha) root_best_found(w, root_index - 1, v, alpha_start, beta);
+            } else {
+                e.score = -infinite;
+            }
+        }
+        if (v > best) {
+            best = v;
+            if (v > alpha) {
+                best_move = m;
+                if (pv && !root) {
+                    t.pv[ply][0] = static_cast<uint16_t>(m);
+                    std::copy_n(t.pv[ply + 1], t.pv_length[ply + 1], t.pv[ply] + 1);
+                    t.pv_length[ply] = t.pv_length[ply + 1] + 1;
+                }
+                if (v >= beta) break;
+                alpha = v;
+            }
+        }
+        if (m != best_move) tried.add(m, is_quiet);
+    }
+
+    if (move_count == 0) return excluded ? alpha : in_check ? ply - score_mate : score_draw;
+    if (best_move) histories_update(w, f, best_move, tried, depth);
+    if (!excluded) store(w, depth, best, alpha_start, beta, best_move, pv);
+    return best;
+}
+
+template <Color Us, node_type Type>
+int quiescence(search_worker& w, int alpha, int beta) {
+    thread_state& t = w.modern;
+    using S = side<Us>;
+    constexpr Color Them = S::them;
+    const modern_parameters& p = MODERN;
+    if (draw_tests(w.board)) return score_draw;
+    const int ply = velkoro::ply(w);
+    frame* const f = t.at(ply);
+    const bool in_check = in_check_now<Us>(w);
+    if (ply >= ply_maximum) return in_check ? score_draw : w.board.current->valuation_score;
+    const int alpha_start = alpha;
+
+    const table_word tt = probe(w);
+    if (Type == node_type::non_pv) {
+        if (tt.lower_depth >= 0 && tt.lower >= beta) return tt.lower;
+        if (tt.upper_depth >= 0 && tt.upper <= alpha) return tt.upper;
+    }
+    int best = -infinite, stand = no_score;
+    if (in_check) {
+        f->static_eval = no_score;
+    } else {
+        stand = best = f->static_eval = w.board.current->valuation_score;
+        if (stand >= beta) return stand;
+        alpha = std::max(alpha, stand);
+    }
+
+    move_picker<Us> picker(w, f, in_check ? pick::evasion : pick::quiescence, tt.move);
+    uint32_t best_move = 0;
+    int move_count = 0;
+    bool known_check;
+    while (const uint32_t m = picker.next(known_check)) {
+        if (!in_check) {
+            // Delta pruning: even the man taken would not bring the score up to alpha.
+            const int gain = worth[victim_of(w.board.position, m)];
+            if (p.delta_margin && !move_is_promotion(m) && stand + gain + p.delta_margin <= alpha) {
+                best = std::max(best, stand + gain + p.delta_margin);
+                continue;
+            }
+            if (p.quiescence_see >= 0 && gain < worth[w.board.position.board[move_from(m)]] &&
+                exchange_value<Us>(w.board.position, m) < -p.quiescence_see)
+                continue;
+        }
+        make<Us>(w, f, m);
+        if (S::illegal(w.board.current)) {
+            cancel_move<Us>(w.board, static_cast<uint16_t>(m));
+            continue;
+        }
+        ++move_count;
+        const int v = -quiescence<Them, Type>(w, -beta, -alpha);
+        cancel_move<Us>(w.board, static_cast<uint16_t>(m));
+        if (v > best) {
+            best = v;
+            if (v > alpha) {
+                best_move = m;
+                if (v >= beta) break;
+                alpha = v;
+            }
+        }
+    }
+    if (in_check && move_count == 0) return ply - score_mate;
+    if (best >= beta)
+        store_lower_fine(w.table, ply, w.board.current->key, best_move, best);
+    else if (best <= alpha_start)
+        store_upper_fine(w.table, ply, w.board.current->key, best);
+    return best;
+}
+
+#define VELKORO_MODERN_INSTANCES(Us, Type)                              \
+    template int search<Us, Type>(search_worker&, int, int, int, bool); \
+    template int quiescence<Us, Type>(search_worker&, int, int);
+VELKORO_MODERN_INSTANCES(White, node_type::root)
+VELKORO_MODERN_INSTANCES(Black, node_type::root)
+VELKORO_MODERN_INSTANCES(White, node_type::pv)
+VELKORO_MODERN_INSTANCES(Black, node_type::pv)
+VELKORO_MODERN_INSTANCES(White, node_type::non_pv)
+VELKORO_MODERN_INSTANCES(Black, node_type::non_pv)
+#undef VELKORO_MODERN_INSTANCES
+
+}  // namespace velkoro::modern

@@ -1,0 +1,236 @@
+// The modern search's move picker: the table move, captures by victim and history, killers, the counter move,
+// quiet moves by the histories, then the captures that lose material; in check the evasions in one stage.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+#include "movegen/exchange.h"
+#include "movegen/generators.h"
+#include "movegen/see.h"
+#include "search/modern_parameters.h"
+#include "search/modern_state.h"
+#include "search/worker.h"
+
+namespace velkoro::modern {
+
+// Material by piece code for the order of captures (the king never is a victim).
+constexpr int worth[16] = {0, 100, 325, 0, 325, 325, 500, 975, 0, 100, 325, 0, 325, 325, 500, 975};
+
+// A move that takes nothing and promotes nothing: the kind the quiet histories, killers and counter moves keep.
+inline bool quiet(const position_record& p, uint32_t move) {
+    return p.board[move_to(move)] == empty_square && move_special_of(move) != special_en_passant &&
+           !move_is_promotion(move);
+}
+inline int victim_of(const position_record& p, uint32_t move) {
+    return move_special_of(move) == special_en_passant ? int{white_pawn} : int{p.board[move_to(move)]};
+}
+inline int16_t& capture_entry(thread_state& t, const position_record& p, uint32_t move) {
+    return t.capture[p.board[move_from(move)]][move_to(move)][piece_kind(victim_of(p, move))];
+}
+
+// What the histories say of a quiet move at the ply of frame f (the butterfly and, where used, the replies to
+// the moves one, two and four plies before).
+inline int quiet_score(const thread_state& t, const position_record& p, const frame* f, uint32_t move) {
+    const int from = move_from(move), to = move_to(move), piece = p.board[from];
+    int score = t.butterfly[p.white_to_move ? 0 : 1][from][to];
+    if (MODERN.continuation_order)
+        score +=
+            (*f[-1].continuation)[piece][to] + (*f[-2].continuation)[piece][to] + (*f[-4].continuation)[piece][to] / 2;
+    return score;
+}
+
+enum class pick { main, quiescence, evasion, probcut };
+
+template <Color Us>
+class move_picker {
+  public:
+    // `threshold` is the exchange balance a ProbCut capture must keep.
+    move_picker(search_worker& w, const frame* f, pick mode, uint32_t tt_move, int threshold = 0)
+        : w_(w), t_(w.modern), p_(w.board.position), f_(f), mode_(mode), threshold_(threshold) {
+        // The captures-only programs take a table move that their list holds: a capture or a queen promotion.
+        const bool fits =
+            mode == pick::main || mode == pick::evasion ||
+            (!quiet(p_, tt_move) && (!move_is_promotion(tt_move) || move_special_of(tt_move) == special_promote_queen));
+        tt_ = tt_move && fits && ensure_move<Us>(w.board, tt_move) ? static_cast<uint16_t>(tt_move) : 0;
+        if (mode == pick::probcut && tt_ && exchange_value<Us>(p_, tt_) < threshold_) tt_ = 0;
+        stage_ = tt_ ? stage_tt : mode == pick::evasion ? stage_evasions_make : stage_captures_make;
+    }
+
+    // The stage the last move came from is a losing capture (searched last, reduced like a quiet move).
+    bool losing_capture() const { return stage_ == stage_bad; }
+    // The moves left are captures and (in the main program) the losing ones: quiet moves are pruned from here on.
+    void skip_quiets() { skip_quiets_ = true; }
+
+    // The next move code, 0 once none is left; `known_check` is set when the generator saw a direct check.
+    uint32_t next(bool& known_check) {
+        known_check = false;
+        switch (stage_) {
+            case stage_tt:
+                stage_ = mode_ == pick::evasion ? stage_evasions_make : stage_captures_make;
+                return tt_;
+            case stage_captures_make:
+                end_ = capture_moves<Us>(w_.board, list_, p_.bitboard[colour_traits<Us>::enemy]) - list_;
+                for (int i = 0; i < end_; ++i) score_[i] = capture_score(list_[i] & move_code_mask);
+                current_ = bad_end_ = 0;
+                stage_ = stage_good;
+                [[fallthrough]];
+            case stage_good:
+                while (current_ < end_) {
+                    const int i = best_from(current_);
+                    const uint32_t m = take(i);
+                    if (m == tt_) continue;
+                    if (mode_ == pick::main && !keeps_material(m)) {
+                        list_[bad_end_] = m;  // the losing captures gather at the front, in order
+                        score_[bad_end_++] = 0;
+                        continue;
+                    }
+                    if (mode_ == pick::probcut && exchange_value<Us>(p_, m) < threshold_) continue;
+                    return m;
+                }
+                if (mode_ != pick::main) return stage_ = stage_done, 0;
+                stage_ = stage_killer_1;
+                [[fallthrough]];
+            case stage_killer_1:
+                stage_ = stage_killer_2;
+                if (!skip_quiets_ && refuter(f_->killer[0])) return f_->killer[0];
+                [[fallthrough]];
+            case stage_killer_2:
+                stage_ = stage_counter;
+                if (!skip_quiets_ && refuter(f_->killer[1])) return f_->killer[1];
+                [[fallthrough]];
+            case stage_counter:
+                stage_ = stage_quiets_make;
+                if (MODERN.counter_order && !skip_quiets_) {
+                    const uint32_t c = counter();
+                    if (c != f_->killer[0] && c != f_->killer[1] && refuter(c)) return counter_ = c;
+                }
+                [[fallthrough]];
+            case stage_quiets_make: {
+                stage_ = stage_quiets;
+                // After the losing captures the list keeps the quiet moves.
+                current_ = quiet_begin_ = end_ = bad_end_ > end_ ? bad_end_ : end_;
+                if (!skip_quiets_) {
+                    move_entry* const begin = list_ + quiet_begin_;
+                    end_ = ordinary_moves<Us>(w_.board, w_.moves, begin) - list_;
+                    for (int i = quiet_begin_; i < end_; ++i) {
+                        list_[i] = (list_[i] & move_code_mask) | (list_[i] & move_flag);
+                        score_[i] =
+                            quiet_score(t_, p_, f_, list_[i] & move_code_mask) + (list_[i] & move_flag ? 4000 : 0);
+                    }
+                    sort(quiet_begin_, end_);
+                }
+            }
+                [[fallthrough]];
+            case stage_quiets:
+                while (!skip_quiets_ && current_ < end_) {
+                    const move_entry w = list_[current_++];
+                    const uint32_t m = w & move_code_mask;
+                    if (m == tt_ || m == f_->killer[0] || m == f_->killer[1] || m == counter_) continue;
+                    known_check = (w & move_flag) != 0;
+                    return m;
+                }
+                stage_ = stage_bad;
+                current_ = 0;
+                [[fallthrough]];
+            case stage_bad:
+                if (current_ < bad_end_) return list_[current_++] & move_code_mask;
+                return stage_ = stage_done, 0;
+            case stage_evasions_make:
+                end_ = evasion_moves<Us>(w_.board, list_, ~bitboard{0}) - list_;
+                for (int i = 0; i < end_; ++i) {
+                    const uint32_t m = list_[i] & move_code_mask;
+                    score_[i] = quiet(p_, m) ? quiet_score(t_, p_, f_, m) : (1 << 24) + capture_score(m);
+                }
+                current_ = 0;
+                stage_ = stage_evasions;
+                [[fallthrough]];
+            case stage_evasions:
+                while (current_ < end_) {
+                    const uint32_t m = take(best_from(current_));
+                    if (m != tt_) return m;
+                }
+                return stage_ = stage_done, 0;
+            default:
+                return 0;
+        }
+    }
+
+  private:
+    enum : int {
+        stage_tt,
+        stage_captures_make,
+        stage_good,
+        stage_killer_1,
+        stage_killer_2,
+        stage_counter,
+        stage_quiets_make,
+        stage_quiets,
+        stage_bad,
+        stage_evasions_make,
+        stage_evasions,
+        stage_done,
+    };
+
+    int capture_score(uint32_t m) const {
+        int s = 8 * worth[victim_of(p_, m)] + (move_special_of(m) == special_promote_queen ? 8 * 900 : 0);
+        if (MODERN.capture_order) s += capture_entry(t_, p_, m) / 8;
+        return s;
+    }
+    // A capture that wins material, trades evenly, or keeps at least an even exchange.
+    bool keeps_material(uint32_t m) const {
+        if (worth[victim_of(p_, m)] >= worth[p_.board[move_from(m)]]) return true;
+        return exchange_value<Us>(p_, m) >= 0;
+    }
+    // A killer or counter move, if it is a quiet move of this position other than the table move.
+    bool refuter(uint32_t m) const { return m && m != tt_ && quiet(p_, m) && ensure_move<Us>(w_.board, m); }
+    uint32_t counter() const {
+        const uint32_t last = f_[-1].move;
+        if (!last) return 0;
+        return t_.counter[p_.board[move_to(last)]][move_to(last)];
+    }
+    int best_from(int first) const {
+        int best = first;
+        for (int i = first + 1; i < end_; ++i)
+            if (score_[i] > score_[best]) best = i;
+        return best;
+    }
+    // Hands out entry i: the entry at current_ takes its place.
+    uint32_t take(int i) {
+        const move_entry w = list_[i];
+        const int s = score_[i];
+        list_[i] = list_[current_];
+        score_[i] = score_[current_];
+        list_[current_] = w;
+        score_[current_] = s;
+        ++current_;
+        return w & move_code_mask;
+    }
+    // Descending by score, stable.
+    void sort(int begin, int end) {
+        for (int i = begin + 1; i < end; ++i) {
+            const move_entry w = list_[i];
+            const int s = score_[i];
+            int j = i;
+            for (; j > begin && score_[j - 1] < s; --j) list_[j] = list_[j - 1], score_[j] = score_[j - 1];
+            list_[j] = w;
+            score_[j] = s;
+        }
+    }
+
+    search_worker& w_;
+    thread_state& t_;
+    const position_record& p_;
+    const frame* f_;
+    pick mode_;
+    int threshold_;
+    int stage_ = stage_done;
+    uint16_t tt_ = 0;
+    uint32_t counter_ = 0;
+    bool skip_quiets_ = false;
+    int current_ = 0, end_ = 0, bad_end_ = 0, quiet_begin_ = 0;
+    move_entry list_[move_list_any_size * 2];
+    int32_t score_[move_list_any_size * 2];
+};
+
+}  // namespace velkoro::modern

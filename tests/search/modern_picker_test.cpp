@@ -1,0 +1,119 @@
+// The modern search's move picker: every move once, whatever the table move, the killers and the counter move say.
+#include "search/modern_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/position.h"
+#include "movegen/generators.h"
+#include "search/modern_parameters.h"
+#include "search/search_support.h"
+#include "search/worker.h"
+#include "support/fen_board.h"
+#include "support/fen_text.h"
+
+namespace {
+
+using namespace velkoro;
+using modern::move_picker;
+using modern::pick;
+
+// A move of the position in plain text (e2e4) turned into its code, as the generator writes it.
+uint32_t code_of(const std::string& text, const std::vector<uint32_t>& moves) {
+    const int from = (text[0] - 'a') + 8 * (text[1] - '1'), to = (text[2] - 'a') + 8 * (text[3] - '1');
+    for (const uint32_t m : moves)
+        if (move_from(m) == from && move_to(m) == to) return m;
+    return make_move(from, to);  // no move here: the picker must refuse it
+}
+
+template <Color Us>
+std::vector<uint32_t> generated(search_worker& w, pick mode) {
+    const board_state& b = w.board;
+    move_entry list[2 * move_list_any_size];
+    move_entry* end = list;
+    if (mode == pick::evasion) {
+        end = evasion_moves<Us>(b, list, ~bitboard{0});
+    } else {
+        end = capture_moves<Us>(b, list, b.position.bitboard[colour_traits<Us>::enemy]);
+        if (mode == pick::main) end = ordinary_moves<Us>(b, w.moves, end);
+    }
+    std::vector<uint32_t> moves;
+    for (move_entry* p = list; p != end; ++p) moves.push_back(*p & move_code_mask);
+    std::sort(moves.begin(), moves.end());
+    return moves;
+}
+
+template <Color Us>
+std::vector<uint32_t> picked(search_worker& w, pick mode, uint32_t tt) {
+    move_picker<Us> picker(w, w.modern.at(1), mode, tt);
+    std::vector<uint32_t> moves;
+    bool known_check;
+    while (const uint32_t m = picker.next(known_check)) moves.push_back(m);
+    std::sort(moves.begin(), moves.end());
+    return moves;
+}
+
+struct picker_case {
+    const char* fen;
+    const char* tt;  // table move, killers and the counter move; any of them may be no move of the position
+    const char* killer_1;
+    const char* killer_2;
+    const char* counter;
+};
+
+// Quiet and noisy table moves and killers, refuters that are captures, promotions or no moves at all, a
+// position in check, castling and en passant.
+const picker_case cases[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4", "g1f3", "e7e5", "b1c3"},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "e5f7", "e1g1", "d5e6", "e1c1"},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "a2a3", "a2a3", "f3f7", "e1g1"},
+    {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1", "b7a8", "b7b8", "e2d3", "e2f2"},
+    {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6", "d2d4", "e5d6", "g1f3"},
+    {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", "e1d2", "e1f1", "e1e2", "e1d1"},
+};
+
+TEST(ModernPicker, EveryMoveComesOnceInEachProgramForBothColours) {
+    const modern_parameters saved = MODERN;
+    MODERN.counter_order = 1;
+    MODERN.capture_order = 1;
+    MODERN.continuation_order = 1;
+    for (const picker_case& c : cases) {
+        for (const bool mirrored : {false, true}) {
+            const std::string fen = mirrored ? velkoro::testing::mirror_fen(c.fen) : c.fen;
+            testing_support::search_fen(fen);
+            search_worker& w = engine_worker();
+            modern::thread_state* const state = &w.modern;
+            const position_record& position = w.board.position;
+            const bool white = position.white_to_move;
+            const bool in_check = white ? king_attacked<White>(position) : king_attacked<Black>(position);
+            const std::vector<uint32_t> all = white ? generated<White>(w, pick::main) : generated<Black>(w, pick::main);
+            const auto code = [&](const char* text) {
+                std::string t = text;
+                if (mirrored) t[1] = static_cast<char>('1' + '8' - t[1]), t[3] = static_cast<char>('1' + '8' - t[3]);
+                return code_of(t, all);
+            };
+            // The root's frame replies to a last move whose counter move is the case's.
+            modern::frame* f = state->at(1);
+            f->killer[0] = static_cast<uint16_t>(code(c.killer_1));
+            f->killer[1] = static_cast<uint16_t>(code(c.killer_2));
+            f[-1].move = static_cast<uint16_t>(make_move(0, move_to(code(c.counter)) ^ 1));
+            state->counter[position.board[move_to(f[-1].move)]][move_to(f[-1].move)] =
+                static_cast<uint16_t>(code(c.counter));
+            const uint32_t tt = code(c.tt);
+            for (const pick mode : {pick::main, pick::quiescence, pick::evasion}) {
+                if ((mode == pick::evasion) != in_check && mode != pick::quiescence) continue;
+                const std::vector<uint32_t> expected = white ? generated<White>(w, mode) : generated<Black>(w, mode);
+                const std::vector<uint32_t> got = white ? picked<White>(w, mode, tt) : picked<Black>(w, mode, tt);
+                EXPECT_EQ(got, expected) << fen << " program " << static_cast<int>(mode);
+            }
+            f[-1].move = 0;
+        }
+    }
+    MODERN = saved;
+}
+
+}  // namespace
