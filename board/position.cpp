@@ -3,16 +3,23 @@
 
 #include <algorithm>
 
+#include "eval/network_state.h"
+
 namespace velkoro {
 
 board_root board_state::root() const {
     board_root r;
     r.position = position;
     r.record = *current;
-    r.accumulator = accumulator_here();
+    r.accumulator = network_sums(*this);
     std::copy_n(stack, stack_height + 1, r.stack);
     r.stack_height = stack_height;
     return r;
+}
+
+void board_state::record_copy(int from, int to) {
+    dynamic_initial[to] = dynamic_initial[from];
+    accumulators[to] = from == index_of(current) ? network_sums(*this) : accumulators[from];
 }
 
 void board_state::start_from(const board_root& r) {

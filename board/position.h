@@ -91,21 +91,20 @@ struct board_state {
     // The squares attacked by the knight, bishop, rook or queen standing on each square, as the last call of
     // mobility found them; only entries at squares of such pieces mean anything. The evaluation scores them.
     bitboard piece_reach[64];
-    // The network's sums of each record's position, by the record's index: make derives a record's from the one
-    // before. They stay apart from the records, which are read at every node and so are kept small and together.
-    // Kept while the network is in use; stale, and never read, otherwise.
-    network_accumulator accumulators[dynamic_capacity];
+    // The network's sums of each record's position, by the record's index: make notes what its move changed, and
+    // an evaluation derives the sums from the nearest record before that has them. They stay apart from the
+    // records, which are read at every node and so are kept small and together. Kept while the network is in
+    // use; stale, and never read, otherwise. Sums made late change nothing the board says, hence mutable.
+    mutable network_accumulator accumulators[dynamic_capacity];
     // The last sums of each king view, for a king's move into another view.
-    accumulator_cache network_cache;
+    mutable accumulator_cache network_cache;
 
     int index_of(const dynamic_record* record) const { return static_cast<int>(record - dynamic_initial); }
+    // The current record's sums as they stand (network_sums brings them up to date).
     network_accumulator& accumulator_here() { return accumulators[index_of(current)]; }
     const network_accumulator& accumulator_here() const { return accumulators[index_of(current)]; }
-    // Record `to` becomes a copy of record `from`, with the network's sums.
-    void record_copy(int from, int to) {
-        dynamic_initial[to] = dynamic_initial[from];
-        accumulators[to] = accumulators[from];
-    }
+    // Record `to` becomes a copy of the current record `from`, with the network's sums made.
+    void record_copy(int from, int to);
 
     // The current position as a root for other threads.
     board_root root() const;

@@ -1,4 +1,4 @@
-// The network's hidden-layer sums of one position, kept by make and unmake in each per-ply record.
+// The network's hidden-layer sums of one position, with what the last move changed, for each per-ply record.
 #pragma once
 
 #include <array>
@@ -16,12 +16,35 @@ constexpr int network_inputs = 2 * 6 * 64;
 constexpr int network_hidden_sizes[] = {256, 512, 768, 1024};
 constexpr int network_hidden_max = 1024;
 
+// The pieces a move takes off and puts on: at most two of each (castling takes king and rook off and puts
+// them back; a capture, en passant or a capturing promotion takes two off and puts one on).
+struct network_change {
+    uint8_t piece;
+    uint8_t square;
+};
+struct network_delta {
+    network_change removed[2]{};
+    network_change added[2]{};
+    uint8_t removed_count = 0;
+    uint8_t added_count = 0;
+    void remove(int piece, int square) {
+        removed[removed_count++] = {static_cast<uint8_t>(piece), static_cast<uint8_t>(square)};
+    }
+    void add(int piece, int square) {
+        added[added_count++] = {static_cast<uint8_t>(piece), static_cast<uint8_t>(square)};
+    }
+};
+
 // Hidden-layer sums before the clip, per perspective: values[White] and values[Black], the first `hidden` of
 // each in use (the network's hidden size); sized for the largest so that a record never reallocates. With
 // king buckets each perspective's sums depend on its own king's square, noted beside them.
 struct alignas(64) network_accumulator {
     int16_t values[2][network_hidden_max];
     uint8_t king[2];  // the square of White's king and of Black's king the sums were made with
+    // Sums are made when an evaluation asks for them: until then a record holds what its move changed, and
+    // which perspectives' sums are up to date (the storage pads the sums to 64 bytes anyway).
+    uint8_t computed[2];
+    network_delta delta;
 };
 
 // Storage the vector kernels may read with aligned loads.

@@ -124,25 +124,6 @@ inline int network_output_bucket(int pieces) {
     return bucket < 0 ? 0 : bucket >= NETWORK.output_buckets ? NETWORK.output_buckets - 1 : bucket;
 }
 
-// The pieces a move takes off and puts on: at most two of each (castling takes king and rook off and puts
-// them back; a capture, en passant or a capturing promotion takes two off and puts one on).
-struct network_change {
-    uint8_t piece;
-    uint8_t square;
-};
-struct network_delta {
-    network_change removed[2]{};
-    network_change added[2]{};
-    uint8_t removed_count = 0;
-    uint8_t added_count = 0;
-    void remove(int piece, int square) {
-        removed[removed_count++] = {static_cast<uint8_t>(piece), static_cast<uint8_t>(square)};
-    }
-    void add(int piece, int square) {
-        added[added_count++] = {static_cast<uint8_t>(piece), static_cast<uint8_t>(square)};
-    }
-};
-
 // From scratch: a board of piece codes by square (0 and 8 are empty); a missing king counts as on a1.
 void accumulator_refresh(network_accumulator& accumulator, const uint8_t board[64]);
 // next = previous with the delta applied, both perspectives; next may be previous itself. `board` is the board
@@ -150,18 +131,28 @@ void accumulator_refresh(network_accumulator& accumulator, const uint8_t board[6
 // again, by the difference from the last board the cache saw in that bucket.
 void accumulator_update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta,
                         const uint8_t board[64], accumulator_cache& cache);
+// Brings records[here] up to date, each perspective from its nearest record with sums through the pieces each
+// move changed (computing the records between), or from `board` through the cache when that side's king changed
+// its view on the way. `board` is records[here]'s.
+void accumulator_catch_up(network_accumulator* records, int here, const uint8_t board[64], accumulator_cache& cache);
 // Sizes the cache for the network in use, when a load made it stale.
 void accumulator_cache_fit(accumulator_cache& cache);
 // Score in centipawns from the side to move's view, through the output layer of the number of pieces.
 int network_evaluate(const network_accumulator& accumulator, Color side_to_move, int pieces);
 
-// The same in plain C++; the functions above use AVX2 when the build targets it and give the same results.
-constexpr bool network_vectorised =
-#if defined(__AVX2__)
-    true;
+// The same in plain C++; the functions above use the widest vectors the build targets (AVX-512, AVX2 or
+// WebAssembly SIMD) and give the same results.
+constexpr int network_vector_bits =
+#if defined(__AVX512F__) && defined(__AVX512BW__)
+    512;
+#elif defined(__AVX2__)
+    256;
+#elif defined(__wasm_simd128__)
+    128;
 #else
-    false;
+    0;
 #endif
+constexpr bool network_vectorised = network_vector_bits != 0;
 void accumulator_refresh_plain(network_accumulator& accumulator, const uint8_t board[64]);
 void accumulator_update_plain(const network_accumulator& previous, network_accumulator& next,
                               const network_delta& delta, const uint8_t board[64], accumulator_cache& cache);

@@ -6,10 +6,7 @@
 #include <iterator>
 
 #include "eval/network.h"
-
-#if defined(__AVX2__)
-#include <immintrin.h>
-#endif
+#include "eval/network_simd.h"
 
 namespace velkoro {
 
@@ -66,26 +63,24 @@ void sum_rows_plain(const int16_t* start, const int16_t* const* added, int added
         for (int i = 0; i < hidden; ++i) out[i] = wrap(out[i] - removed[s][i]);
 }
 
-#if defined(__AVX2__)
-constexpr int lanes = 16;  // int16 per register
-constexpr int held = 8;    // registers summed at once
+#if defined(VELKORO_NETWORK_SIMD)
+constexpr int held = 8;  // registers summed at once
 static_assert(std::all_of(std::begin(network_hidden_sizes), std::end(network_hidden_sizes),
-                          [](int h) { return h % (lanes * held) == 0; }));
+                          [](int h) { return h % (simd::lanes * held) == 0; }));
 
-__m256i load(const int16_t* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); }
-void store(int16_t* at, __m256i value) { _mm256_store_si256(reinterpret_cast<__m256i*>(at), value); }
-
-// The same with the hidden size known to the compiler, a block of registers at a time.
+// The same with the hidden size known to the compiler, a block of registers at a time: each row is read once
+// and the sums stay in registers until the block is done.
 template <int Hidden>
 void sum_rows_vector(const int16_t* start, const int16_t* const* added, int added_count, const int16_t* const* removed,
                      int removed_count, int16_t* out) {
+    using namespace simd;
     for (int base = 0; base < Hidden; base += lanes * held) {
-        __m256i sum[held];
+        vec sum[held];
         for (int r = 0; r < held; ++r) sum[r] = load(start + base + r * lanes);
         for (int i = 0; i < added_count; ++i)
-            for (int r = 0; r < held; ++r) sum[r] = _mm256_add_epi16(sum[r], load(added[i] + base + r * lanes));
+            for (int r = 0; r < held; ++r) sum[r] = add16(sum[r], load(added[i] + base + r * lanes));
         for (int i = 0; i < removed_count; ++i)
-            for (int r = 0; r < held; ++r) sum[r] = _mm256_sub_epi16(sum[r], load(removed[i] + base + r * lanes));
+            for (int r = 0; r < held; ++r) sum[r] = sub16(sum[r], load(removed[i] + base + r * lanes));
         for (int r = 0; r < held; ++r) store(out + base + r * lanes, sum[r]);
     }
 }
@@ -152,6 +147,7 @@ void refresh(network_accumulator& accumulator, const uint8_t board[64]) {
         const int count = board_rows(board, p, network_view_of(p, king), features);
         sum_rows<Plain>(NETWORK.feature_bias.data(), features, count, nullptr, 0, accumulator.values[p]);
         accumulator.king[p] = static_cast<uint8_t>(king);
+        accumulator.computed[p] = 1;
     }
 }
 
@@ -163,6 +159,7 @@ void update(const network_accumulator& previous, network_accumulator& next, cons
         for (Color p : perspectives) {
             const rows r = rows_of(delta, p, network_view{0, 0});
             sum_rows<Plain>(previous.values[p], r.added, r.added_count, r.removed, r.removed_count, next.values[p]);
+            next.computed[p] = 1;
         }
         return;
     }
@@ -179,6 +176,67 @@ void update(const network_accumulator& previous, network_accumulator& next, cons
             sum_rows<Plain>(previous.values[p], r.added, r.added_count, r.removed, r.removed_count, next.values[p]);
         }
         next.king[p] = static_cast<uint8_t>(king);
+        next.computed[p] = 1;
+    }
+}
+
+// The own king's square after a move, given the one before.
+int king_after(const network_delta& delta, Color perspective, int before) {
+    const int own_king = perspective == White ? white_king : black_king;
+    for (int i = 0; i < delta.added_count; ++i)
+        if (delta.added[i].piece == own_king) return delta.added[i].square;
+    return before;
+}
+
+// The move moved the perspective's own king into another view of the board.
+bool changes_view(const network_delta& delta, Color perspective) {
+    const int own_king = perspective == White ? white_king : black_king;
+    for (int i = 0; i < delta.removed_count; ++i)
+        if (delta.removed[i].piece == own_king)
+            return !(network_view_of(perspective, delta.removed[i].square) ==
+                     network_view_of(perspective, king_after(delta, perspective, delta.removed[i].square)));
+    return false;
+}
+
+void catch_up(network_accumulator* records, int here, const uint8_t board[64], accumulator_cache& cache) {
+    network_accumulator& target = records[here];
+    const bool views = NETWORK.king_views();
+    for (Color p : perspectives) {
+        if (target.computed[p]) continue;
+        int base = here;
+        bool afresh = false;
+        while (!records[base].computed[p]) {
+            if ((views && changes_view(records[base].delta, p)) || base == 0) {
+                afresh = true;
+                break;
+            }
+            --base;
+        }
+        if (afresh) {
+            // Nothing to start from on this side of the last change of view: the board itself, through the cache.
+            const int king = king_square(board, p);
+            const network_view view = network_view_of(p, king);
+            if (views) {
+                refresh_by_difference<false>(target.values[p], p, view, board, cache);
+            } else {
+                const int16_t* features[64];
+                const int count = board_rows(board, p, view, features);
+                sum_rows<false>(NETWORK.feature_bias.data(), features, count, nullptr, 0, target.values[p]);
+            }
+            target.king[p] = static_cast<uint8_t>(king);
+            target.computed[p] = 1;
+            continue;
+        }
+        // One view all the way: the king's, as it stood at the base.
+        const network_view view = views ? network_view_of(p, records[base].king[p]) : network_view{0, 0};
+        for (int i = base + 1; i <= here; ++i) {
+            const network_delta& delta = records[i].delta;
+            const rows r = rows_of(delta, p, view);
+            sum_rows<false>(records[i - 1].values[p], r.added, r.added_count, r.removed, r.removed_count,
+                            records[i].values[p]);
+            if (views) records[i].king[p] = static_cast<uint8_t>(king_after(delta, p, records[i - 1].king[p]));
+            records[i].computed[p] = 1;
+        }
     }
 }
 
@@ -210,6 +268,10 @@ void accumulator_refresh(network_accumulator& accumulator, const uint8_t board[6
 void accumulator_update(const network_accumulator& previous, network_accumulator& next, const network_delta& delta,
                         const uint8_t board[64], accumulator_cache& cache) {
     update<false>(previous, next, delta, board, cache);
+}
+
+void accumulator_catch_up(network_accumulator* records, int here, const uint8_t board[64], accumulator_cache& cache) {
+    catch_up(records, here, board, cache);
 }
 
 bool accumulator_equal(const network_accumulator& a, const network_accumulator& b) {

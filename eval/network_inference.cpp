@@ -1,9 +1,6 @@
 // Inference: the clipped hidden layer of both perspectives, side to move first, through the output weights.
 #include "eval/network.h"
-
-#if defined(__AVX2__)
-#include <immintrin.h>
-#endif
+#include "eval/network_simd.h"
 
 namespace velkoro {
 
@@ -12,31 +9,26 @@ namespace {
 // The output sum in units of network_qa * network_qb, scaled to centipawns (truncated toward zero).
 int centipawns(int32_t output) { return static_cast<int>(int64_t{output} * NETWORK.scale / (network_qa * network_qb)); }
 
-#if defined(__AVX2__)
+#if defined(VELKORO_NETWORK_SIMD)
 // The hidden size known to the compiler; four sums side by side, so that the additions do not wait on one another.
 template <int Hidden>
 int32_t output_sum(const int16_t* const halves[2], const int16_t* weights) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i ceiling = _mm256_set1_epi16(network_qa);
-    __m256i sums[4] = {zero, zero, zero, zero};
+    using namespace simd;
+    constexpr int step = 4 * lanes;
+    static_assert(Hidden % step == 0);
+    const vec floor = zero();
+    const vec ceiling = splat16(network_qa);
+    vec sums[4] = {zero(), zero(), zero(), zero()};
     for (int half = 0; half < 2; ++half) {
         const int16_t* w = weights + half * Hidden;
-        for (int i = 0; i < Hidden; i += 64) {
+        for (int i = 0; i < Hidden; i += step)
             for (int k = 0; k < 4; ++k) {
-                const int at = i + 16 * k;
-                __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(halves[half] + at));
-                a = _mm256_min_epi16(_mm256_max_epi16(a, zero), ceiling);
-                const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(w + at));
+                const int at = i + lanes * k;
                 // Pairs of at most 255 * 16000 each: exact in int32, as is the whole sum within the loader's bounds.
-                sums[k] = _mm256_add_epi32(sums[k], _mm256_madd_epi16(a, b));
+                sums[k] = madd16(sums[k], clip16(load(halves[half] + at), floor, ceiling), load(w + at));
             }
-        }
     }
-    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(sums[0], sums[1]), _mm256_add_epi32(sums[2], sums[3]));
-    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
-    return _mm_cvtsi128_si32(s);
+    return sum32(add32(add32(sums[0], sums[1]), add32(sums[2], sums[3])));
 }
 #endif
 
@@ -61,7 +53,7 @@ int network_evaluate_plain(const network_accumulator& accumulator, Color side_to
 }
 
 int network_evaluate(const network_accumulator& accumulator, Color side_to_move, int pieces) {
-#if defined(__AVX2__)
+#if defined(VELKORO_NETWORK_SIMD)
     const int bucket = network_output_bucket(pieces);
     const int16_t* const halves[2] = {accumulator.values[side_to_move], accumulator.values[side_to_move ^ 1]};
     const int hidden = NETWORK.hidden;

@@ -16,24 +16,30 @@ extern bool network_active;
 // The current record's sums computed from the board: after a set-up, and when the network comes into use.
 void network_refresh(board_state& b);
 
-// After a make: the current record's sums from the previous one's and the pieces the move changed.
+// After a make: what the move changed, for the current record's sums to be made from the previous one's when
+// an evaluation asks for them.
 inline void network_follow(board_state& b, const network_delta& delta) {
     if (!network_active) return;
-    const int here = b.index_of(b.current);
-    accumulator_update(b.accumulators[here - 1], b.accumulators[here], delta, b.position.board, b.network_cache);
+    network_accumulator& here = b.accumulators[b.index_of(b.current)];
+    here.delta = delta;
+    here.computed[White] = here.computed[Black] = 0;
 }
 
 // After a null move: the same pieces as before.
-inline void network_follow_null(board_state& b) {
-    if (!network_active) return;
+inline void network_follow_null(board_state& b) { network_follow(b, network_delta{}); }
+
+// The current record's sums, brought up to date first while the network is in use. The board is logically
+// unchanged: the sums are a cache of its pieces.
+inline const network_accumulator& network_sums(const board_state& b) {
     const int here = b.index_of(b.current);
-    accumulator_copy(b.accumulators[here - 1], b.accumulators[here]);
+    if (network_active) accumulator_catch_up(b.accumulators, here, b.position.board, b.network_cache);
+    return b.accumulators[here];
 }
 
 // The network's score of the current position from White's side.
 inline int network_score_white(const board_state& b) {
     const position_record& p = b.position;
-    const int v = network_evaluate(b.accumulator_here(), p.white_to_move ? White : Black, std::popcount(p.occupied));
+    const int v = network_evaluate(network_sums(b), p.white_to_move ? White : Black, std::popcount(p.occupied));
     return p.white_to_move ? v : -v;
 }
 

@@ -11,6 +11,7 @@
 #include "board/position.h"
 #include "board/positional_gain.h"
 #include "board/setup.h"
+#include "eval/network_state.h"
 #include "movegen/generators.h"
 #include "movegen/legal.h"
 #include "protocol/commands.h"
@@ -32,7 +33,7 @@ void make_history_room() {
     const int first = index - (history_kept - 1);
     std::copy(b.dynamic_initial + first, b.dynamic_initial + first + history_kept, b.dynamic_initial);
     // Only the current record's network sums are read again.
-    b.accumulators[history_kept - 1] = b.accumulators[index];
+    b.accumulators[history_kept - 1] = network_sums(b);
     b.current = b.dynamic_initial + history_kept - 1;
     for (int i = 0; i < history_kept; ++i) b.stack[i] = b.dynamic_initial[i].key;
     b.stack_height = history_kept - 1;

@@ -1,7 +1,9 @@
-// The network's accumulators through make, unmake and the null move: every record's equals one from scratch.
+// The network's accumulators through make, unmake and the null move, made only when asked for: whenever asked,
+// a record's equal those from scratch.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "board/attacks.h"
@@ -13,14 +15,15 @@
 namespace velkoro {
 namespace {
 
-bool matches_board() {
+bool matches_board(const board_state& b = game_board()) {
     network_accumulator fresh;
-    accumulator_refresh(fresh, game_board().position.board);
-    return accumulator_equal(fresh, game_board().accumulator_here());
+    accumulator_refresh(fresh, b.position.board);
+    return accumulator_equal(fresh, network_sums(b));
 }
 
-// Random legal moves from the position set up, with a move taken back now and then and a pass: after every
-// make and unmake the current record's accumulator is that of the board.
+// Random legal moves from the position set up, with a move taken back now and then and a pass, the sums asked
+// for after about half the makes (so that some are made across several moves, or across a take-back): then
+// the current record's accumulator is that of the board.
 void play_and_check(std::mt19937& rng) {
     game_board().stack_height = 0;
     mobility(game_board());
@@ -36,7 +39,9 @@ void play_and_check(std::mt19937& rng) {
             if (move_special_of(moves[i]) == special_castling) move = moves[i];
         white ? do_white(game_board(), move) : do_black(game_board(), move);
         mobility(game_board());
-        ASSERT_TRUE(matches_board()) << "after " << move;
+        if (rng() % 2) {
+            ASSERT_TRUE(matches_board()) << "after " << move;
+        }
         if (rng() % 4 == 0) {
             white ? cancel_white(game_board(), move) : cancel_black(game_board(), move);
             ASSERT_TRUE(matches_board()) << "after taking back " << move;
@@ -45,7 +50,9 @@ void play_and_check(std::mt19937& rng) {
         }
         if (rng() % 4 == 0 && !(white ? game_board().current->black_in_check : game_board().current->white_in_check)) {
             make_null(engine_worker());
-            ASSERT_TRUE(matches_board()) << "after a pass";
+            if (rng() % 2) {
+                ASSERT_TRUE(matches_board()) << "after a pass";
+            }
             cancel_null(engine_worker());
         }
     }
@@ -95,6 +102,32 @@ TEST_P(NetworkMake, Chess960CastlingsKeepTheAccumulator) {
             testing::read_fen(fen);
             play_and_check(rng);
         }
+}
+
+// A root taken after moves whose sums were never asked for, by another board and by record 1 of the same one
+// (as a search starts): both have the sums of the position.
+TEST_P(NetworkMake, RootsCarryTheSumsOfTheirPosition) {
+    std::mt19937 rng(3);
+    testing::place_fen(testing::game_starts[0]);
+    ASSERT_TRUE(use_case(GetParam()));
+    network_active = true;
+    board_state& b = game_board();
+    network_refresh(b);
+    for (int ply = 0; ply < 12; ++ply) {
+        const bool white = b.position.white_to_move;
+        uint16_t moves[move_list_any_size];
+        const int count = white ? testing::legal_moves<White>(moves) : testing::legal_moves<Black>(moves);
+        ASSERT_GT(count, 0);
+        const uint16_t move = moves[rng() % static_cast<unsigned>(count)];
+        white ? do_white(b, move) : do_black(b, move);
+        mobility(b);
+    }
+    auto helper = std::make_unique<board_state>();
+    helper->start_from(b.root());
+    EXPECT_TRUE(matches_board(*helper));
+    b.record_copy(b.index_of(b.current), 1);
+    b.current = b.dynamic_initial + 1;
+    EXPECT_TRUE(matches_board());
 }
 
 INSTANTIATE_TEST_SUITE_P(EmbeddedAndKingBucketNetworks, NetworkMake, ::testing::Values(0, 1, 2));
