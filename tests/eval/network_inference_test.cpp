@@ -144,7 +144,7 @@ TEST_F(NetworkInference, MatchesFloatForwardPass) {
 // Any accumulator content, any network within the loader's bounds, every shape: the two paths agree, the
 // sums and the score.
 TEST_F(NetworkInference, VectorAndPlainPathsAgree) {
-    if (!network_vectorised) GTEST_SKIP() << "built without AVX2: only the plain path exists";
+    if (!network_vectorised) GTEST_SKIP() << "built without vector instructions: only the plain path exists";
     std::mt19937 rng(5);
     const auto positions = testing::random_positions(29, 1, 40);
     for (int net = 0; net < 2 * static_cast<int>(std::size(testing::network_shapes)); ++net) {

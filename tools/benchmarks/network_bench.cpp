@@ -1,4 +1,4 @@
-// The network's kernels with the embedded network, AVX2 (where built) and plain: refresh, updates, inference;
+// The network's kernels with the embedded network, vector (where built) and plain: refresh, updates, inference;
 // and a king stepping back and forth across the mirror line of a king-bucket network.
 #include <benchmark/benchmark.h>
 
