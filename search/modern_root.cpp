@@ -92,11 +92,14 @@ int aspiration(search_worker& w, int depth) {
         sort_from(t, t.line);
         if (v <= alpha && alpha > -infinite) {
             if (t.line == 0 && inner_report_due(w)) report_best_line(w, alpha, alpha, beta);
+            // A stop in the re-search reports the bound that failed, not a score never found.
+            if (t.line == 0) w.root.root_value = alpha, w.root.root_bound = -1;
             beta = (alpha + beta) / 2;
             alpha = std::max(v - delta, -infinite);
         } else if (v >= beta && beta < infinite) {
             beta = std::min(v + delta, infinite);
         } else {
+            if (t.line == 0) w.root.root_bound = 0;
             return v;
         }
         delta += delta / 2;
@@ -153,6 +156,7 @@ void iterate(search_worker& w) {
             if (r.root_lines[0].move != static_cast<uint32_t>(r.root_move)) r.ponder_move = 0;
             r.root_move = static_cast<int32_t>(r.root_lines[0].move);
             r.root_value = r.root_lines[0].value;
+            r.root_bound = 0;
             if (w.limits.lines > 1) report_lines(w);
         }
         r.root_hole = r.root_completed = 2 * depth;
@@ -181,6 +185,7 @@ void root_search_of(search_worker& w) {
     if (t.root_count == 0) {
         r.root_move = 0;
         r.root_value = king_attacked<Us>(w.board.position) ? -score_mate : score_draw;
+        r.root_bound = 0;
         r.root_hole = 0;
         return;
     }
@@ -202,6 +207,7 @@ void root_best_found(search_worker& w, int index, int value, int alpha, int beta
     }
     r.root_move = static_cast<int32_t>(move);
     r.root_value = value;
+    r.root_bound = value >= beta ? 1 : 0;
     r.root_hole = 2 * t.depth;
     // The first move's score comes again at the iteration's end; a later move that beats it is news now.
     if (inner_report_due(w) && t.depth > 1 && (index > 0 || value >= beta)) report_best_line(w, alpha, value, beta);

@@ -111,6 +111,7 @@ bool instant_move(search_worker& w, const root_table_view& table, bool in_check)
     // Several lines, a choice among some moves only, or a level to play at, want a search.
     if (l.lines > 1 || l.move_count > 0 || w.strength.limited) return false;
     root.root_value = table.value;
+    root.root_bound = 0;
     root.root_move = static_cast<int32_t>(table.move);
     root.root_hole = table.depth;
     root.root_rapid = 0;
@@ -196,12 +197,13 @@ int32_t aspiration(search_worker& w, int32_t depth, int32_t value, int first) {
         if (v <= alpha) {
             // The best move so far stays, its score at most the failed bound.
             if (first == 0 && bound_report_due(w.limits, depth)) report_best_line(w, alpha, alpha, beta);
-            if (first == 0) w.root.root_value = alpha;
+            if (first == 0) w.root.root_value = alpha, w.root.root_bound = -1;
             alpha = std::max(alpha - delta, -30000);
         } else if (v >= beta) {
-            if (first == 0) w.root.root_value = beta;
+            if (first == 0) w.root.root_value = beta, w.root.root_bound = 1;
             beta = std::min(beta + delta, 30000);
         } else {
+            if (first == 0) w.root.root_bound = 0;
             return v;
         }
         delta += delta / 2;
@@ -235,6 +237,7 @@ void search_lines(search_worker& w, int32_t d, int count, int lines) {
     if (root.root_lines[0].move != static_cast<uint32_t>(root.root_move)) root.ponder_move = 0;
     root.root_move = static_cast<int32_t>(root.root_lines[0].move);
     root.root_value = root.root_lines[0].value;
+    root.root_bound = 0;
     // The lines a level weighs are its own: only those asked for are reported.
     if (w.limits.lines > 1) report_lines(w);
 }
@@ -330,6 +333,7 @@ int32_t node_top(search_worker& w, int32_t alpha, int32_t beta, int32_t depth, i
                 if (root.root_move != static_cast<int32_t>(move)) root.ponder_move = 0;
                 root.root_move = static_cast<int32_t>(move);
                 root.root_value = v;
+                root.root_bound = v >= beta ? 1 : 0;
                 root.root_hole = depth;
                 // A fail-high reports beta, its bound. Several lines are reported together once all are known.
                 if (v < beta ? report_due(l, depth) && l.lines == 1 : bound_report_due(l, depth))
@@ -378,6 +382,7 @@ void search_high(search_worker& w) {
     if (count == 0) {
         root.root_move = 0;
         root.root_value = in_check ? -30000 : 0;
+        root.root_bound = 0;
         root.root_hole = 0;
         return;
     }
@@ -429,6 +434,7 @@ namespace {
 void root_search(search_worker& w) {
     root_state& root = w.root;
     root.root_value = root.root_hole = root.ponder_move = root.root_move = root.root_completed = 0;
+    root.root_bound = 0;
     root.root_line_count = 0;
     w.move_null_number = w.board.move_black_number = w.board.move_white_number = 0;
     root.ROOT_LIST_MOVE[0] = 0;
@@ -498,6 +504,7 @@ void search_run(search_worker& w) {
         if (better.move != static_cast<uint32_t>(root.root_move)) root.ponder_move = 0;
         root.root_move = static_cast<int32_t>(better.move);
         root.root_value = better.value;
+        root.root_bound = 0;
         root.root_hole = better.depth;
     }
     root.hole_previous = root.root_hole;

@@ -28,6 +28,7 @@ struct root_state {
     uint32_t ROOT_LIST_MOVE[root_list_size]{};
     int32_t root_move = 0;           // best root move so far, 0 = none
     int32_t root_value = 0;          // its score; during aspiration re-searches the bound that failed
+    int8_t root_bound = 0;           // what root_value is: 0 a score, 1 a lower bound, -1 an upper bound
     int32_t root_hole = 0;           // depth in half-plies at which root_move was found
     int32_t root_previous = -30000;  // root_value at the end of the previous iteration
 

@@ -150,6 +150,7 @@ void strength_choose(search_worker& w) {
     if (static_cast<uint32_t>(root.root_move) != lines[chosen].move) root.ponder_move = 0;
     root.root_move = static_cast<int32_t>(lines[chosen].move);
     root.root_value = lines[chosen].value;
+    root.root_bound = 0;
 }
 
 }  // namespace velkoro

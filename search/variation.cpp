@@ -104,7 +104,10 @@ void report_end(search_worker& w) {
     if (w.limits.lines > 1 && w.root.root_line_count > 0)
         report_lines(w);
     else
-        report_best_line(w, -32767, w.root.root_value, 32767);
+        // A search stopped in an aspiration re-search knows its score only as the bound that failed: the last
+        // line says so, as the lines before it did.
+        report_best_line(w, w.root.root_bound < 0 ? w.root.root_value : -32767, w.root.root_value,
+                         w.root.root_bound > 0 ? w.root.root_value : 32767);
     w.listener->best_move(static_cast<uint32_t>(w.root.root_move), static_cast<uint32_t>(w.root.ponder_move));
 }
 

@@ -207,3 +207,28 @@ TEST(RootReport, VariationEndsAtAFiftyMoveDrawAndAGameRepetition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last report of a search stopped in an aspiration re-search: the failed bound, marked as one.
+TEST(RootReport, TheLastLineMarksAScoreKnownOnlyAsABound) {
+    testing_support::search_root("startpos");
+    engine_worker().root.root_move = static_cast<int32_t>(code("e2e4"));
+    engine_worker().root.root_hole = 8;
+    engine_worker().root.ponder_move = 0;
+    const struct {
+        int8_t bound;
+        const char* shown;
+    } cases[] = {{0, "score cp 35 time "}, {1, "score cp 35 lowerbound time "}, {-1, "score cp 35 upperbound time "}};
+    for (const auto& c : cases) {
+        engine_worker().root.root_value = 35;
+        engine_worker().root.root_bound = c.bound;
+        ::testing::internal::CaptureStdout();
+        report_end(engine_worker());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.shown), std::string::npos) << int{c.bound} << ": " << out;
+    }
+    engine_worker().root.root_bound = 0;
+}
+
+}  // namespace
