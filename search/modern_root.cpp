@@ -147,16 +147,7 @@ void iterate(search_worker& w) {
             r.root_lines[t.line] = {e.move, v, 2 * depth, e.seldepth};
         }
         if (lines > 1) {
-            // Best first, by the endgame tables' rank before the score; the best line gives the best move.
-            const tablebase_root_ranks& ranks = w.tablebase;
-            std::stable_sort(r.root_lines, r.root_lines + lines, [&](const root_line& a, const root_line& b) {
-                const int32_t rank_a = tablebase_root_rank(ranks, a.move), rank_b = tablebase_root_rank(ranks, b.move);
-                return rank_a != rank_b ? rank_a > rank_b : a.value > b.value;
-            });
-            if (r.root_lines[0].move != static_cast<uint32_t>(r.root_move)) r.ponder_move = 0;
-            r.root_move = static_cast<int32_t>(r.root_lines[0].move);
-            r.root_value = r.root_lines[0].value;
-            r.root_bound = 0;
+            lines_ordered(w, lines);
             if (w.limits.lines > 1) report_lines(w);
         }
         r.root_hole = r.root_completed = 2 * depth;

@@ -228,16 +228,7 @@ void search_lines(search_worker& w, int32_t d, int count, int lines) {
         root.root_lines[line] = {root.ROOT_LIST_MOVE[line] & 0xffff, v, d, selective_depth(w)};
     }
     if (lines == 1) return;
-    // Best first, by the endgame tables' rank before the score; the best line gives the best move.
-    const tablebase_root_ranks& ranks = w.tablebase;
-    std::stable_sort(root.root_lines, root.root_lines + lines, [&ranks](const root_line& a, const root_line& b) {
-        const int32_t rank_a = tablebase_root_rank(ranks, a.move), rank_b = tablebase_root_rank(ranks, b.move);
-        return rank_a != rank_b ? rank_a > rank_b : a.value > b.value;
-    });
-    if (root.root_lines[0].move != static_cast<uint32_t>(root.root_move)) root.ponder_move = 0;
-    root.root_move = static_cast<int32_t>(root.root_lines[0].move);
-    root.root_value = root.root_lines[0].value;
-    root.root_bound = 0;
+    lines_ordered(w, lines);
     // The lines a level weighs are its own: only those asked for are reported.
     if (w.limits.lines > 1) report_lines(w);
 }
@@ -522,6 +513,19 @@ void search_run(search_worker& w) {
     strength_choose(w);
     lines_final(w);
     report_end(w);
+}
+
+void lines_ordered(search_worker& w, int lines) {
+    root_state& root = w.root;
+    const tablebase_root_ranks& ranks = w.tablebase;
+    std::stable_sort(root.root_lines, root.root_lines + lines, [&ranks](const root_line& a, const root_line& b) {
+        const int32_t rank_a = tablebase_root_rank(ranks, a.move), rank_b = tablebase_root_rank(ranks, b.move);
+        return rank_a != rank_b ? rank_a > rank_b : a.value > b.value;
+    });
+    if (root.root_lines[0].move != static_cast<uint32_t>(root.root_move)) root.ponder_move = 0;
+    root.root_move = static_cast<int32_t>(root.root_lines[0].move);
+    root.root_value = root.root_lines[0].value;
+    root.root_bound = 0;
 }
 
 void search_new_game(search_worker& w) {

@@ -62,6 +62,10 @@ int selective_depth(const search_worker& w);
 // report and the best move.
 void search_run(search_worker& w);
 
+// After an iteration of several lines: the lines best first, by the endgame tables' rank before the score, and
+// the best of them as the root's best move and score.
+void lines_ordered(search_worker& w, int lines);
+
 // What the root keeps between searches back to a new game's.
 void search_new_game(search_worker& w);
 

@@ -82,33 +82,11 @@ std::vector<std::string> random_positions(int count, unsigned seed) {
         const int file_gap = std::abs(kings[0] % 8 - kings[1] % 8), rank_gap = std::abs(kings[0] / 8 - kings[1] / 8);
         if (file_gap <= 1 && rank_gap <= 1) ok = false;
         if (!ok) continue;
-        std::string placement;
-        for (int rank = 7; rank >= 0; --rank) {
-            int empty = 0;
-            for (int file = 0; file < 8; ++file) {
-                const char c = board[rank * 8 + file];
-                if (c == '.') {
-                    ++empty;
-                    continue;
-                }
-                if (empty) placement += std::to_string(empty);
-                empty = 0;
-                placement += c;
-            }
-            if (empty) placement += std::to_string(empty);
-            if (rank) placement += '/';
-        }
+        const std::string placement = placement_of(board);
         const int clock = rng() % 3 == 0 ? static_cast<int>(rng() % 100) : 0;
         fens.push_back(placement + (rng() % 2 ? " w" : " b") + " - - " + std::to_string(clock) + " 1");
     }
     return fens;
-}
-
-std::string first_fields(const std::string& fen, int fields) {
-    std::istringstream in(fen);
-    std::string word, out;
-    for (int i = 0; i < fields && in >> word; ++i) out += (i ? " " : "") + word;
-    return out;
 }
 
 int clock_of(const std::string& fen) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace velkoro::testing {
@@ -76,6 +77,35 @@ inline std::optional<fathom_answer> fathom_probe(const std::string& command, con
     const bool mated = wdl == 2 && dtz == "0" && tag_value(text, "WinningMoves").empty() &&
                        tag_value(text, "DrawingMoves").empty() && tag_value(text, "LosingMoves").empty();
     return fathom_answer{mated ? -2 : wdl, std::atoi(dtz.c_str()), mated};
+}
+
+// The placement field of a FEN for a board of piece letters by square (a1 = 0), '.' on the empty ones.
+inline std::string placement_of(const char (&board)[64]) {
+    std::string text;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const char c = board[rank * 8 + file];
+            if (c == '.') {
+                ++empty;
+                continue;
+            }
+            if (empty) text += std::to_string(empty);
+            empty = 0;
+            text += c;
+        }
+        if (empty) text += std::to_string(empty);
+        if (rank) text += '/';
+    }
+    return text;
+}
+
+// The first `fields` fields of a FEN, one blank apart.
+inline std::string first_fields(const std::string& fen, int fields) {
+    std::istringstream in(fen);
+    std::string word, out;
+    for (int i = 0; i < fields && in >> word; ++i) out += (i ? " " : "") + word;
+    return out;
 }
 
 }  // namespace velkoro::testing

@@ -30,6 +30,8 @@ namespace {
 
 using namespace velkoro::testing::uci_session;
 using velkoro::testing::engine_process;
+using velkoro::testing::first_fields;
+using velkoro::testing::placement_of;
 
 // The 35 classes: one piece against the bare king, two against it, one against one.
 std::vector<std::pair<std::string, std::string>> material_classes() {
@@ -43,26 +45,6 @@ std::vector<std::pair<std::string, std::string>> material_classes() {
         }
     }
     return classes;
-}
-
-std::string placement_of(const char (&board)[64]) {
-    std::string text;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const char c = board[rank * 8 + file];
-            if (c == '.') {
-                ++empty;
-                continue;
-            }
-            if (empty) text += std::to_string(empty);
-            empty = 0;
-            text += c;
-        }
-        if (empty) text += std::to_string(empty);
-        if (rank) text += '/';
-    }
-    return text;
 }
 
 // The men of both sides on random squares (pawns off the first and last ranks, the kings apart), either colour
@@ -91,13 +73,6 @@ std::string random_placement(const std::string& strong, const std::string& weak,
 std::string fen_now() {
     char text[128];
     return velkoro::fen_text(velkoro::game_board(), text);
-}
-
-std::string first_fields(const std::string& fen, int fields) {
-    std::istringstream in(fen);
-    std::string word, out;
-    for (int i = 0; i < fields && in >> word; ++i) out += (i ? " " : "") + word;
-    return out;
 }
 
 // The set-up keeps the position as written, the side not to move is not in check, and the side to move has a move.
