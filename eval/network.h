@@ -32,12 +32,26 @@ constexpr bool network_output_exact(int hidden) {
 static_assert(network_output_exact(256) && network_output_exact(512) && network_output_exact(768) &&
               network_output_exact(1024));
 
+// What the output layer reads of a hidden sum x (units of 1 / network_qa): the clipped value c = clamp(x, 0,
+// network_qa), or its square. Exact products c * c * w would be in units of 1 / (255 * 255 * 64), and 2048 of
+// them stay within int32 only for |w| <= 16 (0.25 as a float); so the square is rounded back to the step of c,
+// network_square(c) = round(c * c / 256), at most 254, and the output layer keeps the clipped one's units and
+// bounds (above). It stands for (c / 255)^2 * 255 * 255 / 256: the trainer writes a squared network's output
+// weights 256 / 255 times larger, network_output_unit of them to 1.0.
+enum class network_activation : uint8_t { clipped = 0, squared = 1 };
+constexpr int network_square(int clipped) { return (clipped * clipped + 128) >> 8; }
+static_assert(network_square(network_qa) <= network_qa && network_square(16) == 1 && network_square(11) == 0);
+constexpr double network_output_unit(network_activation activation) {
+    return activation == network_activation::squared ? network_qb * 256.0 / 255.0 : network_qb;
+}
+
 struct network_parameters {
     int hidden = 0;          // one of network_hidden_sizes once loaded
     int king_buckets = 1;    // input sets by the own king's square
     bool mirror = false;     // a side whose king is on files e-h sees the board with its files reversed
     int output_buckets = 1;  // output layers by the number of pieces
-    int32_t scale = 0;       // centipawns for an output of network_qa * network_qb
+    network_activation activation = network_activation::clipped;
+    int32_t scale = 0;  // centipawns for an output of network_qa * network_qb
     // The king bucket of each own king square as the side sees it (ranks reversed for Black).
     uint8_t king_bucket[64]{};
     network_array<int16_t> feature_weights;  // [king_buckets][network_inputs][hidden]
@@ -68,13 +82,16 @@ extern uint64_t network_generation;
 // parameter bytes), then feature weights, feature biases, output weights and the output bias. Version 2: magic,
 // version, FNV-1a 64 of every byte after it, then the architecture (hidden size, scale, king buckets, mirror,
 // output buckets, the 64 king buckets by square) and the parameters in the order of network_parameters.
-// All little-endian, nothing after the parameters.
+// Version 3: version 2 with the activation (uint32, 0 clipped, 1 squared) after the king buckets; versions 1
+// and 2 are clipped. All little-endian, nothing after the parameters.
 constexpr uint32_t network_magic = 0x574E4B56;  // "VKNW" as bytes
-constexpr uint32_t network_version = 2;
+constexpr uint32_t network_version_max = 3;
 constexpr size_t network_header_size_v1 = 24;
-constexpr size_t network_header_size = 100;
-constexpr size_t network_file_size(int hidden, int king_buckets = 1, int output_buckets = 1) {
-    return network_header_size + 2 * (size_t{static_cast<unsigned>(king_buckets)} * network_inputs + 1) * hidden +
+constexpr size_t network_header_size_v2 = 100;
+constexpr size_t network_header_size = 104;  // version 3
+constexpr size_t network_file_size(int hidden, int king_buckets = 1, int output_buckets = 1, uint32_t version = 3) {
+    return (version == 2 ? network_header_size_v2 : network_header_size) +
+           2 * (size_t{static_cast<unsigned>(king_buckets)} * network_inputs + 1) * hidden +
            size_t{static_cast<unsigned>(output_buckets)} * (4 * hidden + 4);
 }
 constexpr size_t network_file_size_v1 = network_header_size_v1 + 2 * (size_t{network_inputs} * 256 + 3 * 256) + 4;
@@ -87,9 +104,10 @@ bool network_load(const uint8_t* data, size_t size, std::string& error);
 bool network_load_file(const std::string& path, std::string& error);
 // The network built into the binary; false only when the build embedded a bad file.
 bool network_load_embedded(std::string& error);
-// The parameters as a network file, whatever they hold: the loader's bounds are its business. Version 1 only
-// for its one architecture (256 hidden, no buckets).
-std::vector<uint8_t> network_image(const network_parameters& parameters, uint32_t version = network_version);
+// The parameters as a network file, whatever they hold: the loader's bounds are its business. Version 0 is the
+// oldest that holds them: 2, or 3 for the squared activation (which a lower version asked for is raised to).
+// Version 1 only for its one architecture (256 hidden, no buckets).
+std::vector<uint8_t> network_image(const network_parameters& parameters, uint32_t version = 0);
 
 // Feature index of a piece code (not 0 or 8) on a square for a perspective (White or Black): Black sees the
 // board with its ranks reversed and the colours exchanged; the two bishop codes are one kind.

@@ -88,10 +88,12 @@ bool check_frame_v1(const uint8_t* data, size_t size, frame& f, std::string& err
     return true;
 }
 
-// Version 2: the architecture block, then the size it implies, then the checksum over all after it.
-bool check_frame_v2(const uint8_t* data, size_t size, frame& f, std::string& error) {
-    if (size < network_header_size)
-        return fail(error, "network file: " + std::to_string(size) + " bytes, shorter than its header");
+// Versions 2 and 3: the architecture block, then the size it implies, then the checksum over all after it.
+bool check_frame_v2(const uint8_t* data, size_t size, uint32_t version, frame& f, std::string& error) {
+    const size_t header = version == 2 ? network_header_size_v2 : network_header_size;
+    if (size < header) return fail(error, "network file: " + std::to_string(size) + " bytes, shorter than its header");
+    const uint64_t activation = version == 2 ? 0 : read_le(data + network_header_size_v2, 4);
+    if (activation > 1) return fail(error, describe("activation", activation, "0 (clipped) or 1 (squared)"));
     const uint64_t hidden = read_le(data + 16, 4), king_buckets = read_le(data + 24, 4), mirror = read_le(data + 28, 4),
                    output_buckets = read_le(data + 32, 4);
     if (!hidden_size_known(hidden)) return fail(error, describe("hidden size", hidden, "256, 512, 768 or 1024"));
@@ -110,8 +112,8 @@ bool check_frame_v2(const uint8_t* data, size_t size, frame& f, std::string& err
             return fail(error, "network file: mirrored king buckets differ on squares " + std::to_string(square) +
                                    " and " + std::to_string(square ^ 7));
     }
-    const size_t expected =
-        network_file_size(static_cast<int>(hidden), static_cast<int>(king_buckets), static_cast<int>(output_buckets));
+    const size_t expected = network_file_size(static_cast<int>(hidden), static_cast<int>(king_buckets),
+                                              static_cast<int>(output_buckets), version);
     if (size != expected)
         return fail(error,
                     "network file: size " + std::to_string(size) + " bytes, expected " + std::to_string(expected));
@@ -121,8 +123,9 @@ bool check_frame_v2(const uint8_t* data, size_t size, frame& f, std::string& err
     f.shape.king_buckets = static_cast<int>(king_buckets);
     f.shape.mirror = mirror == 1;
     f.shape.output_buckets = static_cast<int>(output_buckets);
+    f.shape.activation = static_cast<network_activation>(activation);
     std::copy_n(table, 64, f.shape.king_bucket);
-    f.header = network_header_size;
+    f.header = header;
     f.scale = static_cast<uint32_t>(read_le(data + 20, 4));
     return true;
 }
@@ -132,8 +135,8 @@ bool check_frame(const uint8_t* data, size_t size, frame& f, std::string& error)
     if (read_le(data, 4) != network_magic) return fail(error, "network file: not a network file (wrong magic)");
     const uint64_t version = read_le(data + 4, 4);
     if (version == 1) return check_frame_v1(data, size, f, error);
-    if (version == 2) return check_frame_v2(data, size, f, error);
-    return fail(error, describe("version", version, "1 or 2"));
+    if (version == 2 || version == 3) return check_frame_v2(data, size, static_cast<uint32_t>(version), f, error);
+    return fail(error, describe("version", version, "1, 2 or 3"));
 }
 
 }  // namespace
@@ -149,6 +152,7 @@ bool network_load(const uint8_t* data, size_t size, std::string& error) {
     const network_parameters& s = f.shape;
     network_parameters loaded = network_parameters::zero(s.hidden, s.king_buckets, s.output_buckets);
     loaded.mirror = s.mirror;
+    loaded.activation = s.activation;
     std::copy_n(s.king_bucket, 64, loaded.king_bucket);
     loaded.scale = scale;
     const uint8_t* at = data + f.header;
@@ -184,8 +188,10 @@ bool network_load_file(const std::string& path, std::string& error) {
 }
 
 std::vector<uint8_t> network_image(const network_parameters& p, uint32_t version) {
+    if (p.activation != network_activation::clipped) version = network_version_max;
+    if (version == 0) version = 2;
     std::vector<uint8_t> out;
-    out.reserve(network_file_size(p.hidden, p.king_buckets, p.output_buckets));
+    out.reserve(network_file_size(p.hidden, p.king_buckets, p.output_buckets, version));
     write_le(out, network_magic, 4);
     write_le(out, version, 4);
     if (version == 1) {
@@ -199,6 +205,7 @@ std::vector<uint8_t> network_image(const network_parameters& p, uint32_t version
         for (const int field : {p.hidden, p.scale, p.king_buckets, p.mirror ? 1 : 0, p.output_buckets})
             write_le(out, static_cast<uint32_t>(field), 4);
         out.insert(out.end(), p.king_bucket, p.king_bucket + 64);
+        if (version >= 3) write_le(out, static_cast<uint32_t>(p.activation), 4);
     }
     auto int16s = [&](const network_array<int16_t>& values) {
         for (const int16_t v : values) write_le(out, static_cast<uint16_t>(v), 2);

@@ -24,6 +24,8 @@ inline void store(int16_t* at, vec v) { _mm512_store_si512(at, v); }
 inline vec add16(vec a, vec b) { return _mm512_add_epi16(a, b); }
 inline vec sub16(vec a, vec b) { return _mm512_sub_epi16(a, b); }
 inline vec clip16(vec a, vec low, vec high) { return _mm512_min_epi16(_mm512_max_epi16(a, low), high); }
+// (a * a + 128) >> 8 for a in [0, 255]: (a * 128 * a + 2^14) >> 15, the rounded high half of the product.
+inline vec square16(vec a) { return _mm512_mulhrs_epi16(_mm512_slli_epi16(a, 7), a); }
 inline vec splat16(int16_t v) { return _mm512_set1_epi16(v); }
 inline vec zero() { return _mm512_setzero_si512(); }
 // Adjacent int16 products summed into int32, added to the sums.
@@ -44,6 +46,7 @@ inline void store(int16_t* at, vec v) { _mm256_store_si256(reinterpret_cast<__m2
 inline vec add16(vec a, vec b) { return _mm256_add_epi16(a, b); }
 inline vec sub16(vec a, vec b) { return _mm256_sub_epi16(a, b); }
 inline vec clip16(vec a, vec low, vec high) { return _mm256_min_epi16(_mm256_max_epi16(a, low), high); }
+inline vec square16(vec a) { return _mm256_mulhrs_epi16(_mm256_slli_epi16(a, 7), a); }
 inline vec splat16(int16_t v) { return _mm256_set1_epi16(v); }
 inline vec zero() { return _mm256_setzero_si256(); }
 inline vec madd16(vec sums, vec a, vec b) { return _mm256_add_epi32(sums, _mm256_madd_epi16(a, b)); }
@@ -61,6 +64,8 @@ inline void store(int16_t* at, vec v) { wasm_v128_store(at, v); }
 inline vec add16(vec a, vec b) { return wasm_i16x8_add(a, b); }
 inline vec sub16(vec a, vec b) { return wasm_i16x8_sub(a, b); }
 inline vec clip16(vec a, vec low, vec high) { return wasm_i16x8_min(wasm_i16x8_max(a, low), high); }
+// Saturates only for -32768 * -32768, which a in [0, 255] never gives.
+inline vec square16(vec a) { return wasm_i16x8_q15mulr_sat(wasm_i16x8_shl(a, 7), a); }
 inline vec splat16(int16_t v) { return wasm_i16x8_splat(v); }
 inline vec zero() { return wasm_i64x2_const(0, 0); }
 inline vec madd16(vec sums, vec a, vec b) { return wasm_i32x4_add(sums, wasm_i32x4_dot_i16x8(a, b)); }

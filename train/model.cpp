@@ -26,7 +26,9 @@ constexpr float adam_beta1 = 0.9f, adam_beta2 = 0.999f, adam_epsilon = 1e-8f;
 // Float bounds whose quantized values stay within the engine loader's.
 constexpr float feature_clip = static_cast<float>(network_feature_limit) / network_qa;
 constexpr float output_bias_clip = static_cast<float>(network_bias_limit) / (network_qa * network_qb);
-float output_clip(int hidden) { return static_cast<float>(network_output_limit(hidden)) / network_qb; }
+float output_clip(const model_shape& shape) {
+    return static_cast<float>(network_output_limit(shape.hidden) / network_output_unit(shape.activation));
+}
 
 using adam_step = model::adam_step;
 
@@ -128,6 +130,11 @@ void model::initialise(uint64_t seed) {
 
 bool model::start_from(const network_parameters& n, std::string& error) {
     const int hidden = shape.hidden, old = n.hidden;
+    if (n.activation != shape.activation) {
+        error = std::string("its activation is ") + (n.activation == network_activation::squared ? "screlu" : "crelu") +
+                ", not the one asked for";
+        return false;
+    }
     if (old > hidden) {
         error = "its hidden size is " + std::to_string(old) + ", more than " + std::to_string(hidden);
         return false;
@@ -154,13 +161,14 @@ bool model::start_from(const network_parameters& n, std::string& error) {
     }
     for (int j = 0; j < old; ++j) weights.feature_bias[j] = float(n.feature_bias[j]) / network_qa;
     std::fill(weights.output_weights.begin(), weights.output_weights.end(), 0.0f);
+    const auto unit = static_cast<float>(network_output_unit(shape.activation));
     for (int o = 0; o < shape.output_buckets; ++o) {
         const int source = n.output_buckets == 1 ? 0 : o;
         const int16_t* from = n.output_weights.data() + size_t(source) * 2 * old;
         float* to = weights.output_weights.data() + size_t(o) * 2 * hidden;
         for (int j = 0; j < old; ++j) {
-            to[j] = float(from[j]) / network_qb;
-            to[hidden + j] = float(from[old + j]) / network_qb;
+            to[j] = float(from[j]) / unit;
+            to[hidden + j] = float(from[old + j]) / unit;
         }
         weights.output_bias[o] = float(n.output_bias[source]) / (network_qa * network_qb);
     }
@@ -170,6 +178,7 @@ bool model::start_from(const network_parameters& n, std::string& error) {
 network_parameters model::quantized(int scale) const {
     network_parameters p = network_parameters::zero(shape.hidden, shape.kings.buckets, shape.output_buckets);
     p.mirror = shape.kings.mirror;
+    p.activation = shape.activation;
     std::copy_n(shape.kings.bucket, 64, p.king_bucket);
     p.scale = scale;
     auto round = [](float value, double factor, double limit) {
@@ -183,7 +192,8 @@ network_parameters model::quantized(int scale) const {
     for (size_t i = 0; i < p.feature_bias.size(); ++i)
         p.feature_bias[i] = int16_t(round(weights.feature_bias[i], network_qa, network_feature_limit));
     for (size_t i = 0; i < p.output_weights.size(); ++i)
-        p.output_weights[i] = int16_t(round(weights.output_weights[i], network_qb, output_limit));
+        p.output_weights[i] =
+            int16_t(round(weights.output_weights[i], network_output_unit(shape.activation), output_limit));
     for (size_t i = 0; i < p.output_bias.size(); ++i)
         p.output_bias[i] = int32_t(round(weights.output_bias[i], network_qa * network_qb, network_bias_limit));
     return p;
@@ -191,7 +201,7 @@ network_parameters model::quantized(int scale) const {
 
 // Positions [begin, end) of the batch, one chunk: their inputs, hidden sums and output; when learning, the
 // output layer's gradients summed over the chunk and the gradient at each hidden sum.
-template <int Hidden>
+template <int Hidden, bool Squared>
 void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
     const int buckets = shape.output_buckets;
     const float* feature_weights = weights.feature_weights.data();
@@ -221,7 +231,10 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
                 for (int v = 0; v < 4; ++v) store_vector(sums[view] + j + v * vector_floats, held_sums[v]);
             }
         for (int view = 0; view < 2; ++view)
-            for (int j = 0; j < Hidden; ++j) active[view][j] = std::clamp(sums[view][j], 0.0f, 1.0f);
+            for (int j = 0; j < Hidden; ++j) {
+                const float clipped = std::clamp(sums[view][j], 0.0f, 1.0f);
+                active[view][j] = Squared ? clipped * clipped : clipped;
+            }
         // Sixteen running sums, added up in one order, so that the compiler may keep them in vectors.
         const float* output_weights = weights.output_weights.data() + size_t(bucket) * 2 * Hidden;
         float lanes[block] = {};
@@ -257,12 +270,14 @@ void model::forward(int chunk, int begin, int end, bool learn, float* outputs) {
             add_into<Hidden>(bucket_gradient + view * Hidden, scaled);
         }
         bias_gradient[bucket] += gradient;
-        // The gradient at each hidden sum: through the output weight where the clip lets it pass.
+        // The gradient at each hidden sum: through the output weight where the clip lets it pass, times 2x
+        // for the square.
         alignas(64) float at_sums[2][Hidden];
         for (int view = 0; view < 2; ++view)
             for (int j = 0; j < Hidden; ++j) {
-                const float open = (sums[view][j] > 0.0f) & (sums[view][j] < 1.0f);
-                at_sums[view][j] = open * (gradient * output_weights[view * Hidden + j]);
+                const float x = sums[view][j];
+                const float slope = Squared ? ((x > 0.0f) & (x < 1.0f)) * (2 * x) : float((x > 0.0f) & (x < 1.0f));
+                at_sums[view][j] = slope * (gradient * output_weights[view * Hidden + j]);
             }
         for (int b = 0; b < Hidden / block; ++b) {
             float* to = hidden_gradient_.data() + (size_t(b) * slice_capacity_ + (i - slice_begin_)) * 2 * block;
@@ -360,7 +375,7 @@ void model::step(int unit, int count, double rate) {
                 for (int j = 0; j < block; ++j) sum[j] += g[j];
             }
             adam(weights.output_weights.data() + at_weights, first_moment.output_weights.data() + at_weights,
-                 second_moment.output_weights.data() + at_weights, sum, block, a, output_clip(Hidden));
+                 second_moment.output_weights.data() + at_weights, sum, block, a, output_clip(shape));
         }
 }
 
@@ -381,7 +396,9 @@ void model::run_pass(int count, bool learn, float* outputs, double rate, task_po
         const int first_chunk = begin / chunk_positions;
         pool.run((end - begin + chunk_positions - 1) / chunk_positions, [&](int64_t task) {
             const int c = first_chunk + static_cast<int>(task);
-            forward<Hidden>(c, c * chunk_positions, std::min(end, (c + 1) * chunk_positions), learn, outputs);
+            const int last = std::min(end, (c + 1) * chunk_positions);
+            shape.squared() ? forward<Hidden, true>(c, c * chunk_positions, last, learn, outputs)
+                            : forward<Hidden, false>(c, c * chunk_positions, last, learn, outputs);
         });
         if (!learn) continue;
         if (by_rows_) sort_inputs(begin, end);

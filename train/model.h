@@ -17,14 +17,17 @@ struct model_shape {
     int hidden = 256;
     int output_buckets = 1;
     king_layout kings;
+    network_activation activation = network_activation::clipped;
+    bool squared() const { return activation == network_activation::squared; }
     int rows() const { return kings.buckets * network_inputs; }
     // A feature row's floats in memory: one cache line more than the hidden units, so that rows a power of two
     // apart do not crowd into the same cache sets.
     int row_stride() const { return hidden + 16; }
 };
 
-// The float twin of the engine's network: a hidden activation of 1.0 is network_qa there, an output weight of 1.0
-// is network_qb, and the output is the score divided by the scale (a logit of the expected result).
+// The float twin of the engine's network: a hidden sum of 1.0 is network_qa there, an output weight of 1.0 is
+// network_output_unit (network_qb for the clipped activation), and the output is the score divided by the scale
+// (a logit of the expected result). The hidden layer reads clamp(x, 0, 1), or its square.
 // The feature weights are [rows][row_stride()], the last 16 of a row unused; their moments are kept by blocks of 16
 // hidden units, [hidden / 16][rows][16], where a backward task finds its block's together.
 struct model_parameters {
@@ -61,7 +64,8 @@ class model {
     void initialise(uint64_t seed);
     // Starts from a network's parameters, as floats: a narrower network fills the first hidden units (the others
     // keep their drawn input weights and get zero output weights), one output layer is copied to every output
-    // bucket, one input set to every king bucket. False, with `error`, for a network that cannot start this one.
+    // bucket, one input set to every king bucket. False, with `error`, for a network that cannot start this one
+    // (another activation among them).
     bool start_from(const network_parameters& network, std::string& error);
 
     // One step of Adam on the batch's mean squared error of sigmoid(output) at this rate, the rows of the
@@ -90,7 +94,7 @@ class model {
     };
 
   private:
-    template <int Hidden>
+    template <int Hidden, bool Squared>
     void forward(int chunk, int begin, int end, bool learn, float* outputs);
     void sort_inputs(int begin, int end);
     template <int Hidden>

@@ -128,6 +128,14 @@ bool parse_train_options(int argc, char** argv, int first, train_options& o, std
         } else if (key == "--king-buckets") {
             if (!value(text)) return false;
             o.king_layout_text = text;
+        } else if (key == "--activation") {
+            if (!value(text)) return false;
+            const std::string name = text;
+            if (name != "crelu" && name != "screlu") {
+                error = "--activation takes crelu or screlu";
+                return false;
+            }
+            o.activation = name == "screlu" ? network_activation::squared : network_activation::clipped;
         } else if (key == "--drops") {
             while (i < argc && !is_option(argv[i])) {
                 long long epoch = 0;
@@ -187,6 +195,8 @@ const char* const train_usage =
     "  --hidden H          256, 512, 768 or 1024 (256)\n"
     "  --output-buckets N  output layers by the number of men, 1 to 16 (1)\n"
     "  --king-buckets L    none, mirror, 4, 8, 16, 32, or a list of 32 or 64 bucket numbers (none)\n"
+    "  --activation A      what the output layer reads of a hidden unit: crelu, clipped to [0, 1], or screlu,\n"
+    "                      clipped and squared (crelu)\n"
     "  --lambda X          weight of the search score in the target, the rest the game's result (0.5)\n"
     "  --seed S            initial weights and the order of the positions (1)\n"
     "  --validation X      share of the positions held out, whole games from the end (0.05)\n"

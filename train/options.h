@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "eval/network.h"
+
 namespace velkoro::train {
 
 // The inputs a side sees by its own king's square (as it sees the board): the bucket of each square, and whether
@@ -32,7 +34,8 @@ struct train_options {
     int output_buckets = 1;
     std::string king_layout_text = "none";
     king_layout kings;
-    double blend = 0.5;  // weight of the search score in the target
+    network_activation activation = network_activation::clipped;  // what the output layer reads
+    double blend = 0.5;                                           // weight of the search score in the target
     uint64_t seed = 1;
     double validation = 0.05;
     int threads = 4;

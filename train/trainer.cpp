@@ -73,6 +73,8 @@ std::string run_settings(const train_options& o, int scale, const training_data&
     for (const uint8_t b : o.kings.bucket) settings.append(" ").append(std::to_string(b));
     settings.append(" drops");
     for (const int d : o.drops) settings.append(" ").append(std::to_string(d));
+    // Named only when squared, so that the checkpoints of clipped runs made before the choice existed go on.
+    if (o.activation == network_activation::squared) settings.append(" activation screlu");
     return settings;
 }
 
@@ -170,7 +172,7 @@ int run_training(const train_options& o) {
            data.positions, data.games.size(), split.training_positions, split.validation_positions, scale);
     fflush(stdout);
 
-    const model_shape shape{o.hidden, o.output_buckets, o.kings};
+    const model_shape shape{o.hidden, o.output_buckets, o.kings, o.activation};
     model m(shape, o.batch);
     m.initialise(o.seed);
     if (initial.hidden > 0 && !m.start_from(initial, error)) return fail(o.init + ": " + error);

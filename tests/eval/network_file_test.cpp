@@ -50,7 +50,8 @@ TEST_F(NetworkFile, GoodImagesLoadAndWriteBackTheSame) {
         SCOPED_TRACE(shape.hidden);
         const auto p = testing::random_network(7, 300, 2000, shape);
         const bytes file = network_image(*p);
-        ASSERT_EQ(file.size(), network_file_size(shape.hidden, p->king_buckets, shape.output_buckets));
+        const uint32_t version = shape.activation == testing::squared ? 3 : 2;
+        ASSERT_EQ(file.size(), network_file_size(shape.hidden, p->king_buckets, shape.output_buckets, version));
         ASSERT_TRUE(testing::use_network(*p));
         EXPECT_TRUE(*p == NETWORK);
         EXPECT_EQ(network_image(NETWORK), file);
@@ -62,6 +63,12 @@ TEST_F(NetworkFile, GoodImagesLoadAndWriteBackTheSame) {
     EXPECT_TRUE(*good == NETWORK);
     EXPECT_EQ(network_image(NETWORK, 1), old);
     EXPECT_EQ(network_image(NETWORK), image);
+    // A clipped network in version 3 is the same network, written back as version 2 unless asked.
+    const bytes three = network_image(*good, 3);
+    ASSERT_EQ(three.size(), image.size() + 4);
+    ASSERT_TRUE(network_load(three.data(), three.size(), error)) << error;
+    EXPECT_TRUE(*good == NETWORK);
+    EXPECT_EQ(network_image(NETWORK), image);
 }
 
 // Spoilt headers, sizes and checksums of both versions.
@@ -71,12 +78,12 @@ TEST_F(NetworkFile, BadFilesAreRefused) {
         std::function<void(bytes&)> spoil;
         const char* reason;
     };
-    const size_t body = network_header_size;
+    const size_t body = network_header_size_v2;
     const bad_case cases[] = {
         {"empty", [](bytes& b) { b.clear(); }, "shorter than its header"},
         {"a header short of a byte", [&](bytes& b) { b.resize(body - 1); }, "shorter than its header"},
         {"wrong magic", [](bytes& b) { b[0] = 'X'; }, "magic"},
-        {"version 3", [](bytes& b) { put32(b, 4, 3); }, "version 3, expected 1 or 2"},
+        {"version 4", [](bytes& b) { put32(b, 4, 4); }, "version 4, expected 1, 2 or 3"},
         {"version 0", [](bytes& b) { put32(b, 4, 0); }, "version 0"},
         {"hidden size 128", [](bytes& b) { put32(b, 16, 128); }, "hidden size 128, expected 256, 512"},
         {"hidden size 0", [](bytes& b) { put32(b, 16, 0); }, "hidden size 0"},
@@ -121,6 +128,21 @@ TEST_F(NetworkFile, BadFilesAreRefused) {
     };
     for (const bad_case& c : old_cases) {
         bytes file = old;
+        c.spoil(file);
+        expect_refused(file, c.reason, c.name);
+    }
+    auto squared = testing::random_network(9, 300, 2000, testing::network_shape{256, 1, {}, testing::squared});
+    const bytes three = network_image(*squared);
+    ASSERT_EQ(three.size(), network_file_size(256));
+    const bad_case squared_cases[] = {
+        {"activation 2", [](bytes& b) { put32(b, network_header_size_v2, 2); }, "activation 2, expected 0"},
+        {"activation changed", [](bytes& b) { put32(b, network_header_size_v2, 0); }, "checksum"},
+        {"version 3, header short of a byte", [](bytes& b) { b.resize(network_header_size - 1); }, "shorter"},
+        {"version 3, truncated", [](bytes& b) { b.pop_back(); }, "size"},
+        {"version 3 read as version 2", [](bytes& b) { put32(b, 4, 2); }, "size"},
+    };
+    for (const bad_case& c : squared_cases) {
+        bytes file = three;
         c.spoil(file);
         expect_refused(file, c.reason, c.name);
     }
@@ -173,10 +195,13 @@ TEST_F(NetworkFile, ParametersBeyondTheBoundsAreRefused) {
 }
 
 TEST_F(NetworkFile, EveryPrefixAndRandomBytesAreRefused) {
-    for (const bytes& file : {image, network_image(*good, 1)}) {
+    for (const uint32_t version : {1, 2, 3}) {
+        const bytes file = network_image(*good, version);
         for (size_t size = 0; size < 200; ++size)
             expect_refused(bytes(file.begin(), file.begin() + static_cast<long>(size)), "", "prefix");
-        const size_t header = file == image ? network_header_size : network_header_size_v1;
+        const size_t header = version == 1   ? network_header_size_v1
+                              : version == 2 ? network_header_size_v2
+                                             : network_header_size;
         std::mt19937 rng(3);
         for (size_t size : {size_t{1}, size_t{24}, size_t{25}, size_t{100}, size_t{4096}, file.size() - 1, file.size(),
                             file.size() + 1}) {

@@ -63,12 +63,15 @@ inline std::unique_ptr<network_parameters> random_network(uint32_t seed, int fea
     return p;
 }
 
-// The architectures the engine runs: every hidden size, with one output layer and with eight, and king buckets.
+// The architectures the engine runs: every hidden size, with one output layer and with eight, king buckets, and
+// the squared activation.
 struct network_shape {
     int hidden;
     int output_buckets;
     king_layout kings = king_layout::none;
+    network_activation activation = network_activation::clipped;
 };
+constexpr network_activation squared = network_activation::squared;
 inline const network_shape network_shapes[] = {
     {256, 1},
     {512, 1},
@@ -80,11 +83,16 @@ inline const network_shape network_shapes[] = {
     {512, 8, king_layout::four},
     {256, 1, king_layout::every_square},
     {768, 1, king_layout::halves},
+    {256, 1, king_layout::none, squared},
+    {1024, 8, king_layout::none, squared},
+    {512, 8, king_layout::four, squared},
 };
 inline std::unique_ptr<network_parameters> random_network(uint32_t seed, int feature_magnitude, int output_magnitude,
-                                                          const network_shape& shape) {
-    return random_network(seed, feature_magnitude, output_magnitude, 50000, shape.hidden, shape.output_buckets,
-                          shape.kings);
+                                                          const network_shape& shape, int32_t bias_magnitude = 50000) {
+    auto p = random_network(seed, feature_magnitude, output_magnitude, bias_magnitude, shape.hidden,
+                            shape.output_buckets, shape.kings);
+    p->activation = shape.activation;
+    return p;
 }
 
 // Makes the parameters the network in use, through the file and its checks. The engine is started first: its

@@ -20,7 +20,8 @@ using testing::board_squares;
 
 // The network's forward pass in floating point, written from the layer description: inputs by (own or
 // enemy piece, kind, square as the perspective sees it) in the set of the own king's bucket, with the files
-// reversed when mirrored and that king stands on files e-h; clipped hidden layer, side to move's half first.
+// reversed when mirrored and that king stands on files e-h; clipped hidden layer (or squared: the clipped value
+// c of 0 to 255 read as c * c / 256 rounded), side to move's half first.
 double float_score(const network_parameters& n, const board_squares& board, Color side_to_move) {
     constexpr int kind_order[8] = {-1, 0, 1, 5, 2, 2, 3, 4};  // pawn knight bishop rook queen king
     const int hidden = n.hidden;
@@ -50,7 +51,9 @@ double float_score(const network_parameters& n, const board_squares& board, Colo
     for (int half = 0; half < 2; ++half) {
         const int perspective = half == 0 ? side_to_move : 1 - side_to_move;
         for (int i = 0; i < hidden; ++i) {
-            const double activation = std::clamp(sums[perspective][i] / network_qa, 0.0, 1.0);
+            double activation = std::clamp(sums[perspective][i] / network_qa, 0.0, 1.0);
+            if (n.activation == network_activation::squared)
+                activation = std::round(activation * activation * network_qa * network_qa / 256) / network_qa;
             output += activation * n.output_weights[(2 * bucket + half) * hidden + i] / network_qb;
         }
     }
@@ -89,6 +92,12 @@ TEST_F(NetworkInference, WorkedExample) {
     ASSERT_TRUE(testing::use_network(*n));
     EXPECT_EQ(score(board, White), -310);
     EXPECT_EQ(score(board, Black), -221);
+    // Squared: 100 reads as round(100 * 100 / 256) = 39, the clipped 255 as 254.
+    n->output_bias[0] = 0;
+    n->activation = network_activation::squared;
+    ASSERT_TRUE(testing::use_network(*n));
+    EXPECT_EQ(score(board, White), -34);  // 39 * 64 + 254 * -32 = -5632 -> -34.51
+    EXPECT_EQ(score(board, Black), 30);   // 39 * 128 = 4992 -> 30.59
 }
 
 // Output layers by the number of pieces: with eight, three men read the first, a full board the last, and
@@ -149,9 +158,9 @@ TEST_F(NetworkInference, VectorAndPlainPathsAgree) {
     const auto positions = testing::random_positions(29, 1, 40);
     for (int net = 0; net < 2 * static_cast<int>(std::size(testing::network_shapes)); ++net) {
         const testing::network_shape shape = testing::network_shapes[net / 2];
-        ASSERT_TRUE(testing::use_network(*testing::random_network(
-            100 + net, network_feature_limit, net % 2 ? network_output_limit(shape.hidden) : 200, network_bias_limit,
-            shape.hidden, shape.output_buckets, shape.kings)));
+        ASSERT_TRUE(testing::use_network(*testing::random_network(100 + net, network_feature_limit,
+                                                                  net % 2 ? network_output_limit(shape.hidden) : 200,
+                                                                  shape, network_bias_limit)));
         for (int trial = 0; trial < 200; ++trial) {
             network_accumulator a;
             const int spread = trial % 4 == 0 ? 32767 : 600;

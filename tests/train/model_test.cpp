@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datagen/game_file.h"
@@ -32,8 +33,9 @@ std::vector<training_position> labelled_positions() {
 }
 
 // King buckets "4" sum the feature rows' gradients position by position, "16" row by row.
-model_shape shape_of(int hidden, int output_buckets, const char* king_buckets) {
-    model_shape shape{hidden, output_buckets, {}};
+model_shape shape_of(int hidden, int output_buckets, const char* king_buckets,
+                     network_activation activation = network_activation::clipped) {
+    model_shape shape{hidden, output_buckets, {}, activation};
     std::string error;
     EXPECT_TRUE(parse_king_layout(king_buckets, shape.kings, error)) << error;
     return shape;
@@ -61,14 +63,17 @@ double numeric_gradient(model& m, const parameter& q, const std::vector<training
 }
 
 // Adam's first step leaves a tenth of the gradient in the first moment and moves a parameter by the rate against
-// its sign: both against central differences of the loss, for either way of summing the feature rows.
+// its sign: both against central differences of the loss, for either way of summing the feature rows and
+// either activation.
 TEST(TrainerModel, TheFirstStepFollowsTheGradient) {
     testing::start_engine();
     const std::vector<training_position> all = labelled_positions();
     const std::vector<training_position> batch(all.begin(), all.begin() + 600);
-    for (const char* king_buckets : {"4", "16"}) {
-        SCOPED_TRACE(king_buckets);
-        const model_shape shape = shape_of(256, 2, king_buckets);
+    for (const auto& [king_buckets, activation] : {std::pair{"4", network_activation::clipped},
+                                                   {"16", network_activation::clipped},
+                                                   {"4", network_activation::squared}}) {
+        SCOPED_TRACE(std::string(king_buckets) + (activation == network_activation::squared ? " squared" : ""));
+        const model_shape shape = shape_of(256, 2, king_buckets, activation);
         task_pool pool(4);
         model m(shape, 600, 256);  // three slices
         m.initialise(5);

@@ -1,7 +1,7 @@
 // The trainer end to end on a tiny data set: one file for one command on any number of threads and from records
 // or games alike, a run stopped after an epoch going on to the same file, a widened network that scores as the
 // narrow one, the engine's scores of the file near the float network's, and the Python integer evaluator
-// agreeing with the engine (where numpy is installed).
+// agreeing with the engine (where numpy is installed); the same for the squared activation.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -85,6 +85,28 @@ double reported_gap(const std::string& log) {
     return at == std::string::npos ? 1e9 : std::strtod(text.c_str() + at + 16, nullptr);
 }
 
+// Where numpy is installed: the Python integer evaluator gives the engine's score of every record.
+void expect_python_agrees(const std::string& dir, const std::vector<std::string>& networks,
+                          const std::string& records_file, const std::vector<uint8_t>& records) {
+    if (!run(python + " -c 'import numpy'", "/dev/null")) return;
+    for (const std::string& name : networks) {
+        SCOPED_TRACE(name);
+        const std::vector<int> engine = engine_scores(dir + "/" + name, records);
+        const std::string scores = dir + "/scores";
+        ASSERT_TRUE(run(python + " " + tools + "evaluate.py " + dir + "/" + name + " " + records_file, scores))
+            << file_text(scores);
+        std::ifstream python_scores(scores);
+        int nonzero = 0;
+        for (size_t i = 0; i < engine.size(); ++i) {
+            long expected = 0;
+            ASSERT_TRUE(python_scores >> expected) << "evaluate.py gave " << i << " scores for " << engine.size();
+            ASSERT_EQ(engine[i], expected) << "record " << i;
+            nonzero += engine[i] != 0;
+        }
+        EXPECT_GT(nonzero, static_cast<int>(engine.size() / 2)) << "a trained network rarely scores exactly 0";
+    }
+}
+
 TEST(NetworkTrainer, TrainsReproduciblyResumesWidensAndExportsWhatTheEngineComputes) {
     const std::string dir = ::testing::TempDir() + "network_trainer_test_" + std::to_string(getpid());
     ASSERT_TRUE(run("mkdir -p " + dir, "/dev/null"));
@@ -136,24 +158,46 @@ TEST(NetworkTrainer, TrainsReproduciblyResumesWidensAndExportsWhatTheEngineCompu
     EXPECT_EQ(NETWORK.king_buckets, 4);
     EXPECT_TRUE(NETWORK.mirror);
 
-    if (run(python + " -c 'import numpy'", "/dev/null")) {
-        for (const char* name : {"a.net", "wide1.net"}) {
-            SCOPED_TRACE(name);
-            const std::vector<int> engine = engine_scores(dir + "/" + name, records);
-            const std::string scores = dir + "/scores";
-            ASSERT_TRUE(run(python + " " + tools + "evaluate.py " + dir + "/" + name + " " + records_file, scores))
-                << file_text(scores);
-            std::ifstream python_scores(scores);
-            int nonzero = 0;
-            for (size_t i = 0; i < engine.size(); ++i) {
-                long expected = 0;
-                ASSERT_TRUE(python_scores >> expected) << "evaluate.py gave " << i << " scores for " << engine.size();
-                ASSERT_EQ(engine[i], expected) << "record " << i;
-                nonzero += engine[i] != 0;
-            }
-            EXPECT_GT(nonzero, static_cast<int>(engine.size() / 2)) << "a trained network rarely scores exactly 0";
-        }
-    }
+    expect_python_agrees(dir, {"a.net", "wide1.net"}, records_file, records);
+    EXPECT_TRUE(testing::use_embedded_network());
+    run("rm -rf " + dir, "/dev/null");
+}
+
+// The squared activation: one file for one command on any number of threads, a version-3 file whose integer
+// scores stay near the float network's, a checkpoint refused by a run of the other activation, and an --init
+// file of the other activation refused.
+TEST(NetworkTrainer, TrainsTheSquaredActivation) {
+    const std::string dir = ::testing::TempDir() + "network_trainer_squared_" + std::to_string(getpid());
+    ASSERT_TRUE(run("mkdir -p " + dir, "/dev/null"));
+    const std::string records_file = dir + "/data.rec", log = dir + "/log";
+    write_records(records_file);
+    const std::vector<uint8_t> records = file_bytes(records_file);
+
+    const std::string train = trainer + " --batch 128 --seed 11 --epochs 2 --data " + records_file;
+    const std::string squared = train + " --activation screlu";
+    ASSERT_TRUE(run(squared + " --threads 1 --out " + dir + "/s1.net", log)) << file_text(log);
+    EXPECT_LT(reported_gap(log), 5.0) << file_text(log);
+    ASSERT_TRUE(run(squared + " --threads 3 --out " + dir + "/s3.net", log)) << file_text(log);
+    EXPECT_EQ(file_bytes(dir + "/s1.net"), file_bytes(dir + "/s3.net")) << "one command, two different files";
+    ASSERT_TRUE(run(train + " --threads 2 --out " + dir + "/c.net", log)) << file_text(log);
+    const std::vector<int> squared_scores = engine_scores(dir + "/s1.net", records);
+    EXPECT_EQ(NETWORK.activation, network_activation::squared);
+    EXPECT_EQ(file_bytes(dir + "/s1.net").size(), network_file_size(256));
+    EXPECT_NE(squared_scores, engine_scores(dir + "/c.net", records));
+    EXPECT_EQ(NETWORK.activation, network_activation::clipped);
+
+    ASSERT_TRUE(run(squared + " --threads 2 --until 1 --out " + dir + "/r.net", log)) << file_text(log);
+    EXPECT_FALSE(run(train + " --threads 2 --out " + dir + "/r.net", log)) << "a squared checkpoint was taken up";
+    EXPECT_NE(file_text(log).find("another run"), std::string::npos) << file_text(log);
+    ASSERT_TRUE(run(squared + " --threads 2 --out " + dir + "/r.net", log)) << file_text(log);
+    EXPECT_EQ(file_bytes(dir + "/r.net"), file_bytes(dir + "/s1.net")) << "the resumed run wrote another file";
+
+    EXPECT_FALSE(run(squared + " --init " + dir + "/c.net --out " + dir + "/x.net", log));
+    EXPECT_NE(file_text(log).find("activation is crelu"), std::string::npos) << file_text(log);
+    EXPECT_FALSE(run(train + " --init " + dir + "/s1.net --out " + dir + "/x.net", log));
+    EXPECT_NE(file_text(log).find("activation is screlu"), std::string::npos) << file_text(log);
+
+    expect_python_agrees(dir, {"s1.net"}, records_file, records);
     EXPECT_TRUE(testing::use_embedded_network());
     run("rm -rf " + dir, "/dev/null");
 }
@@ -169,7 +213,8 @@ TEST(NetworkTrainer, RefusesBadArgumentsAndData) {
     for (const std::string& arguments :
          {"--data" + out, "--data " + dir + "/none.bin" + out, "--data " + dir + "/odd.bin" + out,
           "--data " + dir + "/odd.bin --hidden 300" + out, "--data " + dir + "/odd.bin --king-buckets 0,2" + out,
-          "--data " + dir + "/odd.bin --output-buckets 17" + out, "--data " + dir + "/odd.bin --colour red" + out}) {
+          "--data " + dir + "/odd.bin --output-buckets 17" + out, "--data " + dir + "/odd.bin --colour red" + out,
+          "--data " + dir + "/odd.bin --activation relu" + out}) {
         EXPECT_FALSE(run(trainer + " " + arguments, dir + "/log")) << arguments;
         EXPECT_NE(file_text(dir + "/log").find("train: "), std::string::npos) << arguments;
     }

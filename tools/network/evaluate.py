@@ -18,7 +18,7 @@ except ImportError:  # Debian's package, installed on first use
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import data  # noqa: E402
-from netfile import QA, QB, Network, output_bucket  # noqa: E402
+from netfile import QA, QB, SQUARED, Network, output_bucket, square  # noqa: E402
 
 
 def wrap16(values):
@@ -38,13 +38,17 @@ def evaluate(network, records, chunk=2048):
     """Centipawns from the side to move's view, int64, exactly as the engine computes them."""
     weights = network.output_weights.astype(np.int64)
     hidden = network.hidden
+
+    def active(indices, offsets):
+        clipped = np.clip(accumulate(network, indices, offsets), 0, QA)
+        return square(clipped) if network.activation == SQUARED else clipped
+
     scores = []
     for start in range(0, len(records), chunk):
         us, them, offsets = data.features(records[start:start + chunk], network.king_bucket, network.mirror)
         bucket = output_bucket(np.diff(offsets), network.output_buckets)
-        output = (np.sum(np.clip(accumulate(network, us, offsets), 0, QA) * weights[bucket, :hidden], axis=1) +
-                  np.sum(np.clip(accumulate(network, them, offsets), 0, QA) * weights[bucket, hidden:], axis=1) +
-                  network.output_bias[bucket])
+        output = (np.sum(active(us, offsets) * weights[bucket, :hidden], axis=1) +
+                  np.sum(active(them, offsets) * weights[bucket, hidden:], axis=1) + network.output_bias[bucket])
         scaled = output * network.scale
         scores.append(np.sign(scaled) * (np.abs(scaled) // (QA * QB)))  # truncated toward zero, as C++ divides
     return np.concatenate(scores) if scores else np.zeros(0, dtype=np.int64)

@@ -1,5 +1,6 @@
 """The network file: header, architecture, parameters, checksum and bounds, shared by the trainer and the
-evaluator. Version 2 is written; version 1 (hidden size 256, no buckets) is read as well."""
+evaluator. Version 2 is written for the clipped activation, version 3 (version 2 and the activation) for the
+squared one; version 1 (hidden size 256, no buckets) is read as well."""
 
 import struct
 
@@ -12,6 +13,8 @@ HEADER_V1 = struct.Struct("<4sIIiQ")  # magic, version, hidden size, scale, FNV-
 # the king bucket of each own king square as the side sees it.
 HEADER = struct.Struct("<4sIQIiIII64s")
 assert HEADER.size == 100
+ACTIVATION = struct.Struct("<I")  # version 3, after the header of version 2: 0 clipped, 1 squared
+CLIPPED, SQUARED = 0, 1
 INPUTS = 768
 QA = 255  # a hidden activation of 1.0, and the clip of the hidden layer
 QB = 64   # an output weight of 1.0
@@ -37,8 +40,15 @@ def fnv1a(data: bytes) -> int:
     return h
 
 
-def file_size(hidden: int, king_buckets: int = 1, output_buckets: int = 1) -> int:
-    return HEADER.size + 2 * (king_buckets * INPUTS + 1) * hidden + output_buckets * (4 * hidden + 4)
+def file_size(hidden: int, king_buckets: int = 1, output_buckets: int = 1, version: int = VERSION) -> int:
+    header = HEADER.size + (ACTIVATION.size if version == 3 else 0)
+    return header + 2 * (king_buckets * INPUTS + 1) * hidden + output_buckets * (4 * hidden + 4)
+
+
+def square(clipped):
+    """The squared activation of a clipped value c in [0, QA]: round(c * c / 256), in the clipped one's units."""
+    c = np.asarray(clipped, dtype=np.int64)
+    return (c * c + 128) >> 8
 
 
 def king_layout(layout: str):
@@ -79,10 +89,11 @@ def output_bucket(pieces, buckets: int):
 class Network:
     """Quantized parameters: feature weights [king buckets][768][hidden] and bias int16, output weights
     [output buckets][2 * hidden] int16 (side to move's half first), output biases int32, the score scale in
-    centipawns, and the king bucket layout (bucket by own king square as the side sees it, and the mirror)."""
+    centipawns, the king bucket layout (bucket by own king square as the side sees it, and the mirror), and the
+    activation the output layer reads (CLIPPED or SQUARED)."""
 
     def __init__(self, feature_weights, feature_bias, output_weights, output_bias, scale, king_bucket=None,
-                 mirror=False):
+                 mirror=False, activation=CLIPPED):
         self.feature_bias = np.asarray(feature_bias, dtype=np.int16)
         self.hidden = self.feature_bias.shape[0]
         self.feature_weights = np.asarray(feature_weights, dtype=np.int16).reshape(-1, INPUTS, self.hidden)
@@ -93,16 +104,22 @@ class Network:
         self.output_buckets = self.output_weights.shape[0]
         self.king_bucket = np.zeros(64, dtype=np.uint8) if king_bucket is None else np.asarray(king_bucket, np.uint8)
         self.mirror = bool(mirror)
+        self.activation = int(activation)
+        if self.activation not in (CLIPPED, SQUARED):
+            raise ValueError(f"activation {self.activation}, expected 0 (clipped) or 1 (squared)")
         if self.output_bias.shape[0] != self.output_buckets:
             raise ValueError("one output bias for each output bucket")
 
     def to_bytes(self) -> bytes:
+        version = 3 if self.activation != CLIPPED else VERSION
         body = (self.feature_weights.astype("<i2").tobytes() + self.feature_bias.astype("<i2").tobytes() +
                 self.output_weights.astype("<i2").tobytes() + self.output_bias.astype("<i4").tobytes())
-        architecture = HEADER.pack(MAGIC, VERSION, 0, self.hidden, self.scale, self.king_buckets, int(self.mirror),
-                                   self.output_buckets, self.king_bucket.tobytes())[16:]
-        return HEADER.pack(MAGIC, VERSION, fnv1a(architecture + body), self.hidden, self.scale, self.king_buckets,
-                           int(self.mirror), self.output_buckets, self.king_bucket.tobytes()) + body
+        if version == 3:
+            body = ACTIVATION.pack(self.activation) + body
+        fields = (self.hidden, self.scale, self.king_buckets, int(self.mirror), self.output_buckets,
+                  self.king_bucket.tobytes())
+        architecture = HEADER.pack(MAGIC, version, 0, *fields)[16:]
+        return HEADER.pack(MAGIC, version, fnv1a(architecture + body), *fields) + body
 
     @staticmethod
     def from_bytes(data: bytes) -> "Network":
@@ -113,11 +130,15 @@ class Network:
             raise ValueError("not a network file (wrong magic)")
         if version == 1:
             return Network._from_v1(data)
-        if version != VERSION:
-            raise ValueError(f"version {version}, expected 1 or 2")
-        if len(data) < HEADER.size:
+        if version not in (2, 3):
+            raise ValueError(f"version {version}, expected 1, 2 or 3")
+        header = HEADER.size + (ACTIVATION.size if version == 3 else 0)
+        if len(data) < header:
             raise ValueError(f"{len(data)} bytes, shorter than the header")
         _, _, checksum, hidden, scale, king_buckets, mirror, output_buckets, table = HEADER.unpack_from(data)
+        activation = ACTIVATION.unpack_from(data, HEADER.size)[0] if version == 3 else CLIPPED
+        if activation not in (CLIPPED, SQUARED):
+            raise ValueError(f"activation {activation}, expected 0 (clipped) or 1 (squared)")
         if hidden not in HIDDEN_SIZES:
             raise ValueError(f"hidden size {hidden}, expected one of {HIDDEN_SIZES}")
         if not 1 <= king_buckets <= KING_BUCKETS_MAX or mirror > 1 or not 1 <= output_buckets <= OUTPUT_BUCKETS_MAX:
@@ -125,16 +146,17 @@ class Network:
         table = np.frombuffer(table, dtype=np.uint8)
         if table.max() >= king_buckets or (mirror and np.any(table != table[np.arange(64) ^ 7])):
             raise ValueError("the king bucket table does not fit the count or the mirror")
-        if len(data) != file_size(hidden, king_buckets, output_buckets):
-            raise ValueError(f"size {len(data)}, expected {file_size(hidden, king_buckets, output_buckets)}")
+        expected = file_size(hidden, king_buckets, output_buckets, version)
+        if len(data) != expected:
+            raise ValueError(f"size {len(data)}, expected {expected}")
         if fnv1a(data[16:]) != checksum:
             raise ValueError("checksum does not match")
         features = king_buckets * INPUTS * hidden
-        values = np.frombuffer(data, dtype="<i2", offset=HEADER.size,
+        values = np.frombuffer(data, dtype="<i2", offset=header,
                                count=features + hidden + output_buckets * 2 * hidden).astype(np.int16)
         biases = np.frombuffer(data, dtype="<i4", offset=len(data) - 4 * output_buckets).astype(np.int64)
         return Network._checked(values[:features], values[features:features + hidden],
-                                values[features + hidden:], biases, scale, table, mirror)
+                                values[features + hidden:], biases, scale, table, mirror, activation)
 
     @staticmethod
     def _from_v1(data: bytes) -> "Network":
@@ -153,10 +175,10 @@ class Network:
                                 values[INPUTS * hidden + hidden:], [output_bias], scale, None, False)
 
     @staticmethod
-    def _checked(weights, bias, output, output_bias, scale, table, mirror) -> "Network":
+    def _checked(weights, bias, output, output_bias, scale, table, mirror, activation=CLIPPED) -> "Network":
         if not 1 <= scale <= SCALE_LIMIT:
             raise ValueError(f"scale {scale} outside 1..{SCALE_LIMIT}")
-        network = Network(weights, bias, output, output_bias, scale, table, mirror)
+        network = Network(weights, bias, output, output_bias, scale, table, mirror, activation)
         if max(np.abs(weights.astype(np.int32)).max(), np.abs(bias.astype(np.int32)).max()) > FEATURE_LIMIT:
             raise ValueError(f"a feature weight or bias beyond +-{FEATURE_LIMIT}")
         if np.abs(output.astype(np.int32)).max() > output_limit(network.hidden):
