@@ -103,6 +103,33 @@ void network_inference(benchmark::State& state) {
 BENCHMARK(network_inference<false>)->Name("network_evaluate");
 BENCHMARK(network_inference<true>)->Name("network_evaluate_plain");
 
+// The output layer by activation (range 0: clipped, 1: squared) and hidden size, on random weights: the sums of
+// the positions above and the evaluation of each, as the search asks for them.
+template <bool Plain>
+void network_activation_cost(benchmark::State& state) {
+    const int hidden = static_cast<int>(state.range(1));
+    network_parameters p = network_parameters::zero(hidden);
+    p.activation = state.range(0) ? network_activation::squared : network_activation::clipped;
+    std::mt19937 rng(2);
+    for (int16_t& w : p.feature_weights) w = static_cast<int16_t>(rng() % 61) - 30;
+    for (int16_t& w : p.output_weights) w = static_cast<int16_t>(rng() % 401) - 200;
+    p.scale = 100;
+    std::string error;
+    const std::vector<uint8_t> image = network_image(p);
+    if (!network_load(image.data(), image.size(), error)) abort();
+    std::vector<network_accumulator> sums(boards().boards.size());
+    for (size_t b = 0; b < sums.size(); ++b) accumulator_refresh(sums[b], boards().boards[b].data());
+    size_t i = 0;
+    for (auto _ : state) {
+        const network_accumulator& a = sums[i];
+        benchmark::DoNotOptimize(Plain ? network_evaluate_plain(a, White, 32) : network_evaluate(a, White, 32));
+        i = (i + 1) % sums.size();
+    }
+    if (!network_load_embedded(error)) abort();
+}
+BENCHMARK(network_activation_cost<false>)->Name("network_evaluate_activation")->ArgsProduct({{0, 1}, {256, 1024}});
+BENCHMARK(network_activation_cost<true>)->Name("network_evaluate_activation_plain")->ArgsProduct({{0, 1}, {256, 1024}});
+
 // Ke1-d1 and back in the second position, with 32 mirrored king buckets (every square of files a-d its own)
 // and random weights: each move changes White's view, so White's sums are remade, by the difference from
 // the cache (range 1) or from scratch (range 0, a refresh of the whole board).
