@@ -50,8 +50,9 @@ struct network_parameters {
     int king_buckets = 1;    // input sets by the own king's square
     bool mirror = false;     // a side whose king is on files e-h sees the board with its files reversed
     int output_buckets = 1;  // output layers by the number of pieces
+    int32_t scale = 0;       // centipawns for an output of network_qa * network_qb
+    // What the output layer reads of a hidden unit: its clipped value or the square.
     network_activation activation = network_activation::clipped;
-    int32_t scale = 0;  // centipawns for an output of network_qa * network_qb
     // The king bucket of each own king square as the side sees it (ranks reversed for Black).
     uint8_t king_bucket[64]{};
     network_array<int16_t> feature_weights;  // [king_buckets][network_inputs][hidden]
