@@ -164,8 +164,8 @@ TEST(NetworkTrainer, TrainsReproduciblyResumesWidensAndExportsWhatTheEngineCompu
 }
 
 // The squared activation: one file for one command on any number of threads, a version-3 file whose integer
-// scores stay near the float network's, a checkpoint refused by a run of the other activation, and an --init
-// file of the other activation refused.
+// scores stay near the float network's, a checkpoint refused by a run of the other activation, a widened start
+// that scores as the narrow one, and an --init file of the other activation refused.
 TEST(NetworkTrainer, TrainsTheSquaredActivation) {
     const std::string dir = ::testing::TempDir() + "network_trainer_squared_" + std::to_string(getpid());
     ASSERT_TRUE(run("mkdir -p " + dir, "/dev/null"));
@@ -191,6 +191,14 @@ TEST(NetworkTrainer, TrainsTheSquaredActivation) {
     EXPECT_NE(file_text(log).find("another run"), std::string::npos) << file_text(log);
     ASSERT_TRUE(run(squared + " --threads 2 --out " + dir + "/r.net", log)) << file_text(log);
     EXPECT_EQ(file_bytes(dir + "/r.net"), file_bytes(dir + "/s1.net")) << "the resumed run wrote another file";
+
+    // Widened, the squared network scores as before: its output weights are read back in their own unit.
+    ASSERT_TRUE(run(
+        squared + " --init " + dir + "/s1.net --hidden 512 --output-buckets 4 --epochs 0 --out " + dir + "/wide.net",
+        log))
+        << file_text(log);
+    EXPECT_EQ(engine_scores(dir + "/wide.net", records), squared_scores);
+    EXPECT_EQ(NETWORK.hidden, 512);
 
     EXPECT_FALSE(run(squared + " --init " + dir + "/c.net --out " + dir + "/x.net", log));
     EXPECT_NE(file_text(log).find("activation is crelu"), std::string::npos) << file_text(log);
