@@ -392,8 +392,12 @@ int selective_depth(const search_worker& w) {
 }
 
 void unwind_to_root(search_worker& w) {
-    board_state& b = w.board;
     w.search.stack_clear();
+    moves_taken_back(w);
+}
+
+void moves_taken_back(search_worker& w) {
+    board_state& b = w.board;
     while (b.current > root_record(b)) {
         const uint16_t move = b.current->move;
         if (move) {

@@ -96,7 +96,11 @@ inline int32_t node_top_black(search_worker& w, int32_t alpha, int32_t beta, int
 // the current record copied into record 1 with the records next to it cleared, the current record on record 1.
 void root_records_set(search_worker& w, bool analysis);
 
-// Takes back every move and null move made since the root record, entry 1 of the per-ply records.
+// Takes back every move and null move made since the root record, entry 1 of the per-ply records, and empties
+// the search's stack (a search left by a stop).
 void unwind_to_root(search_worker& w);
+// The moves made since the root taken back, the search's stack kept as it is (a report's walk of the line
+// leaves the killers and the rest of the search it interrupts untouched).
+void moves_taken_back(search_worker& w);
 
 }  // namespace velkoro

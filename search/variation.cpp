@@ -1,6 +1,8 @@
 // The walk of a principal variation through the PV table.
 #include "search/variation.h"
 
+#include <algorithm>
+
 #include "board/make.h"
 #include "movegen/generators.h"
 #include "movegen/legal.h"
@@ -39,6 +41,15 @@ bool valid_here(const board_state& b, uint32_t move) {
 
 int principal_variation(search_worker& w, uint32_t first, uint16_t* moves) {
     board_state& b = w.board;
+    // The walk writes the records after the root, which the search it interrupts reads as its own (a child's best
+    // move after an iterative deepening, say): they go back as they were, so that a printed line changes nothing.
+    static_assert(pv_length_maximum + 2 <= dynamic_capacity);
+    dynamic_record* const after_root = b.current + 1;
+    const int kept =
+        std::min<int>(pv_length_maximum + 1, static_cast<int>(b.dynamic_initial + dynamic_capacity - after_root));
+    dynamic_record records[pv_length_maximum + 1];
+    std::copy_n(after_root, kept, records);
+    const uint64_t made_white = b.move_white_number, made_black = b.move_black_number;
     int count = 0;
     moves[count++] = static_cast<uint16_t>(first & move_code_mask);
     make_checked(b, first);
@@ -50,7 +61,9 @@ int principal_variation(search_worker& w, uint32_t first, uint16_t* moves) {
         if (i == 1 && first == static_cast<uint32_t>(w.root.root_move))
             w.root.ponder_move = static_cast<int32_t>(next & move_code_mask);
     }
-    unwind_to_root(w);
+    moves_taken_back(w);
+    std::copy_n(records, kept, after_root);
+    b.move_white_number = made_white, b.move_black_number = made_black;
     return count;
 }
 

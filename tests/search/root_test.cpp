@@ -16,6 +16,7 @@
 #include "protocol/position_command.h"
 #include "protocol/report.h"
 #include "protocol/uci.h"
+#include "search/parameters.h"
 #include "search/search_support.h"
 #include "search/state.h"
 #include "search/variation.h"
@@ -229,6 +230,37 @@ TEST(RootReport, TheLastLineMarksAScoreKnownOnlyAsABound) {
         EXPECT_NE(out.find(c.shown), std::string::npos) << int{c.bound} << ": " << out;
     }
     engine_worker().root.root_bound = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Nodes of one search of `go_line` from a new game's tables, its lines printed or not.
+uint64_t nodes_of(const std::string& fen, const char* go_line, bool printed) {
+    new_game_reset();
+    search_new_game(engine_worker());
+    set_up("fen " + fen);
+    search_initialization(go_line);
+    report_silent = !printed;
+    ::testing::internal::CaptureStdout();
+    search_run(engine_worker());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    report_silent = false;
+    if (printed) EXPECT_NE(out.find(" pv "), std::string::npos) << "no line walked: " << out;
+    return nodes_searched(engine_worker());
+}
+
+// A line shown between two root moves walks its variation on the search's own board, through the records the
+// search reads as its own: the search goes on exactly as if nothing had been printed, in every search.
+TEST(RootReport, PrintingALineLeavesTheSearchAsItWas) {
+    const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    for (const parameter_set set : {parameter_set::tuned, parameter_set::design, parameter_set::modern}) {
+        parameters_select(set);
+        EXPECT_EQ(nodes_of(kiwipete, "go depth 9", true), nodes_of(kiwipete, "go depth 9", false))
+            << "set " << static_cast<int>(set);
+    }
+    parameters_select(parameter_set::tuned);
 }
 
 }  // namespace
