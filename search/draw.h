@@ -7,9 +7,10 @@ namespace velkoro {
 
 inline bool fifty_move_draw(const board_state& b) { return b.current->reversible >= 100; }
 
-// An earlier position with the same side to move inside the reversible stretch has the current key.
-inline bool repetition_draw(const board_state& b) {
-    const int reversible = b.current->reversible;
+// An earlier position with the same side to move inside the reversible stretch, and no more than `reach` plies
+// back, has the current key.
+inline bool repetition_draw(const board_state& b, int reach) {
+    const int reversible = reach < b.current->reversible ? reach : b.current->reversible;
     if (reversible < 4) return false;
     const uint64_t key = b.current->key;
     const int n = (reversible - 2) / 2;
@@ -17,6 +18,7 @@ inline bool repetition_draw(const board_state& b) {
         if (b.stack[i] == key) return true;
     return false;
 }
+inline bool repetition_draw(const board_state& b) { return repetition_draw(b, b.current->reversible); }
 
 // Both tests: a node that meets either scores the draw, 0.
 inline bool draw_tests(const board_state& b) { return fifty_move_draw(b) || repetition_draw(b); }

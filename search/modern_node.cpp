@@ -136,8 +136,9 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
     frame* const f = t.at(ply);
     const bool in_check = f->in_check = in_check_now<Us>(w);
     if constexpr (pv) t.pv_length[ply] = 0;
+    null_distance_set(f, ply);
     if constexpr (!root) {
-        if (draw_tests(w.board)) return score_draw;
+        if (line_draw(w.board, f)) return score_draw;
         if (ply >= ply_maximum) return in_check ? score_draw : w.board.current->valuation_score;
         // Mate-distance pruning: no line from here can beat a mate already found nearer the root.
         alpha = std::max(alpha, ply - score_mate);
@@ -367,9 +368,10 @@ int quiescence(search_worker& w, int alpha, int beta) {
     using S = side<Us>;
     constexpr Color Them = S::them;
     const modern_parameters& p = MODERN;
-    if (draw_tests(w.board)) return score_draw;
     const int ply = velkoro::ply(w);
     frame* const f = t.at(ply);
+    null_distance_set(f, ply);
+    if (line_draw(w.board, f)) return score_draw;
     const bool in_check = in_check_now<Us>(w);
     if (ply >= ply_maximum) return in_check ? score_draw : w.board.current->valuation_score;
     const int alpha_start = alpha;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "board/position.h"
+#include "search/draw.h"
 #include "search/root.h"
 #include "search/units.h"
 
@@ -20,6 +22,7 @@ struct frame {
     uint16_t excluded;          // the move a singular test leaves out here; 0 for none
     uint16_t killer[2];
     int32_t double_extensions;  // double extensions on the line to here
+    int32_t since_null;         // plies from the position the line's last null move left; many without one
     bool in_check;
 };
 
@@ -63,6 +66,16 @@ struct thread_state {
     // Everything learnt forgotten.
     void clear();
 };
+
+// On entering the node of frame f at `ply`: how far back its line has no null move.
+inline void null_distance_set(frame* f, int ply) {
+    f->since_null = ply == 0 ? ply_maximum : f[-1].move ? f[-1].since_null + 1 : 0;
+}
+// Fifty moves, or a repetition of a position the line's real moves lead back to: a cycle through a null move
+// repeats nothing a game can reach (each side may pass once and shuffle a man out and back).
+inline bool line_draw(const board_state& b, const frame* f) {
+    return fifty_move_draw(b) || repetition_draw(b, f->since_null);
+}
 
 // A history entry moved toward +-16384 by `bonus`; the nearer the end, the smaller the step.
 inline void gravity(int16_t& entry, int bonus) {

@@ -1,4 +1,5 @@
-// Draw detection: which earlier keys the repetition test compares, the fifty-move rule, and the analysis stack.
+// Draw detection: which earlier keys the repetition test compares, the fifty-move rule, the analysis stack, and
+// the modern search's line, where a cycle through a null move is no repetition.
 #include "search/draw.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include "board/make.h"
 #include "movegen/movegen_support.h"
 #include "protocol/engine.h"
+#include "search/conventions.h"
+#include "search/modern_state.h"
 #include "search_support.h"
 
 namespace velkoro {
@@ -64,6 +67,42 @@ TEST(repetition, knights_out_and_back_repeat_at_the_fourth_ply_of_the_search) {
     for (int i = 3; i >= 0; --i)
         (i % 2 ? cancel_black : cancel_white)(game_board(), static_cast<uint16_t>(code(line[i])));
     EXPECT_EQ(game_board().current, game_board().dynamic_initial + 1);
+}
+
+// Four plies of the modern search from the same root, a null move where the line has none: is the position
+// they reach a draw of the line? Every record is taken back afterwards.
+bool modern_line_repeats(const char* const (&line)[4]) {
+    search_root("startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5");
+    search_worker& w = engine_worker();
+    w.modern.stack_clear();
+    for (int i = 0; i < 4; ++i) {
+        modern::frame* const f = w.modern.at(i);
+        modern::null_distance_set(f, i);
+        EXPECT_FALSE(modern::line_draw(game_board(), f)) << i;
+        f->move = line[i] ? static_cast<uint16_t>(code(line[i])) : 0;
+        if (!line[i])
+            make_null(w);
+        else
+            (i % 2 ? do_black : do_white)(game_board(), f->move);
+    }
+    modern::frame* const f = w.modern.at(4);
+    modern::null_distance_set(f, 4);
+    const bool draw = modern::line_draw(game_board(), f);
+    EXPECT_TRUE(draw_tests(game_board()));  // the board and the side to move are the root's
+    for (int i = 3; i >= 0; --i) {
+        if (!line[i])
+            cancel_null(w);
+        else
+            (i % 2 ? cancel_black : cancel_white)(game_board(), w.modern.at(i)->move);
+    }
+    EXPECT_EQ(game_board().current, game_board().dynamic_initial + 1);
+    return draw;
+}
+
+TEST(repetition, a_cycle_through_null_moves_repeats_nothing_in_the_modern_line) {
+    EXPECT_TRUE(modern_line_repeats({"f3g1", "c6b8", "g1f3", "b8c6"}));
+    EXPECT_FALSE(modern_line_repeats({"f3g1", nullptr, "g1f3", nullptr}));  // Black passes twice
+    EXPECT_FALSE(modern_line_repeats({nullptr, "c6b8", nullptr, "b8c6"}));  // White passes twice
 }
 
 TEST(repetition, analysis_counts_a_game_position_only_once_it_occurred_twice) {
