@@ -18,9 +18,11 @@ namespace velkoro::modern {
 constexpr int worth[16] = {0, 100, 325, 0, 325, 325, 500, 975, 0, 100, 325, 0, 325, 325, 500, 975};
 
 // A move that takes nothing and promotes nothing: the kind the quiet histories, killers and counter moves keep.
+// A castling is one whatever stands on the king's target (in Chess960 its own rook, or the king itself).
 inline bool quiet(const position_record& p, uint32_t move) {
-    return p.board[move_to(move)] == empty_square && move_special_of(move) != special_en_passant &&
-           !move_is_promotion(move);
+    const int special = move_special_of(move);
+    return special == special_castling ||
+           (p.board[move_to(move)] == empty_square && special != special_en_passant && !move_is_promotion(move));
 }
 inline int victim_of(const position_record& p, uint32_t move) {
     return move_special_of(move) == special_en_passant ? int{white_pawn} : int{p.board[move_to(move)]};

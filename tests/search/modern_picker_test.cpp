@@ -116,4 +116,27 @@ TEST(ModernPicker, EveryMoveComesOnceInEachProgramForBothColours) {
     MODERN = saved;
 }
 
+// A Chess960 castling onto its own rook or onto the king's own square is a quiet move: a killer of it is handed
+// out once, in its killer stage, and neither dropped with the quiet list's copy nor kept as a capture.
+TEST(ModernPicker, ChessNineSixtyCastlingOntoAnOccupiedTargetIsAQuietKiller) {
+    const velkoro::testing::chess960_mode mode;
+    for (const char* fen : {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "4k3/8/8/8/8/8/8/6KR w H - 0 1"}) {
+        for (const bool mirrored : {false, true}) {
+            testing_support::search_fen(mirrored ? velkoro::testing::mirror_fen(fen) : fen);
+            search_worker& w = engine_worker();
+            const bool white = w.board.position.white_to_move;
+            const std::vector<uint32_t> all = white ? generated<White>(w, pick::main) : generated<Black>(w, pick::main);
+            const auto castling =
+                std::find_if(all.begin(), all.end(), [](uint32_t m) { return move_special_of(m) == special_castling; });
+            ASSERT_NE(castling, all.end()) << fen;
+            EXPECT_TRUE(modern::quiet(w.board.position, *castling)) << fen;
+            modern::frame* f = w.modern.at(1);
+            f->killer[0] = static_cast<uint16_t>(*castling);
+            f->killer[1] = 0;
+            EXPECT_EQ(white ? picked<White>(w, pick::main, 0) : picked<Black>(w, pick::main, 0), all) << fen;
+            f->killer[0] = 0;
+        }
+    }
+}
+
 }  // namespace
