@@ -1,4 +1,4 @@
-// The exchange balance by the swap list, with slider attacks walked along the rays of the shrinking occupancy.
+// The exchange balance by the swap list, with slider attacks read from ray tables over the shrinking occupancy.
 #include "movegen/exchange.h"
 
 #include <algorithm>
@@ -14,53 +14,64 @@ namespace {
 constexpr int king_worth = 20000;
 constexpr int worth_of_code[8] = {0, 100, 325, king_worth, 325, 325, 500, 975};
 
-// Squares a slider on `s` reaches along the given steps (file, rank) over `occupied`, the first man on each ray
-// included.
-template <int N>
-bitboard slide(int s, bitboard occupied, const int (&steps)[N][2]) {
-    bitboard reached = 0;
-    for (const auto& step : steps) {
-        int file = s & 7, rank = s >> 3;
-        for (;;) {
-            file += step[0];
-            rank += step[1];
-            if (file < 0 || file > 7 || rank < 0 || rank > 7) break;
-            const bitboard b = bitboard{1} << (rank * 8 + file);
-            reached |= b;
-            if (occupied & b) break;
-        }
+// The squares from each square to the board's edge in each direction: the first four directions run to higher
+// squares (north, north-east, north-west, east), the last four to lower ones.
+struct ray_table {
+    bitboard ray[8][64];
+};
+constexpr int ray_steps[8][2] = {{0, 1}, {1, 1}, {-1, 1}, {1, 0}, {0, -1}, {-1, -1}, {1, -1}, {-1, 0}};
+constexpr ray_table make_rays() {
+    ray_table t{};
+    for (int d = 0; d < 8; ++d)
+        for (int s = 0; s < 64; ++s)
+            for (int file = (s & 7) + ray_steps[d][0], rank = (s >> 3) + ray_steps[d][1];
+                 file >= 0 && file <= 7 && rank >= 0 && rank <= 7; file += ray_steps[d][0], rank += ray_steps[d][1])
+                t.ray[d][s] |= bitboard{1} << (rank * 8 + file);
+    return t;
+}
+constexpr ray_table rays = make_rays();
+
+// The squares a slider on `s` reaches in direction D over `occupied`, the first man in the way included.
+template <int D>
+bitboard ray_reach(int s, bitboard occupied) {
+    const bitboard ray = rays.ray[D][s], blockers = ray & occupied;
+    if (!blockers) return ray;
+    const int first = D < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+    return ray ^ rays.ray[D][first];
+}
+bitboard diagonal_reach(int s, bitboard occupied) {
+    return ray_reach<1>(s, occupied) | ray_reach<2>(s, occupied) | ray_reach<5>(s, occupied) |
+           ray_reach<6>(s, occupied);
+}
+bitboard straight_reach(int s, bitboard occupied) {
+    return ray_reach<0>(s, occupied) | ray_reach<3>(s, occupied) | ray_reach<4>(s, occupied) |
+           ray_reach<7>(s, occupied);
+}
+
+// The men of either colour that attack `to`: the leapers and pawns once, the sliders over each new occupancy
+// (a man taken away can uncover one behind it).
+struct attacker_set {
+    bitboard diagonal, straight, leapers;
+    attacker_set(const bitboard* b, int to)
+        : diagonal(b[white_bishop_light] | b[white_bishop_dark] | b[white_queen] | b[8 + white_bishop_light] |
+                   b[8 + white_bishop_dark] | b[8 + white_queen]),
+          straight(b[white_rook] | b[white_queen] | b[8 + white_rook] | b[8 + white_queen]),
+          leapers((attack_pawn_white[to] & b[white_pawn]) | (attack_pawn_black[to] & b[8 + white_pawn]) |
+                  (attack_knight[to] & (b[white_knight] | b[8 + white_knight])) |
+                  (attack_king[to] & (b[white_king] | b[8 + white_king]))) {}
+    bitboard over(int to, bitboard occupied) const {
+        return (leapers | (diagonal_reach(to, occupied) & diagonal) | (straight_reach(to, occupied) & straight)) &
+               occupied;
     }
-    return reached;
-}
-constexpr int diagonal_steps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-constexpr int straight_steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+};
 
-// Every man of either colour on `occupied` that attacks `to`.
-bitboard attackers_of(const bitboard* b, int to, bitboard occupied) {
-    const bitboard diagonal = b[white_bishop_light] | b[white_bishop_dark] | b[white_queen] |
-                              b[8 + white_bishop_light] | b[8 + white_bishop_dark] | b[8 + white_queen];
-    const bitboard straight = b[white_rook] | b[white_queen] | b[8 + white_rook] | b[8 + white_queen];
-    const bitboard found = (attack_pawn_white[to] & b[white_pawn]) | (attack_pawn_black[to] & b[8 + white_pawn]) |
-                           (attack_knight[to] & (b[white_knight] | b[8 + white_knight])) |
-                           (attack_king[to] & (b[white_king] | b[8 + white_king])) |
-                           (slide(to, occupied, diagonal_steps) & diagonal) |
-                           (slide(to, occupied, straight_steps) & straight);
-    return found & occupied;
-}
-
-// The cheapest of one side's attackers: its square, or -1.
+// The cheapest of one side's attackers: its square, or -1 (the order is by worth, the king last).
 int cheapest(const bitboard* b, bitboard attackers, int own) {
-    constexpr int order[6] = {white_pawn, white_knight, white_bishop_light, white_bishop_dark, white_rook, white_queen};
-    int best = -1, best_worth = king_worth + 1;
-    for (const int code : order) {
-        const bitboard found = attackers & b[own + code];
-        if (found && worth_of_code[code] < best_worth) {
-            best = std::countr_zero(found);
-            best_worth = worth_of_code[code];
-        }
-    }
-    if (best < 0 && (attackers & b[own + white_king])) best = std::countr_zero(attackers & b[own + white_king]);
-    return best;
+    constexpr int order[7] = {white_pawn, white_knight, white_bishop_light, white_bishop_dark,
+                              white_rook, white_queen,  white_king};
+    for (const int code : order)
+        if (const bitboard found = attackers & b[own + code]) return std::countr_zero(found);
+    return -1;
 }
 
 }  // namespace
@@ -79,7 +90,8 @@ int exchange_value(const position_record& p, uint32_t move) {
         occupied &= ~(bitboard{1} << (Us == White ? to - 8 : to + 8));
     }
     int on_square = worth_of_code[p.board[from] & 7];
-    bitboard attackers = attackers_of(b, to, occupied);
+    const attacker_set attacking(b, to);
+    bitboard attackers = attacking.over(to, occupied);
     int taker = colour_traits<Us>::enemy;  // the colour index of the side to take next
     int d = 0;
     while (d < 32) {
@@ -91,7 +103,7 @@ int exchange_value(const position_record& p, uint32_t move) {
         gain[d] = on_square - gain[d - 1];
         on_square = worth_of_code[p.board[q] & 7];
         occupied &= ~(bitboard{1} << q);
-        attackers = attackers_of(b, to, occupied);
+        attackers = attacking.over(to, occupied);
         taker ^= 8;
     }
     while (d > 0) {
