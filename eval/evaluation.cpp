@@ -186,9 +186,13 @@ void trick(const board_state& b, positional_gain_table& gains, uint32_t move) {
 template void trick<White>(const board_state&, positional_gain_table&, uint32_t);
 template void trick<Black>(const board_state&, positional_gain_table&, uint32_t);
 
-void valuation(board_state& b, eval_state& ev, int32_t lower, int32_t upper, int32_t move) {
-    // Every exit leaves the attack maps of the position; the full evaluation scores from them.
-    mobility(b);
+namespace {
+
+// Both entry points' one body, kept out of line so that its own helpers, called once, stay inlined in it.
+// make_maps: the attack maps are made first (every exit leaves them; the full evaluation scores from them).
+[[gnu::noinline]] void evaluate(board_state& b, eval_state& ev, int32_t lower, int32_t upper, int32_t move,
+                                bool make_maps) {
+    if (make_maps) mobility(b);
     const position_record& p = b.position;
     dynamic_record* d = b.current;
     const dynamic_record* previous = previous_of(b, d);
@@ -246,6 +250,16 @@ void valuation(board_state& b, eval_state& ev, int32_t lower, int32_t upper, int
     mobility_check_lines(b);
     const packed_score total = e->score + d->static_score + piece_terms(b, e);
     settle(b, ev, d, final_value(b, total, material, e), material, move);
+}
+
+}  // namespace
+
+void valuation(board_state& b, eval_state& ev, int32_t lower, int32_t upper, int32_t move) {
+    evaluate(b, ev, lower, upper, move, true);
+}
+
+void valuation_mapped(board_state& b, eval_state& ev, int32_t lower, int32_t upper, int32_t move) {
+    evaluate(b, ev, lower, upper, move, false);
 }
 
 void eval_state::value_cache_clear() { std::fill(std::begin(value_zobrist), std::end(value_zobrist), 0); }

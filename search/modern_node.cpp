@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "board/attacks.h"
 #include "board/make.h"
 #include "eval/evaluation.h"
 #include "movegen/exchange.h"
@@ -30,8 +31,9 @@ bool in_check_now(const search_worker& w) {
     return (side<colour_traits<Us>::them>::attack(w.board.current) >> side<Us>::king_square(w.board.position)) & 1;
 }
 
-// Makes a move with its evaluation, recorded at frame f for the plies below. The poll comes first, so that a
-// stop from there finds the position consistent.
+// Makes a move, recorded at frame f for the plies below. The attack maps come at once (the legality and check
+// tests read them), the evaluation when the node below first reads it: many answer from the table or a draw
+// test before. The poll comes first, so that a stop from there finds the position consistent.
 template <Color Us>
 void make(search_worker& w, frame* f, uint32_t move) {
     thread_state& t = w.modern;
@@ -40,7 +42,18 @@ void make(search_worker& w, frame* f, uint32_t move) {
     f->continuation = &t.continuation[w.board.position.board[move_from(move)]][move_to(move)];
     do_move<Us>(w.board, static_cast<uint16_t>(move));
     __builtin_prefetch(zobrist_bucket_of(w.table, w.board.current->key));
-    valuation(w.board, w.eval, valuation_lowest, valuation_highest, static_cast<int32_t>(move));
+    mobility(w.board);
+    (f + 1)->evaluation_due = true;
+}
+
+// The static evaluation of the position of frame f, made on first use. It learns no positional gains (the move
+// 0): this search reads none, and the record before may never have been evaluated.
+int static_value(search_worker& w, frame* f) {
+    if (f->evaluation_due) {
+        f->evaluation_due = false;
+        valuation_mapped(w.board, w.eval, valuation_lowest, valuation_highest, 0);
+    }
+    return w.board.current->valuation_score;
 }
 
 // What the table knows of the position: its move and its deepest bounds, depths in plies (-1: none; 0: from
@@ -139,7 +152,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
     null_distance_set(f, ply);
     if constexpr (!root) {
         if (line_draw(w.board, f)) return score_draw;
-        if (ply >= ply_maximum) return in_check ? score_draw : w.board.current->valuation_score;
+        if (ply >= ply_maximum) return in_check ? score_draw : static_value(w, f);
         // Mate-distance pruning: no line from here can beat a mate already found nearer the root.
         alpha = std::max(alpha, ply - score_mate);
         beta = std::min(beta, score_mate - ply - 1);
@@ -165,7 +178,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
     if (in_check) {
         f->static_eval = no_score;
     } else {
-        if (!excluded) f->static_eval = w.board.current->valuation_score;
+        if (!excluded) f->static_eval = static_value(w, f);
         eval = f->static_eval;
         if (tt.lower_depth >= 0 && tt.lower > eval && !mate_score(tt.lower)) eval = tt.lower;
         if (tt.upper_depth >= 0 && tt.upper < eval && !mate_score(tt.upper)) eval = tt.upper;
@@ -190,6 +203,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
             f->move = 0;
             f->continuation = &t.continuation[0][0];
             make_null(w);
+            (f + 1)->evaluation_due = false;  // the pass scores the position as it stood, less a tempo
             const int v = -search<Them, node_type::non_pv>(w, -beta, -beta + 1, depth - r, !cut_node);
             cancel_null(w);
             if (v >= beta) {
@@ -373,7 +387,7 @@ int quiescence(search_worker& w, int alpha, int beta) {
     null_distance_set(f, ply);
     if (line_draw(w.board, f)) return score_draw;
     const bool in_check = in_check_now<Us>(w);
-    if (ply >= ply_maximum) return in_check ? score_draw : w.board.current->valuation_score;
+    if (ply >= ply_maximum) return in_check ? score_draw : static_value(w, f);
     const int alpha_start = alpha;
 
     const table_word tt = probe(w);
@@ -385,7 +399,7 @@ int quiescence(search_worker& w, int alpha, int beta) {
     if (in_check) {
         f->static_eval = no_score;
     } else {
-        stand = best = f->static_eval = w.board.current->valuation_score;
+        stand = best = f->static_eval = static_value(w, f);
         if (stand >= beta) return stand;
         alpha = std::max(alpha, stand);
     }

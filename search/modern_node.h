@@ -12,8 +12,8 @@ namespace velkoro::modern {
 // The root (its moves come from the thread's root list), principal-variation nodes and null-window nodes.
 enum class node_type { root, pv, non_pv };
 
-// Depth in plies; the caller has made the move leading here and evaluated the position. Fail-soft. A non-PV
-// node searches (beta - 1, beta); `cut_node` says a fail-high is expected.
+// Depth in plies; the caller has made the move leading here (the position is evaluated on first use). Fail-soft. A
+// non-PV node searches (beta - 1, beta); `cut_node` says a fail-high is expected.
 template <Color Us, node_type Type>
 int search(search_worker& w, int alpha, int beta, int depth, bool cut_node);
 

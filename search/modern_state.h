@@ -24,6 +24,7 @@ struct frame {
     int32_t double_extensions;  // double extensions on the line to here
     int32_t since_null;         // plies from the position the line's last null move left; many without one
     bool in_check;
+    bool evaluation_due;  // the position here was made without its evaluation
 };
 
 struct root_entry {
