@@ -117,21 +117,24 @@ class move_picker {
                     end_ = ordinary_moves<Us>(w_.board, w_.moves, begin) - list_;
                     for (int i = quiet_begin_; i < end_; ++i) {
                         list_[i] = (list_[i] & move_code_mask) | (list_[i] & move_flag);
-                        score_[i] =
+                        const int score =
                             quiet_score(t_, p_, f_, list_[i] & move_code_mask) + (list_[i] & move_flag ? 4000 : 0);
+                        score_[i] = score * quiet_places + (quiet_places - 1 - (i - quiet_begin_));
                     }
-                    sort(quiet_begin_, end_);
                 }
             }
                 [[fallthrough]];
             case stage_quiets:
+                // Picked one at a time, as most nodes take only the first few: by score, and in the generator's
+                // order among equal scores, as a stable sort would hand them out.
                 while (!skip_quiets_ && current_ < end_) {
-                    const move_entry w = list_[current_++];
-                    const uint32_t m = w & move_code_mask;
+                    const int i = best_from(current_);
+                    known_check = (list_[i] & move_flag) != 0;
+                    const uint32_t m = take(i);
                     if (m == tt_ || m == f_->killer[0] || m == f_->killer[1] || m == counter_) continue;
-                    known_check = (w & move_flag) != 0;
                     return m;
                 }
+                known_check = false;
                 stage_ = stage_bad;
                 current_ = 0;
                 [[fallthrough]];
@@ -159,6 +162,11 @@ class move_picker {
     }
 
   private:
+    // A quiet move's sort key: its score, then its place in the list, so that no two keys are equal. The
+    // histories are 16-bit: four of them and the check bonus stay far inside the key's range.
+    static constexpr int quiet_places = move_list_any_size * 2;
+    static_assert((4 * 32768 + 4000) * int64_t{quiet_places} < (int64_t{1} << 31));
+
     enum : int {
         stage_tt,
         stage_captures_make,
@@ -208,18 +216,6 @@ class move_picker {
         ++current_;
         return w & move_code_mask;
     }
-    // Descending by score, stable.
-    void sort(int begin, int end) {
-        for (int i = begin + 1; i < end; ++i) {
-            const move_entry w = list_[i];
-            const int s = score_[i];
-            int j = i;
-            for (; j > begin && score_[j - 1] < s; --j) list_[j] = list_[j - 1], score_[j] = score_[j - 1];
-            list_[j] = w;
-            score_[j] = s;
-        }
-    }
-
     search_worker& w_;
     thread_state& t_;
     const position_record& p_;

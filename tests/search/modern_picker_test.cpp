@@ -139,4 +139,50 @@ TEST(ModernPicker, ChessNineSixtyCastlingOntoAnOccupiedTargetIsAQuietKiller) {
     }
 }
 
+// The quiet moves come by their histories, the generator's order kept among equal scores, with the largest and
+// smallest history values among them; a direct check comes flagged.
+TEST(ModernPicker, QuietMovesComeByScoreStableAmongEqualsForBothColours) {
+    const modern_parameters saved = MODERN;
+    MODERN.continuation_order = 1;
+    for (const bool mirrored : {false, true}) {
+        const std::string fen = "4k3/8/8/8/8/8/1P4P1/R3K1NR w KQ - 0 1";
+        testing_support::search_fen(mirrored ? velkoro::testing::mirror_fen(fen) : fen);
+        search_worker& w = engine_worker();
+        modern::thread_state& t = w.modern;
+        t.clear();
+        const board_state& b = w.board;
+        const bool white = b.position.white_to_move;
+        move_entry list[2 * move_list_any_size];
+        const move_entry* end =
+            white ? ordinary_moves<White>(b, w.moves, list) : ordinary_moves<Black>(b, w.moves, list);
+        const modern::frame* f = t.at(1);
+        // Few values, so that most scores tie; the extremes of the 16-bit tables among them.
+        constexpr int16_t values[] = {32767, -32768, 0, 0, 250, 250, -1};
+        struct quiet {
+            int score;
+            uint32_t move;
+            bool check;
+            bool operator==(const quiet& o) const { return move == o.move && check == o.check; }
+        };
+        std::vector<quiet> expected, got;
+        for (const move_entry* e = list; e != end; ++e) {
+            const uint32_t m = *e & move_code_mask;
+            const bool check = (*e & move_flag) != 0;
+            t.butterfly[white ? 0 : 1][move_from(m)][move_to(m)] = values[(e - list) % 7];
+            expected.push_back({modern::quiet_score(t, b.position, f, m) + (check ? 4000 : 0), m, check});
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const quiet& x, const quiet& y) { return x.score > y.score; });
+        ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](const quiet& q) { return q.check; }));
+        const auto pick_all = [&]<Color Us>() {
+            move_picker<Us> picker(w, f, pick::main, 0);
+            bool known_check;
+            while (const uint32_t m = picker.next(known_check)) got.push_back({0, m, known_check});
+        };
+        white ? pick_all.template operator()<White>() : pick_all.template operator()<Black>();
+        EXPECT_EQ(got, expected) << (mirrored ? "mirrored" : "");
+    }
+    MODERN = saved;
+}
+
 }  // namespace
