@@ -1,4 +1,4 @@
-// The exchange balance by the swap list, with slider attacks read from ray tables over the shrinking occupancy.
+// The exchange balance by the swap list; a man leaving the square's lines uncovers the slider behind it.
 #include "movegen/exchange.h"
 
 #include <algorithm>
@@ -31,37 +31,50 @@ constexpr ray_table make_rays() {
 }
 constexpr ray_table rays = make_rays();
 
-// The squares a slider on `s` reaches in direction D over `occupied`, the first man in the way included.
-template <int D>
-bitboard ray_reach(int s, bitboard occupied) {
-    const bitboard ray = rays.ray[D][s], blockers = ray & occupied;
+// The direction of each line from a square to another, -1 where they share none.
+struct direction_table {
+    int8_t of[64][64];
+};
+constexpr direction_table make_directions() {
+    direction_table t{};
+    for (auto& row : t.of)
+        for (int8_t& d : row) d = -1;
+    for (int d = 0; d < 8; ++d)
+        for (int s = 0; s < 64; ++s)
+            for (int to = 0; to < 64; ++to)
+                if ((rays.ray[d][s] >> to) & 1) t.of[s][to] = static_cast<int8_t>(d);
+    return t;
+}
+constexpr direction_table directions = make_directions();
+constexpr bool diagonal_direction[8] = {false, true, true, false, false, true, true, false};
+
+// The squares a slider on `s` reaches in direction d over `occupied`, the first man in the way included.
+bitboard ray_reach(int d, int s, bitboard occupied) {
+    const bitboard ray = rays.ray[d][s], blockers = ray & occupied;
     if (!blockers) return ray;
-    const int first = D < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
-    return ray ^ rays.ray[D][first];
-}
-bitboard diagonal_reach(int s, bitboard occupied) {
-    return ray_reach<1>(s, occupied) | ray_reach<2>(s, occupied) | ray_reach<5>(s, occupied) |
-           ray_reach<6>(s, occupied);
-}
-bitboard straight_reach(int s, bitboard occupied) {
-    return ray_reach<0>(s, occupied) | ray_reach<3>(s, occupied) | ray_reach<4>(s, occupied) |
-           ray_reach<7>(s, occupied);
+    const int first = d < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+    return ray ^ rays.ray[d][first];
 }
 
-// The men of either colour that attack `to`: the leapers and pawns once, the sliders over each new occupancy
-// (a man taken away can uncover one behind it).
+// The men of either colour that attack `to` over an occupancy that shrinks one man at a time: read from the
+// whole board once, after which a man taken away can only uncover the slider behind it on its line from `to`.
 struct attacker_set {
-    bitboard diagonal, straight, leapers;
-    attacker_set(const bitboard* b, int to)
-        : diagonal(b[white_bishop_light] | b[white_bishop_dark] | b[white_queen] | b[8 + white_bishop_light] |
-                   b[8 + white_bishop_dark] | b[8 + white_queen]),
-          straight(b[white_rook] | b[white_queen] | b[8 + white_rook] | b[8 + white_queen]),
-          leapers((attack_pawn_white[to] & b[white_pawn]) | (attack_pawn_black[to] & b[8 + white_pawn]) |
-                  (attack_knight[to] & (b[white_knight] | b[8 + white_knight])) |
-                  (attack_king[to] & (b[white_king] | b[8 + white_king]))) {}
-    bitboard over(int to, bitboard occupied) const {
-        return (leapers | (diagonal_reach(to, occupied) & diagonal) | (straight_reach(to, occupied) & straight)) &
-               occupied;
+    bitboard diagonal, straight, found;
+    attacker_set(const position_record& p, int to) {
+        const bitboard* b = p.bitboard;
+        diagonal = b[white_bishop_light] | b[white_bishop_dark] | b[white_queen] | b[8 + white_bishop_light] |
+                   b[8 + white_bishop_dark] | b[8 + white_queen];
+        straight = b[white_rook] | b[white_queen] | b[8 + white_rook] | b[8 + white_queen];
+        found = (attack_pawn_white[to] & b[white_pawn]) | (attack_pawn_black[to] & b[8 + white_pawn]) |
+                (attack_knight[to] & (b[white_knight] | b[8 + white_knight])) |
+                (attack_king[to] & (b[white_king] | b[8 + white_king])) | (attack_bishop(p, to) & diagonal) |
+                (attack_rook(p, to) & straight);
+    }
+    // The man on `s` has left `occupied`.
+    void uncover(int to, int s, bitboard occupied) {
+        if (const int d = directions.of[to][s]; d >= 0)
+            found |= ray_reach(d, to, occupied) & (diagonal_direction[d] ? diagonal : straight);
+        found &= occupied;
     }
 };
 
@@ -83,27 +96,29 @@ int exchange_value(const position_record& p, uint32_t move) {
     if (special == special_castling) return 0;
     const bitboard* b = p.bitboard;
     bitboard occupied = p.occupied & ~(bitboard{1} << from);
+    attacker_set attackers(p, to);
+    attackers.uncover(to, from, occupied);
     int gain[34];
     gain[0] = worth_of_code[p.board[to] & 7];
     if (special == special_en_passant) {
         gain[0] = 100;
-        occupied &= ~(bitboard{1} << (Us == White ? to - 8 : to + 8));
+        const int taken = Us == White ? to - 8 : to + 8;
+        occupied &= ~(bitboard{1} << taken);
+        attackers.uncover(to, taken, occupied);
     }
     int on_square = worth_of_code[p.board[from] & 7];
-    const attacker_set attacking(b, to);
-    bitboard attackers = attacking.over(to, occupied);
     int taker = colour_traits<Us>::enemy;  // the colour index of the side to take next
     int d = 0;
     while (d < 32) {
-        const int q = cheapest(b, attackers & b[taker], taker);
+        const int q = cheapest(b, attackers.found & b[taker], taker);
         if (q < 0) break;
         // A king may not take a man the other side still defends.
-        if ((p.board[q] & 7) == white_king && (attackers & b[taker ^ 8])) break;
+        if ((p.board[q] & 7) == white_king && (attackers.found & b[taker ^ 8])) break;
         ++d;
         gain[d] = on_square - gain[d - 1];
         on_square = worth_of_code[p.board[q] & 7];
         occupied &= ~(bitboard{1} << q);
-        attackers = attacking.over(to, occupied);
+        attackers.uncover(to, q, occupied);
         taker ^= 8;
     }
     while (d > 0) {

@@ -25,6 +25,7 @@ const exchange_case cases[] = {
     {"4k3/3p4/8/8/8/8/8/3RK3 w - - 0 1", make_move(3, 51), -400},                       // the king takes back
     {"4k3/3p4/8/8/8/8/3R4/3RK3 w - - 0 1", make_move(11, 51), 100},                     // not a defended rook
     {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", make_move(36, 43, special_en_passant), 100},  // en passant
+    {"4kb2/8/8/3pP3/8/8/8/3RK3 w - d6 0 1", make_move(36, 43, special_en_passant), 100},  // the rook behind it
     {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", make_move(4, 6, special_castling), 0},
 };
 
