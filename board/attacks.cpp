@@ -89,7 +89,25 @@ void check_lines(board_state& b) {
     }
 }
 
+// The men of Us that attack the enemy king: its own attackers read from the king's square, the same set as
+// piece_attacks and pawn_attacks record (attacks between two squares go both ways).
+template <Color Us>
+bitboard checkers(const position_record& p) {
+    using T = colour_traits<Us>;
+    const bitboard* board = p.bitboard;
+    const int king = king_square_of<T::them>(p);
+    return (attack_knight[king] & board[T::knight]) | (pawn_sources<Us>(king) & board[T::pawn]) |
+           (attack_king[king] & board[T::king]) |
+           (attack_bishop(p, king) & (board[T::bishop_light] | board[T::bishop_dark] | board[T::queen])) |
+           (attack_rook(p, king) & (board[T::rook] | board[T::queen]));
+}
+
 }  // namespace
+
+void check_sets(board_state& b) {
+    checks_given_field<White>(*b.current) = checkers<White>(b.position);
+    checks_given_field<Black>(*b.current) = checkers<Black>(b.position);
+}
 
 void mobility_check_lines(board_state& b) {
     check_lines<White>(b);

@@ -18,6 +18,10 @@ namespace velkoro {
 // piece that could move away or be pinned.
 bitboard mobility(board_state& b);
 
+// Only white_in_check and black_in_check of the current record, as mobility() fills them: enough for the
+// legality and check tests of a move whose position may answer before its moves are generated.
+void check_sets(board_state& b);
+
 // After mobility, for each slider that gives check: the x-ray list entry at the first empty square between it and
 // the king names it. These entries lie outside the x-ray sets, so they mean nothing to this position; but the
 // list is shared by the plies of a search, and the exchange test of a shallower ply reads what deeper

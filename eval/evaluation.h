@@ -17,8 +17,8 @@ constexpr int32_t valuation_highest = 2147418112;  // 0x7FFF0000
 // Evaluates the board's position into its current record, through the state's caches. lower and upper are the
 // caller's window from the point of view of the side that just moved; move is the move just made, 0 for none.
 void valuation(board_state& b, eval_state& e, int32_t lower, int32_t upper, int32_t move);
-// The same once mobility() has made the position's attack maps: for a search that makes them with the move (its
-// legality and check tests read them) and evaluates only the positions that need a score.
+// The same without making the attack maps, for a search that evaluates only the positions that need a score:
+// mobility() has made them, or the network scores the position (it reads none of them).
 void valuation_mapped(board_state& b, eval_state& e, int32_t lower, int32_t upper, int32_t move);
 
 // Updates the positional gains for the move just made; Us is the side now to move.

@@ -6,6 +6,7 @@
 #include "board/attacks.h"
 #include "board/make.h"
 #include "eval/evaluation.h"
+#include "eval/network_state.h"
 #include "movegen/exchange.h"
 #include "search/control.h"
 #include "search/draw.h"
@@ -28,12 +29,13 @@ bool mate_score(int v) { return v >= score_mate_zone || v <= -score_mate_zone; }
 
 template <Color Us>
 bool in_check_now(const search_worker& w) {
-    return (side<colour_traits<Us>::them>::attack(w.board.current) >> side<Us>::king_square(w.board.position)) & 1;
+    return checks_taken<Us>(*w.board.current) != 0;
 }
 
-// Makes a move, recorded at frame f for the plies below. The attack maps come at once (the legality and check
-// tests read them), the evaluation when the node below first reads it: many answer from the table or a draw
-// test before. The poll comes first, so that a stop from there finds the position consistent.
+// Makes a move, recorded at frame f for the plies below. Only the check sets come at once (the legality and
+// check tests read them); the attack maps and the evaluation wait until the node below first needs them: many
+// answer from the table, a draw test or their evaluation before. The poll comes first, so that a stop from
+// there finds the position consistent.
 template <Color Us>
 void make(search_worker& w, frame* f, uint32_t move) {
     thread_state& t = w.modern;
@@ -42,15 +44,24 @@ void make(search_worker& w, frame* f, uint32_t move) {
     f->continuation = &t.continuation[w.board.position.board[move_from(move)]][move_to(move)];
     do_move<Us>(w.board, static_cast<uint16_t>(move));
     __builtin_prefetch(zobrist_bucket_of(w.table, w.board.current->key));
-    mobility(w.board);
-    (f + 1)->evaluation_due = true;
+    check_sets(w.board);
+    (f + 1)->evaluation_due = (f + 1)->maps_due = true;
 }
 
-// The static evaluation of the position of frame f, made on first use. It learns no positional gains (the move
-// 0): this search reads none, and the record before may never have been evaluated.
+// The attack maps of the position of frame f, for its move generation, its null move and the evaluation by terms.
+void maps_made(search_worker& w, frame* f) {
+    if (!f->maps_due) return;
+    f->maps_due = false;
+    mobility(w.board);
+}
+
+// The static evaluation of the position of frame f, made on first use (the network reads no attack maps). It
+// learns no positional gains (the move 0): this search reads none, and the record before may never have been
+// evaluated.
 int static_value(search_worker& w, frame* f) {
     if (f->evaluation_due) {
         f->evaluation_due = false;
+        if (!network_active) maps_made(w, f);
         valuation_mapped(w.board, w.eval, valuation_lowest, valuation_highest, 0);
     }
     return w.board.current->valuation_score;
@@ -195,6 +206,10 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
         // Reverse futility.
         if (depth <= p.rfp_depth && eval < score_mate_zone && eval - p.rfp_margin * (depth - improving) >= beta)
             return eval;
+    }
+    // From here the node passes or generates moves: both read the attack maps.
+    maps_made(w, f);
+    if (!pv && !in_check && !excluded) {
         // Null move.
         if (p.nmp_depth && depth >= p.nmp_depth && eval >= beta && f[-1].move && null_allowed<Us>(w) &&
             ply >= t.null_verify_ply && beta > -score_mate_zone) {
@@ -203,7 +218,8 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
             f->move = 0;
             f->continuation = &t.continuation[0][0];
             make_null(w);
-            (f + 1)->evaluation_due = false;  // the pass scores the position as it stood, less a tempo
+            // The pass keeps the maps and scores the position as it stood, less a tempo.
+            (f + 1)->evaluation_due = (f + 1)->maps_due = false;
             const int v = -search<Them, node_type::non_pv>(w, -beta, -beta + 1, depth - r, !cut_node);
             cancel_null(w);
             if (v >= beta) {
@@ -404,6 +420,7 @@ int quiescence(search_worker& w, int alpha, int beta) {
         alpha = std::max(alpha, stand);
     }
 
+    maps_made(w, f);
     move_picker<Us> picker(w, f, in_check ? pick::evasion : pick::quiescence, tt.move);
     uint32_t best_move = 0;
     int move_count = 0;

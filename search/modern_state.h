@@ -25,6 +25,7 @@ struct frame {
     int32_t since_null;         // plies from the position the line's last null move left; many without one
     bool in_check;
     bool evaluation_due;  // the position here was made without its evaluation
+    bool maps_due;        // ... and without its attack maps
 };
 
 struct root_entry {
