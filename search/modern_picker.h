@@ -2,6 +2,8 @@
 // quiet moves by the histories, then the captures that lose material; in check the evasions in one stage.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "board/position.h"
@@ -121,16 +123,17 @@ class move_picker {
                             quiet_score(t_, p_, f_, list_[i] & move_code_mask) + (list_[i] & move_flag ? 4000 : 0);
                         score_[i] = score * quiet_places + (quiet_places - 1 - (i - quiet_begin_));
                     }
+                    quiets_left_ = end_ - quiet_begin_;
                 }
             }
                 [[fallthrough]];
             case stage_quiets:
                 // Picked one at a time, as most nodes take only the first few: by score, and in the generator's
                 // order among equal scores, as a stable sort would hand them out.
-                while (!skip_quiets_ && current_ < end_) {
-                    const int i = best_from(current_);
+                while (!skip_quiets_ && quiets_left_ > 0) {
+                    const int i = best_quiet();
                     known_check = (list_[i] & move_flag) != 0;
-                    const uint32_t m = take(i);
+                    const uint32_t m = list_[i] & move_code_mask;
                     if (m == tt_ || m == f_->killer[0] || m == f_->killer[1] || m == counter_) continue;
                     return m;
                 }
@@ -162,10 +165,13 @@ class move_picker {
     }
 
   private:
-    // A quiet move's sort key: its score, then its place in the list, so that no two keys are equal. The
-    // histories are 16-bit: four of them and the check bonus stay far inside the key's range.
+    // A quiet move's sort key: its score, then its place in the list, so that no two keys are equal and the
+    // largest names its move. The histories are 16-bit: four of them and the check bonus stay far inside the
+    // key's range, above the mark of a move handed out.
     static constexpr int quiet_places = move_list_any_size * 2;
+    static_assert((quiet_places & (quiet_places - 1)) == 0);
     static_assert((4 * 32768 + 4000) * int64_t{quiet_places} < (int64_t{1} << 31));
+    static constexpr int32_t quiet_taken = INT32_MIN;
 
     enum : int {
         stage_tt,
@@ -205,6 +211,16 @@ class move_picker {
             if (score_[i] > score_[best]) best = i;
         return best;
     }
+    // The quiet move of the largest key, marked as handed out. A plain maximum over the keys, which the
+    // compiler turns into vector code: the key says where its move is.
+    int best_quiet() {
+        int32_t top = quiet_taken;
+        for (int i = quiet_begin_; i < end_; ++i) top = std::max(top, score_[i]);
+        const int i = quiet_begin_ + quiet_places - 1 - (top & (quiet_places - 1));
+        score_[i] = quiet_taken;
+        --quiets_left_;
+        return i;
+    }
     // Hands out entry i: the entry at current_ takes its place.
     uint32_t take(int i) {
         const move_entry w = list_[i];
@@ -226,7 +242,7 @@ class move_picker {
     uint16_t tt_ = 0;
     uint32_t counter_ = 0;
     bool skip_quiets_ = false;
-    int current_ = 0, end_ = 0, bad_end_ = 0, quiet_begin_ = 0;
+    int current_ = 0, end_ = 0, bad_end_ = 0, quiet_begin_ = 0, quiets_left_ = 0;
     move_entry list_[move_list_any_size * 2];
     int32_t score_[move_list_any_size * 2];
 };
