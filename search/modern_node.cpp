@@ -297,10 +297,9 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
                 if (!in_check && lmr_depth < p.futility_depth &&
                     eval + p.futility_base + p.futility_scale * lmr_depth <= alpha)
                     continue;
-                if (lmr_depth < p.see_depth && exchange_value<Us>(w.board.position, m) < -p.see_quiet * lmr_depth)
-                    continue;
+                if (lmr_depth < p.see_depth && exchange<Us>(w.board, m) < -p.see_quiet * lmr_depth) continue;
             } else if (!is_quiet && !known_check) {
-                if (depth < p.see_depth && exchange_value<Us>(w.board.position, m) < -p.see_capture * depth) continue;
+                if (depth < p.see_depth && exchange<Us>(w.board, m) < -p.see_capture * depth) continue;
             }
         }
 
@@ -434,7 +433,7 @@ int quiescence(search_worker& w, int alpha, int beta) {
                 continue;
             }
             if (p.quiescence_see >= 0 && gain < worth[w.board.position.board[move_from(m)]] &&
-                exchange_value<Us>(w.board.position, m) < -p.quiescence_see)
+                exchange<Us>(w.board, m) < -p.quiescence_see)
                 continue;
         }
         make<Us>(w, f, m);

@@ -33,6 +33,17 @@ inline int16_t& capture_entry(thread_state& t, const position_record& p, uint32_
     return t.capture[p.board[move_from(move)]][move_to(move)][piece_kind(victim_of(p, move))];
 }
 
+// The exchange balance of a move of Us (exchange_value), read off the position's attack maps where no enemy man
+// attacks the move's origin or destination: then none can take on the destination (a slider uncovered by the
+// move would have attacked its origin), and the move keeps what it takes. The maps must be the position's.
+template <Color Us>
+int exchange(const board_state& b, uint32_t move) {
+    const bitboard theirs = Us == White ? b.current->black_attack : b.current->white_attack;
+    if (move_special_of(move) != special_castling && !(((theirs >> move_from(move)) | (theirs >> move_to(move))) & 1))
+        return worth[victim_of(b.position, move)];
+    return exchange_value<Us>(b.position, move);
+}
+
 // What the histories say of a quiet move at the ply of frame f (the butterfly and, where used, the replies to
 // the moves one, two and four plies before).
 inline int quiet_score(const thread_state& t, const position_record& p, const frame* f, uint32_t move) {
@@ -57,7 +68,7 @@ class move_picker {
             mode == pick::main || mode == pick::evasion ||
             (!quiet(p_, tt_move) && (!move_is_promotion(tt_move) || move_special_of(tt_move) == special_promote_queen));
         tt_ = tt_move && fits && ensure_move<Us>(w.board, tt_move) ? static_cast<uint16_t>(tt_move) : 0;
-        if (mode == pick::probcut && tt_ && exchange_value<Us>(p_, tt_) < threshold_) tt_ = 0;
+        if (mode == pick::probcut && tt_ && exchange<Us>(w.board, tt_) < threshold_) tt_ = 0;
         stage_ = tt_ ? stage_tt : mode == pick::evasion ? stage_evasions_make : stage_captures_make;
     }
 
@@ -89,7 +100,7 @@ class move_picker {
                         score_[bad_end_++] = 0;
                         continue;
                     }
-                    if (mode_ == pick::probcut && exchange_value<Us>(p_, m) < threshold_) continue;
+                    if (mode_ == pick::probcut && exchange<Us>(w_.board, m) < threshold_) continue;
                     return m;
                 }
                 if (mode_ != pick::main) return stage_ = stage_done, 0;
@@ -196,7 +207,7 @@ class move_picker {
     // A capture that wins material, trades evenly, or keeps at least an even exchange.
     bool keeps_material(uint32_t m) const {
         if (worth[victim_of(p_, m)] >= worth[p_.board[move_from(m)]]) return true;
-        return exchange_value<Us>(p_, m) >= 0;
+        return exchange<Us>(w_.board, m) >= 0;
     }
     // A killer or counter move, if it is a quiet move of this position other than the table move.
     bool refuter(uint32_t m) const { return m && m != tt_ && quiet(p_, m) && ensure_move<Us>(w_.board, m); }

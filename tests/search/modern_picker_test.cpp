@@ -185,4 +185,22 @@ TEST(ModernPicker, QuietMovesComeByScoreStableAmongEqualsForBothColours) {
     MODERN = saved;
 }
 
+// The exchange balance read off the attack maps where no enemy man attacks the move's squares is the full
+// one for every move: also a rook stepping back along the file an enemy rook x-rays through it.
+TEST(ModernPicker, ExchangeFromTheMapsIsTheFullBalanceForBothColours) {
+    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "r3k3/8/8/8/R7/8/8/4K3 w - - 0 1", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
+        for (const bool mirrored : {false, true}) {
+            testing_support::search_fen(mirrored ? velkoro::testing::mirror_fen(fen) : fen);
+            search_worker& w = engine_worker();
+            const bool white = w.board.position.white_to_move;
+            for (const uint32_t m : white ? generated<White>(w, pick::main) : generated<Black>(w, pick::main))
+                EXPECT_EQ(
+                    white ? modern::exchange<White>(w.board, m) : modern::exchange<Black>(w.board, m),
+                    white ? exchange_value<White>(w.board.position, m) : exchange_value<Black>(w.board.position, m))
+                    << fen << (mirrored ? " mirrored" : "") << " move " << m;
+        }
+    }
+}
+
 }  // namespace
