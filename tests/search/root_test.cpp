@@ -247,7 +247,9 @@ uint64_t nodes_of(const std::string& fen, const char* go_line, bool printed) {
     search_run(engine_worker());
     const std::string out = ::testing::internal::GetCapturedStdout();
     report_silent = false;
-    if (printed) EXPECT_NE(out.find(" pv "), std::string::npos) << "no line walked: " << out;
+    if (printed) {
+        EXPECT_NE(out.find(" pv "), std::string::npos) << "no line walked: " << out;
+    }
     return nodes_searched(engine_worker());
 }
 
