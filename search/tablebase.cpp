@@ -220,7 +220,7 @@ int tablebase_node_value(search_worker& w, int alpha, int beta, int depth) {
         // A win: at least this much, perhaps a mate the search can still find.
         const int value = score_tablebase_win - here;
         if (value < beta) return probe_miss;
-        store_lower(w.table, here, key, stored_depth, 0, value);
+        store_lower_moveless(w.table, here, key, stored_depth, value);
         return value;
     }
     if (wdl < -draw_band) {
@@ -230,7 +230,7 @@ int tablebase_node_value(search_worker& w, int alpha, int beta, int depth) {
         return value;
     }
     const int value = 2 * wdl * draw_band;
-    store_lower(w.table, here, key, stored_depth, 0, value);
+    store_lower_moveless(w.table, here, key, stored_depth, value);
     store_upper(w.table, here, key, stored_depth, value);
     return value;
 }

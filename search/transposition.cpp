@@ -40,7 +40,8 @@ table_slot* pv_victim(const table_view& t, table_slot* bucket) { return victim_o
 enum class bound_kind { lower, lower_all, upper, upper_cut };
 
 // One write procedure: update in place the first entry with the lock that qualifies, else rewrite a victim whole.
-template <bound_kind Kind>
+// A lower bound without a move of its own (Moveless) leaves the move of an entry it updates in place.
+template <bound_kind Kind, bool Moveless = false>
 void store(const table_view& t, int here, uint64_t key, uint8_t depth, uint32_t move, int32_t value) {
     mark_written(t);
     value = value_to_table(value, here);
@@ -61,7 +62,7 @@ void store(const table_view& t, int here, uint64_t key, uint8_t depth, uint32_t 
         e.age = age_now(t);
         if constexpr (lower) {
             e.depth_lower = depth;
-            e.move = static_cast<uint16_t>(move);
+            if (!Moveless) e.move = static_cast<uint16_t>(move);
             e.value_lower = value_word(value);
         } else {
             e.depth_upper = depth;
@@ -175,6 +176,9 @@ void store_upper_fine(const table_view& t, int here, uint64_t key, int32_t value
 
 void store_lower(const table_view& t, int here, uint64_t key, int32_t depth, uint32_t move, int32_t value) {
     store<bound_kind::lower>(t, here, key, depth_byte(depth), move, value);
+}
+void store_lower_moveless(const table_view& t, int here, uint64_t key, int32_t depth, int32_t value) {
+    store<bound_kind::lower, true>(t, here, key, depth_byte(depth), 0, value);
 }
 void store_lower_all(const table_view& t, int here, uint64_t key, int32_t depth, uint32_t move, int32_t value) {
     store<bound_kind::lower_all>(t, here, key, depth_byte(depth), move, value);

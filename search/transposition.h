@@ -221,6 +221,8 @@ inline int32_t zobrist_probe(const table_view& t, int here, uint64_t key, uint32
 void store_lower_fine(const table_view& t, int here, uint64_t key, uint32_t move, int32_t value);
 void store_upper_fine(const table_view& t, int here, uint64_t key, int32_t value);
 void store_lower(const table_view& t, int here, uint64_t key, int32_t depth, uint32_t move, int32_t value);
+// A lower bound that names no move (an endgame table's verdict): the entry it updates in place keeps its move.
+void store_lower_moveless(const table_view& t, int here, uint64_t key, int32_t depth, int32_t value);
 void store_lower_all(const table_view& t, int here, uint64_t key, int32_t depth, uint32_t move, int32_t value);
 void store_upper(const table_view& t, int here, uint64_t key, int32_t depth, int32_t value);
 void store_upper_cut(const table_view& t, int here, uint64_t key, int32_t depth, int32_t value);

@@ -247,6 +247,28 @@ TEST_F(tablebase_test, verdicts_match_the_command_line_prober) {
     EXPECT_GE(probed, 150);
 }
 
+// A probe in the search writes its bound over the position's entry: the move the entry had stays, for the
+// node to search first should the bound not decide it next time.
+TEST_F(tablebase_test, a_probe_keeps_the_table_move_of_the_entry_it_updates) {
+    const char* const fens[] = {
+        "4k3/8/8/8/8/8/8/4K1R1 w - - 0 1",   // won: a lower bound
+        "8/1k6/8/r7/8/8/6R1/3K4 b - - 0 1",  // drawn: both bounds
+    };
+    for (const char* fen : fens) {
+        testing_support::search_fen(fen);
+        search_worker& w = engine_worker();
+        const uint64_t key = w.board.current->key;
+        const uint16_t move = legal_now().moves[0];
+        store_lower(w.table, ply(w), key, 2, move, 0);
+        ASSERT_NE(tablebase_node_value(w, -1, 0, 4), probe_miss) << fen;
+        const auto e = testing_support::entry_of(key);
+        ASSERT_TRUE(e) << fen;
+        EXPECT_EQ(testing_support::entries_with_lock(key), 1) << fen;
+        EXPECT_GT(e->depth_lower, 2) << fen;
+        EXPECT_EQ(e->move, move) << fen;
+    }
+}
+
 TEST_F(tablebase_test, the_best_move_keeps_the_tables_result) {
     std::vector<std::string> fens(std::begin(hand_made), std::end(hand_made));
     for (const std::string& fen : random_positions(60, 7)) fens.push_back(fen);
