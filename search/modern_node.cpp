@@ -8,6 +8,7 @@
 #include "eval/evaluation.h"
 #include "eval/network_state.h"
 #include "movegen/exchange.h"
+#include "movegen/legal.h"
 #include "search/control.h"
 #include "search/draw.h"
 #include "search/modern_parameters.h"
@@ -53,6 +54,15 @@ void maps_made(search_worker& w, frame* f) {
     if (!f->maps_due) return;
     f->maps_due = false;
     mobility(w.board);
+}
+
+// The line's draws at the node of frame f; a mate given with the fiftieth move is a mate all the same.
+template <Color Us>
+bool drawn(search_worker& w, frame* f, bool in_check) {
+    if (!line_draw(w.board, f)) return false;
+    if (!in_check || !fifty_move_draw(w.board)) return true;
+    maps_made(w, f);
+    return any_legal_move<Us>(w.board, true);
 }
 
 // The static evaluation of the position of frame f, made on first use (the network reads no attack maps). It
@@ -162,7 +172,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
     if constexpr (pv) t.pv_length[ply] = 0;
     null_distance_set(f, ply);
     if constexpr (!root) {
-        if (line_draw(w.board, f)) return score_draw;
+        if (drawn<Us>(w, f, in_check)) return score_draw;
         if (ply >= ply_maximum) return in_check ? score_draw : static_value(w, f);
         // Mate-distance pruning: no line from here can beat a mate already found nearer the root.
         alpha = std::max(alpha, ply - score_mate);
@@ -400,8 +410,8 @@ int quiescence(search_worker& w, int alpha, int beta) {
     const int ply = velkoro::ply(w);
     frame* const f = t.at(ply);
     null_distance_set(f, ply);
-    if (line_draw(w.board, f)) return score_draw;
     const bool in_check = in_check_now<Us>(w);
+    if (drawn<Us>(w, f, in_check)) return score_draw;
     if (ply >= ply_maximum) return in_check ? score_draw : static_value(w, f);
     const int alpha_start = alpha;
 
