@@ -397,7 +397,8 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
 
     if (move_count == 0) return excluded ? alpha : in_check ? ply - score_mate : score_draw;
     if (best_move) histories_update(w, f, best_move, tried, depth);
-    if (!excluded) store(w, depth, best, alpha_start, beta, best_move, pv);
+    // A root line after the first leaves the lines found out: its best is no bound of the root position.
+    if (!excluded && !(root && t.line > 0)) store(w, depth, best, alpha_start, beta, best_move, pv);
     return best;
 }
 

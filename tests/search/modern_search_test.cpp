@@ -5,6 +5,7 @@
 
 #include "protocol/engine.h"
 #include "protocol/limits.h"
+#include "protocol/options.h"
 #include "protocol/position_command.h"
 #include "protocol/report.h"
 #include "search/parameters.h"
@@ -17,10 +18,12 @@ namespace {
 using namespace velkoro;
 using velkoro::testing::mirror_fen;
 
-// The modern search of a position command with a go line, quietly; the default search afterwards.
-root_state modern_search(const std::string& command, const char* go_line) {
+// The modern search of a position command with a go line and a number of lines, quietly; the default search
+// and one line afterwards.
+root_state modern_search(const std::string& command, const char* go_line, int lines = 1) {
     parameters_select(parameter_set::modern);
     testing_support::start_search_tables();
+    MULTI_PV = lines;
     search_new_game(engine_worker());
     positional_initialization(command.c_str());
     search_initialization(go_line);
@@ -28,6 +31,7 @@ root_state modern_search(const std::string& command, const char* go_line) {
     search_run(engine_worker());
     report_silent = false;
     parameters_select(parameter_set::tuned);
+    MULTI_PV = 1;
     return engine_worker().root;
 }
 
@@ -51,6 +55,30 @@ TEST(ModernSearch, AMateOnTheFiftiethMoveCountsForBothColours) {
             else
                 EXPECT_EQ(r.root_value, score_mate - (2 * c.mate_in - 1)) << fen;
         }
+}
+
+// With several lines the root searches the moves left after each line found: what the later lines find is no
+// bound of the root, and the root's table entry keeps the best line's move and score.
+TEST(ModernSearch, LaterLinesLeaveTheRootEntryToTheFirst) {
+    const std::string fens[] = {
+        "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    };
+    for (const std::string& fen : fens) {
+        const root_state r = modern_search("fen " + fen, "go depth 8", 3);
+        // The root's deepest lower bound, as a probe reads it.
+        const uint64_t key = game_board().current->key;
+        const table_slot* bucket = zobrist_bucket_of(engine_worker().table, key);
+        zobrist_entry deepest{};
+        for (int i = 0; i < zobrist_bucket; ++i)
+            if (const zobrist_entry e = entry_read(bucket[i]);
+                e.lock == static_cast<uint32_t>(key >> 32) && e.depth_lower > deepest.depth_lower)
+                deepest = e;
+
+        EXPECT_EQ(deepest.depth_lower, 16) << fen;
+        EXPECT_EQ(deepest.move, static_cast<uint16_t>(r.root_lines[0].move)) << fen;
+        EXPECT_EQ(deepest.value_lower, r.root_lines[0].value) << fen;
+    }
 }
 
 }  // namespace
