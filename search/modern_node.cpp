@@ -203,8 +203,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
         eval = f->static_eval;
         if (tt.lower_depth >= 0 && tt.lower > eval && !mate_score(tt.lower)) eval = tt.lower;
         if (tt.upper_depth >= 0 && tt.upper < eval && !mate_score(tt.upper)) eval = tt.upper;
-        const frame* const before = f[-2].static_eval != no_score ? f - 2 : f - 4;
-        improving = before->static_eval != no_score && f->static_eval > before->static_eval;
+        improving = improving_at(f);
     }
 
     if (!pv && !in_check && !excluded) {

@@ -79,6 +79,13 @@ inline bool line_draw(const board_state& b, const frame* f) {
     return fifty_move_draw(b) || repetition_draw(b, f->since_null);
 }
 
+// The side to move at frame f (its static evaluation made) stands better than two plies back, or four when
+// that node was in check. With neither evaluation, as at the root and its replies, nothing says it stands worse.
+inline bool improving_at(const frame* f) {
+    const frame* const before = f[-2].static_eval != no_score ? f - 2 : f - 4;
+    return before->static_eval == no_score || f->static_eval > before->static_eval;
+}
+
 // A history entry moved toward +-16384 by `bonus`; the nearer the end, the smaller the step.
 inline void gravity(int16_t& entry, int bonus) {
     entry = static_cast<int16_t>(entry + bonus - entry * std::abs(bonus) / 16384);

@@ -8,6 +8,7 @@
 #include "protocol/options.h"
 #include "protocol/position_command.h"
 #include "protocol/report.h"
+#include "search/modern_state.h"
 #include "search/parameters.h"
 #include "search/root.h"
 #include "search/search_support.h"
@@ -33,6 +34,32 @@ root_state modern_search(const std::string& command, const char* go_line, int li
     parameters_select(parameter_set::tuned);
     MULTI_PV = 1;
     return engine_worker().root;
+}
+
+// Improving compares with the evaluation two plies back, four when that node was in check (no evaluation); a
+// line too short for either, as at the root and its replies, does not count as getting worse.
+TEST(ModernSearch, ImprovingReadsTwoOrFourPliesBackAndNothingBeforeTheRoot) {
+    modern::thread_state& t = engine_worker().modern;
+    t.stack_clear();
+    for (int ply = 0; ply < 2; ++ply) {
+        t.at(ply)->static_eval = -300;
+        EXPECT_TRUE(modern::improving_at(t.at(ply))) << ply;
+    }
+    struct improving_case {
+        int four_back, two_back, here;
+        bool improving;
+    };
+    const improving_case cases[] = {
+        {0, 20, 30, true},         {0, 20, 20, false},       {0, 20, 10, false},
+        {40, no_score, 30, false}, {10, no_score, 30, true}, {no_score, no_score, -50, true},
+    };
+    for (const improving_case& c : cases) {
+        t.stack_clear();
+        modern::frame* const f = t.at(4);
+        f[-4].static_eval = c.four_back, f[-2].static_eval = c.two_back, f->static_eval = c.here;
+        EXPECT_EQ(modern::improving_at(f), c.improving) << c.four_back << " " << c.two_back << " " << c.here;
+    }
+    t.stack_clear();
 }
 
 // Ninety-nine half-moves without a capture or a pawn move: the hundredth may still mate, at the root and deeper
