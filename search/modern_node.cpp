@@ -119,9 +119,10 @@ void quiet_history_add(search_worker& w, frame* f, uint32_t move, int bonus) {
     const int from = move_from(move), to = move_to(move), piece = w.board.position.board[from];
     gravity(t.butterfly[w.board.position.white_to_move ? 0 : 1][from][to], bonus);
     if (!MODERN.continuation_order) return;
-    gravity((*f[-1].continuation)[piece][to], bonus);
-    gravity((*f[-2].continuation)[piece][to], bonus);
-    gravity((*f[-4].continuation)[piece][to], bonus);
+    // A null move, or no move before the root, has the empty table, which must stay empty: it is read as the
+    // reply histories of every such ply.
+    for (const int back : {1, 2, 4})
+        if (f[-back].move) gravity((*f[-back].continuation)[piece][to], bonus);
 }
 
 // The moves a node searched before its best one, quiet ones and captures apart, for the histories to count

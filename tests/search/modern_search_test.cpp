@@ -1,6 +1,7 @@
 // The modern search as a whole on small positions: results that the rules of the game fix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "protocol/engine.h"
@@ -8,6 +9,7 @@
 #include "protocol/options.h"
 #include "protocol/position_command.h"
 #include "protocol/report.h"
+#include "search/modern_parameters.h"
 #include "search/modern_state.h"
 #include "search/parameters.h"
 #include "search/root.h"
@@ -60,6 +62,23 @@ TEST(ModernSearch, ImprovingReadsTwoOrFourPliesBackAndNothingBeforeTheRoot) {
         EXPECT_EQ(modern::improving_at(f), c.improving) << c.four_back << " " << c.two_back << " " << c.here;
     }
     t.stack_clear();
+}
+
+// The reply histories of a null move and of the plies before the root are one empty table, read at every such
+// ply: what a node learns goes only to the tables of real moves.
+TEST(ModernSearch, TheEmptyReplyTableStaysEmpty) {
+    const modern_parameters saved = MODERN;
+    MODERN.continuation_order = 1;
+    const char* const fens[] = {
+        "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+    };
+    for (const char* fen : fens) {
+        modern_search(std::string("fen ") + fen, "go depth 10");
+        const modern::reply_table& empty = engine_worker().modern.continuation[0][0];
+        EXPECT_TRUE(std::all_of(&empty[0][0], &empty[0][0] + 16 * 64, [](int16_t v) { return v == 0; })) << fen;
+    }
+    MODERN = saved;
 }
 
 // Ninety-nine half-moves without a capture or a pawn move: the hundredth may still mate, at the root and deeper
