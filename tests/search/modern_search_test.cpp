@@ -1,4 +1,5 @@
-// The modern search as a whole on small positions: results that the rules of the game fix.
+// The modern search on small positions: results the rules of the game fix, the root entry with several lines,
+// the reply histories it learns, and what improving compares.
 #include <gtest/gtest.h>
 
 #include <algorithm>
