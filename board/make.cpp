@@ -52,14 +52,6 @@ inline void relocate_castling(position_record& p, int king_from, int king_to, in
     (Us == White ? p.white_king_square : p.black_king_square) = static_cast<uint8_t>(king_to);
 }
 
-// The rook's squares of a castling move by the king's destination (g- or c-file).
-template <Color Us>
-inline void castling_rook(const position_record& p, int king_to, int& rook_from, int& rook_to) {
-    const bool short_side = file_of(king_to) == 6;
-    rook_from = p.castling_rook[castling_index(Us, short_side ? castling_short : castling_long)];
-    rook_to = king_to + (short_side ? -1 : 1);
-}
-
 // The pieces a move other than castling took off the board and put on, for the network's accumulator; read
 // after the make.
 template <Color Us>

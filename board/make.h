@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "board/zobrist.h"
 
 namespace velkoro {
 
@@ -27,6 +28,48 @@ constexpr std::array<bitboard, 8> beside(int rank) {
 // Squares beside a double-stepped pawn's destination, by file, from which an enemy pawn could take it.
 inline constexpr std::array<bitboard, 8> en_passant_white = make_detail::beside(3);
 inline constexpr std::array<bitboard, 8> en_passant_black = make_detail::beside(4);
+
+// The rook's squares of a castling move by the king's destination (g- or c-file).
+template <Color Us>
+inline void castling_rook(const position_record& p, int king_to, int& rook_from, int& rook_to) {
+    const bool short_side = file_of(king_to) == 6;
+    rook_from = p.castling_rook[castling_index(Us, short_side ? castling_short : castling_long)];
+    rook_to = king_to + (short_side ? -1 : 1);
+}
+
+// The key do_move will give the position after a pseudo-legal move of Us, without making it: a search asks for
+// the made position's table line with it while it still decides whether to make the move at all.
+template <Color Us>
+inline uint64_t key_after(const board_state& b, uint16_t move) {
+    using T = colour_traits<Us>;
+    constexpr int their_pawn = colour_traits<T::them>::pawn;
+    const position_record& p = b.position;
+    const dynamic_record* const r = b.current;
+    const int from = move_from(move), to = move_to(move), special = move_special_of(move);
+    uint64_t key =
+        r->key ^ zobrist_move_white ^ zobrist_oo[r->castle ^ (r->castle & p.castling_keep[from] & p.castling_keep[to])];
+    if (r->en_passant) key ^= zobrist_ep[r->en_passant & 7];
+    if (special == special_castling) [[unlikely]] {
+        int rook_from, rook_to;
+        castling_rook<Us>(p, to, rook_from, rook_to);
+        return key ^ ZOBRIST[T::king][from] ^ ZOBRIST[T::king][to] ^ ZOBRIST[T::rook][rook_from] ^
+               ZOBRIST[T::rook][rook_to];
+    }
+    const int piece = p.board[from];
+    key ^= ZOBRIST[piece][from];
+    if (const int taken = p.board[to]) key ^= ZOBRIST[taken][to];
+    if (piece != T::pawn) return key ^ ZOBRIST[piece][to];
+    if (special == special_en_passant) return key ^ ZOBRIST[piece][to] ^ ZOBRIST[their_pawn][to ^ 8];
+    if (move_is_promotion(move)) {
+        int promoted = (Us == White ? promotion_white : promotion_black)[special];
+        if (promoted == T::bishop_light && ((dark_squares >> to) & 1)) promoted = T::bishop_dark;
+        return key ^ ZOBRIST[promoted][to];
+    }
+    key ^= ZOBRIST[piece][to];
+    const auto& beside = Us == White ? en_passant_white : en_passant_black;
+    if (to - from == 2 * T::forward && (beside[to & 7] & p.bitboard[their_pawn])) key ^= zobrist_ep[to & 7];
+    return key;
+}
 
 // The move must be pseudo-legal for Us, the side to move. Whether it leaves the own king attacked is the
 // caller's test (through the attack maps of the new position).

@@ -44,7 +44,7 @@ void make_null(search_worker& w) {
     n->move = 0;
     ++b.stack_height;
     b.stack[b.stack_height] = n->key;
-    __builtin_prefetch(zobrist_bucket_of(w.table, n->key));
+    zobrist_prefetch(w.table, n->key);
     network_follow_null(b);
 }
 

@@ -33,22 +33,6 @@ bool in_check_now(const search_worker& w) {
     return checks_taken<Us>(*w.board.current) != 0;
 }
 
-// Makes a move, recorded at frame f for the plies below. Only the check sets come at once (the legality and
-// check tests read them); the attack maps and the evaluation wait until the node below first needs them: many
-// answer from the table, a draw test or their evaluation before. The poll comes first, so that a stop from
-// there finds the position consistent.
-template <Color Us>
-void make(search_worker& w, frame* f, uint32_t move) {
-    thread_state& t = w.modern;
-    node_tick(w);
-    f->move = static_cast<uint16_t>(move);
-    f->continuation = &t.continuation[w.board.position.board[move_from(move)]][move_to(move)];
-    do_move<Us>(w.board, static_cast<uint16_t>(move));
-    __builtin_prefetch(zobrist_bucket_of(w.table, w.board.current->key));
-    check_sets(w.board);
-    (f + 1)->evaluation_due = (f + 1)->maps_due = true;
-}
-
 // The attack maps of the position of frame f, for its move generation, its null move and the evaluation by terms.
 void maps_made(search_worker& w, frame* f) {
     if (!f->maps_due) return;
@@ -65,7 +49,7 @@ bool drawn(search_worker& w, frame* f, bool in_check) {
     return any_legal_move<Us>(w.board, true);
 }
 
-// The static evaluation of the position of frame f, made on first use (the network reads no attack maps). It
+// The static evaluation of the position of frame f, made on first use or, with the network, at the make. It
 // learns no positional gains (the move 0): this search reads none, and the record before may never have been
 // evaluated.
 int static_value(search_worker& w, frame* f) {
@@ -75,6 +59,33 @@ int static_value(search_worker& w, frame* f) {
         valuation_mapped(w.board, w.eval, valuation_lowest, valuation_highest, 0);
     }
     return w.board.current->valuation_score;
+}
+
+// Asks for the table line of the position a move leads to as soon as the move is picked: the tests that may
+// prune it and the make run while the line comes, and the node below reads it first.
+template <Color Us>
+void table_line_ask(const search_worker& w, uint32_t move) {
+    zobrist_prefetch(w.table, key_after<Us>(w.board, static_cast<uint16_t>(move)));
+}
+
+// Makes a move, recorded at frame f for the plies below. The check sets come at once (the legality and check
+// tests read them); the attack maps wait until the node below first needs them: many answer from the table, a
+// draw test or their evaluation before. The poll comes first, so that a stop from there finds the position
+// consistent.
+template <Color Us>
+void make(search_worker& w, frame* f, uint32_t move) {
+    thread_state& t = w.modern;
+    node_tick(w);
+    f->move = static_cast<uint16_t>(move);
+    f->continuation = &t.continuation[w.board.position.board[move_from(move)]][move_to(move)];
+    do_move<Us>(w.board, static_cast<uint16_t>(move));
+    check_sets(w.board);
+    (f + 1)->evaluation_due = (f + 1)->maps_due = true;
+    // The network's evaluation reads no maps and comes at once: it runs while the table line the node below reads
+    // first is on its way, which costs more than the evaluations of the nodes the line answers. Not where the
+    // node has none to read: in check, or after a move that left the king attacked.
+    if (network_active && !side<Us>::illegal(w.board.current) && !side<Us>::checks(w.board.current))
+        static_value(w, f + 1);
 }
 
 // What the table knows of the position: its move and its deepest bounds, depths in plies (-1: none; 0: from
@@ -249,6 +260,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
             move_picker<Us> captures(w, f, pick::probcut, tt.move, probcut_beta - f->static_eval);
             bool known_check;
             while (const uint32_t m = captures.next(known_check)) {
+                table_line_ask<Us>(w, m);
                 make<Us>(w, f, m);
                 if (S::illegal(w.board.current)) {
                     cancel_move<Us>(w.board, static_cast<uint16_t>(m));
@@ -288,6 +300,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
             if (!m) break;
         }
         if (m == excluded) continue;
+        table_line_ask<Us>(w, m);
         const bool is_quiet = quiet(w.board.position, m);
         const int history = is_quiet ? quiet_score(t, w.board.position, f, m) : capture_entry(t, w.board.position, m);
         int new_depth = depth - 1;
@@ -436,6 +449,7 @@ int quiescence(search_worker& w, int alpha, int beta) {
     int move_count = 0;
     bool known_check;
     while (const uint32_t m = picker.next(known_check)) {
+        table_line_ask<Us>(w, m);
         if (!in_check) {
             // Delta pruning: even the man taken would not bring the score up to alpha.
             const int gain = worth[victim_of(w.board.position, m)];

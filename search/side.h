@@ -54,8 +54,8 @@ inline void make_evaluated(search_worker& w, uint32_t move, int lower, int upper
     board_state& b = w.board;
     ply_move_made(w, move, b.position.board[move_from(move)]);
     do_move<Us>(b, static_cast<uint16_t>(move));
-    __builtin_prefetch(zobrist_bucket_of(w.table, b.current->key));
-    __builtin_prefetch(&w.eval.pawn_zobrist[b.current->pawn_key & pawn_zobrist_mask]);
+    zobrist_prefetch(w.table, b.current->key);
+    w.eval.pawn_prefetch(b.current->pawn_key);
     valuation(b, w.eval, lower, upper, static_cast<int32_t>(move));
 }
 template <Color Us>

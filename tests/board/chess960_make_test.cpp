@@ -1,5 +1,6 @@
 // Chess960 make and unmake along random games: the incremental key and sums against a fresh set-up after every
-// move, castling of every geometry among the moves, and the start restored exactly once all is taken back.
+// move, castling of every geometry among the moves, the key foreseen before each make, and the start restored
+// exactly once all is taken back.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -51,7 +52,9 @@ std::vector<uint16_t> legal_moves() {
     std::vector<uint16_t> legal;
     for (const move_entry* p = list; *p; ++p) {
         const uint16_t move = static_cast<uint16_t>(*p & move_code_mask);
+        const uint64_t predicted = key_after<Us>(game_board(), move);
         do_move<Us>(game_board(), move);
+        EXPECT_EQ(game_board().current->key, predicted) << "key before the make of " << move;
         if (!king_attacked<Us>(game_board().position)) legal.push_back(move);
         cancel_move<Us>(game_board(), move);
     }

@@ -98,7 +98,10 @@ void play_and_take_back(const std::string& fen, const std::vector<std::string>& 
     std::vector<uint16_t> made;
     for (const std::string& m : moves) {
         uint16_t move = parse_move(m.c_str());
+        const uint64_t predicted = game_board().position.white_to_move ? key_after<White>(game_board(), move)
+                                                                       : key_after<Black>(game_board(), move);
         make(move);
+        EXPECT_EQ(game_board().current->key, predicted) << fen << " " << m;
         made.push_back(move);
         EXPECT_EQ(game_board().current, start_at + made.size()) << fen << " " << m;
         EXPECT_EQ(game_board().stack_height, start_height + static_cast<int>(made.size()));
