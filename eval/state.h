@@ -20,7 +20,9 @@ struct eval_state {
     positional_gain_table gains;
 
     // Asks for the pawn hash entry of `pawn_key` ahead of the evaluation that reads it.
-    void pawn_prefetch(uint64_t pawn_key) const { __builtin_prefetch(&pawn_zobrist[pawn_key & pawn_zobrist_mask]); }
+    [[gnu::always_inline]] void pawn_prefetch(uint64_t pawn_key) const {
+        __builtin_prefetch(&pawn_zobrist[pawn_key & pawn_zobrist_mask]);
+    }
     void value_cache_clear();
     void pawn_hash_clear();
 };

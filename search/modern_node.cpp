@@ -62,9 +62,10 @@ int static_value(search_worker& w, frame* f) {
 }
 
 // Asks for the table line of the position a move leads to as soon as the move is picked: the tests that may
-// prune it and the make run while the line comes, and the node below reads it first.
+// prune it and the make run while the line comes, and the node below reads it first. Inlined always: GCC finds
+// a function that only prefetches free of effects, and drops its calls.
 template <Color Us>
-void table_line_ask(const search_worker& w, uint32_t move) {
+[[gnu::always_inline]] inline void table_line_ask(const search_worker& w, uint32_t move) {
     zobrist_prefetch(w.table, key_after<Us>(w.board, static_cast<uint16_t>(move)));
 }
 

@@ -171,8 +171,11 @@ inline int replacement_score(const table_view& t, const zobrist_pv_entry& e) {
 }
 
 inline table_slot* zobrist_bucket_of(const table_view& t, uint64_t key) { return t.list_zobrist + (key & t.list_hide); }
-// Asks for the bucket of `key` ahead of its probe, so that the line comes while other work runs.
-inline void zobrist_prefetch(const table_view& t, uint64_t key) { __builtin_prefetch(zobrist_bucket_of(t, key)); }
+// Asks for the bucket of `key` ahead of its probe, so that the line comes while other work runs. Inlined always:
+// GCC finds a function that only prefetches free of effects, and drops its calls.
+[[gnu::always_inline]] inline void zobrist_prefetch(const table_view& t, uint64_t key) {
+    __builtin_prefetch(zobrist_bucket_of(t, key));
+}
 inline table_slot* pv_bucket_of(const table_view& t, uint64_t key) {
     return t.list_zobrist_pv + (key & zobrist_pv_hide);
 }
