@@ -49,7 +49,7 @@ bool drawn(search_worker& w, frame* f, bool in_check) {
     return any_legal_move<Us>(w.board, true);
 }
 
-// The static evaluation of the position of frame f, made on first use or, with the network, at the make. It
+// The static evaluation of the position of frame f, made at the make (see there) or on first use. It
 // learns no positional gains (the move 0): this search reads none, and the record before may never have been
 // evaluated.
 int static_value(search_worker& w, frame* f) {
@@ -70,9 +70,11 @@ template <Color Us>
 }
 
 // Makes a move, recorded at frame f for the plies below. The check sets come at once (the legality and check
-// tests read them); the attack maps wait until the node below first needs them: many answer from the table, a
-// draw test or their evaluation before. The poll comes first, so that a stop from there finds the position
-// consistent.
+// tests read them), and so does the evaluation where the node below reads one (out of check, after a legal
+// move): it runs while the table line that node reads first is on its way, which costs more than the
+// evaluations of the nodes the line answers. With the network the attack maps wait until the node below first
+// needs them (many answer from the table, a draw test or their evaluation before); the evaluation by terms
+// reads them. The poll comes first, so that a stop from there finds the position consistent.
 template <Color Us>
 void make(search_worker& w, frame* f, uint32_t move) {
     thread_state& t = w.modern;
@@ -82,11 +84,7 @@ void make(search_worker& w, frame* f, uint32_t move) {
     do_move<Us>(w.board, static_cast<uint16_t>(move));
     check_sets(w.board);
     (f + 1)->evaluation_due = (f + 1)->maps_due = true;
-    // The network's evaluation reads no maps and comes at once: it runs while the table line the node below reads
-    // first is on its way, which costs more than the evaluations of the nodes the line answers. Not where the
-    // node has none to read: in check, or after a move that left the king attacked.
-    if (network_active && !side<Us>::illegal(w.board.current) && !side<Us>::checks(w.board.current))
-        static_value(w, f + 1);
+    if (!side<Us>::illegal(w.board.current) && !side<Us>::checks(w.board.current)) static_value(w, f + 1);
 }
 
 // What the table knows of the position: its move and its deepest bounds, depths in plies (-1: none; 0: from
