@@ -67,7 +67,7 @@ template <Color Us>
 int node_cut(search_worker& w, int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (const int v = node_entry_evaluated(w, beta); v != probe_miss) return v;
+    if (const int v = node_entry_evaluated<Us>(w, beta); v != probe_miss) return v;
     const search_parameters& p = PARAMETERS;
     dynamic_record* const here = w.board.current;
     dynamic_record* const child = here + 1;
@@ -196,7 +196,7 @@ template <Color Us>
 int node_cut_check(search_worker& w, int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (const int v = node_entry_in_check(w, beta); v != probe_miss) return v;
+    if (const int v = node_entry_in_check<Us>(w, beta); v != probe_miss) return v;
     dynamic_record* const here = w.board.current;
     dynamic_record* const child = here + 1;
 

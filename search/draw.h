@@ -2,6 +2,8 @@
 #pragma once
 
 #include "board/position.h"
+#include "board/types.h"
+#include "movegen/legal.h"
 
 namespace velkoro {
 
@@ -20,8 +22,21 @@ inline bool repetition_draw(const board_state& b, int reach) {
 }
 inline bool repetition_draw(const board_state& b) { return repetition_draw(b, b.current->reversible); }
 
-// Both tests: a node that meets either scores the draw, 0.
+// Both tests on the board alone: a position that meets either scores the draw, 0.
 inline bool draw_tests(const board_state& b) { return fifty_move_draw(b) || repetition_draw(b); }
+
+// The draws of a search node of Us, the side to move, repetitions reaching `reach` plies back. A mate given with
+// the move that ended the fifty is a mate all the same: from a counter of 100 a side in check draws only if it
+// has a legal move. The moves are tried there alone; that needs the record's attack maps.
+template <Color Us>
+bool node_drawn(board_state& b, bool in_check, int reach) {
+    if (fifty_move_draw(b)) return !in_check || any_legal_move<Us>(b, true);
+    return repetition_draw(b, reach);
+}
+template <Color Us>
+bool node_drawn(board_state& b, bool in_check) {
+    return node_drawn<Us>(b, in_check, b.current->reversible);
+}
 
 // Fills the key stack from 0 to k with the keys of records 0..k, k the index of the current record, and sets
 // stack_height = k. In analysis a position of the game record counts only if it occurs again at an even distance

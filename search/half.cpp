@@ -17,7 +17,7 @@ int search_half(search_worker& w, int beta, int depth) {
     const int score = here->valuation_score;
     // Razor before the draw tests: hopeless positions are not worth even the repetition scan.
     if (beta > score + p.half_razor) return unless_stalemate<Us>(w, beta - 1);
-    if (draw_tests(w.board)) return score_draw;
+    if (node_drawn<Us>(w.board, false)) return score_draw;
     if (ply(w) >= ply_maximum) return score;
     ply_evaluated(w, score);
 
@@ -152,7 +152,7 @@ template <Color Us>
 int search_half_check(search_worker& w, int beta, int depth) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (draw_tests(w.board)) return score_draw;
+    if (node_drawn<Us>(w.board, true)) return score_draw;
     if (beta < -score_bound) return -score_bound;
     if (beta > score_bound) return score_bound;
     dynamic_record* const here = w.board.current;

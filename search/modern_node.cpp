@@ -8,7 +8,6 @@
 #include "eval/evaluation.h"
 #include "eval/network_state.h"
 #include "movegen/exchange.h"
-#include "movegen/legal.h"
 #include "search/control.h"
 #include "search/draw.h"
 #include "search/modern_parameters.h"
@@ -40,13 +39,11 @@ void maps_made(search_worker& w, frame* f) {
     mobility(w.board);
 }
 
-// The line's draws at the node of frame f; a mate given with the fiftieth move is a mate all the same.
+// The line's draws at the node of frame f; the fifty-move rule's mate test generates evasions from the maps.
 template <Color Us>
 bool drawn(search_worker& w, frame* f, bool in_check) {
-    if (!line_draw(w.board, f)) return false;
-    if (!in_check || !fifty_move_draw(w.board)) return true;
-    maps_made(w, f);
-    return any_legal_move<Us>(w.board, true);
+    if (in_check && fifty_move_draw(w.board)) maps_made(w, f);
+    return line_draw<Us>(w.board, f, in_check);
 }
 
 // The static evaluation of the position of frame f, made at the make (see there) or on first use. It

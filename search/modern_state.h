@@ -73,10 +73,11 @@ struct thread_state {
 inline void null_distance_set(frame* f, int ply) {
     f->since_null = ply == 0 ? ply_maximum : f[-1].move ? f[-1].since_null + 1 : 0;
 }
-// Fifty moves, or a repetition of a position the line's real moves lead back to: a cycle through a null move
-// repeats nothing a game can reach (each side may pass once and shuffle a man out and back).
-inline bool line_draw(const board_state& b, const frame* f) {
-    return fifty_move_draw(b) || repetition_draw(b, f->since_null);
+// Fifty moves that end in no mate, or a repetition of a position the line's real moves lead back to: a cycle
+// through a null move repeats nothing a game can reach (each side may pass once and shuffle a man out and back).
+template <Color Us>
+bool line_draw(board_state& b, const frame* f, bool in_check) {
+    return node_drawn<Us>(b, in_check, f->since_null);
 }
 
 // The side to move at frame f (its static evaluation made) stands better than two plies back, or four when

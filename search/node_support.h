@@ -65,26 +65,29 @@ inline int check_reply_depth(int depth, int extension) {
     return depth - 2 + std::max(extension, PARAMETERS.check_extension);
 }
 
-// The opening tests of a cut or all node: a bound outside the score range, a draw, the ply limit. Returns the
-// node's answer, or probe_miss when it has to search; the child's move is cleared on the way.
-inline int node_entry(search_worker& w, int beta) {
+// The opening tests of a cut or all node of Us: a bound outside the score range, a draw, the ply limit. Returns
+// the node's answer, or probe_miss when it has to search; the child's move is cleared on the way.
+template <Color Us>
+inline int node_entry(search_worker& w, int beta, bool in_check) {
     if (beta < -score_bound) return -score_bound;
     if (beta > score_bound) return score_bound;
     w.board.current[1].move = 0;
-    if (draw_tests(w.board)) return score_draw;
+    if (node_drawn<Us>(w.board, in_check)) return score_draw;
     if (ply(w) >= ply_maximum) return w.board.current->valuation_score;
     return probe_miss;
 }
 
 // The opening tests of a node not in check, its evaluation put on the stack.
+template <Color Us>
 inline int node_entry_evaluated(search_worker& w, int beta) {
-    const int v = node_entry(w, beta);
+    const int v = node_entry<Us>(w, beta, false);
     if (v == probe_miss) ply_evaluated(w, w.board.current->valuation_score);
     return v;
 }
 // The same for a node in check.
+template <Color Us>
 inline int node_entry_in_check(search_worker& w, int beta) {
-    const int v = node_entry(w, beta);
+    const int v = node_entry<Us>(w, beta, true);
     if (v == probe_miss) ply_evaluated(w, no_score);
     return v;
 }

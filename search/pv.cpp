@@ -37,7 +37,7 @@ int node_pv(search_worker& w, int alpha, int beta, int depth, bool in_check) {
     if (beta < -score_mate) return -score_mate;
     if (alpha > score_mate) return score_mate;
     if (depth <= 1) return pv_fine<Us>(w, alpha, beta, 1, in_check);
-    if (draw_tests(w.board)) return score_draw;
+    if (node_drawn<Us>(w.board, in_check)) return score_draw;
     const search_parameters& p = PARAMETERS;
     dynamic_record* const here = w.board.current;
     dynamic_record* const child = here + 1;

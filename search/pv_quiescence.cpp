@@ -22,8 +22,9 @@ using namespace fine_detail;
 namespace {
 
 // Draw tests, the +-30000 tests, the depth guard and the table (an exact entry of any depth ends the node).
-inline int32_t pv_fine_prologue(search_worker& w, int32_t alpha, int32_t beta, uint32_t& hash_move) {
-    if (draw_tests(w.board)) return score_draw;
+template <Color Us>
+inline int32_t pv_fine_prologue(search_worker& w, int32_t alpha, int32_t beta, uint32_t& hash_move, bool in_check) {
+    if (node_drawn<Us>(w.board, in_check)) return score_draw;
     if (beta < -score_mate) return -score_mate;
     if (alpha > score_mate) return score_mate;
     if (ply(w) >= ply_maximum) return w.board.current->valuation_score;
@@ -88,7 +89,7 @@ template <Color Us>
 int32_t pv_search_fine(search_worker& w, int32_t alpha, int32_t beta, int32_t depth) {
     using S = side<Us>;
     uint32_t hash_move = 0;
-    if (const int32_t v = pv_fine_prologue(w, alpha, beta, hash_move); v != probe_miss) return v;
+    if (const int32_t v = pv_fine_prologue<Us>(w, alpha, beta, hash_move, false); v != probe_miss) return v;
     const search_parameters& p = PARAMETERS;
     const dynamic_record* const here = w.board.current;
     const int32_t score = here->valuation_score;
@@ -153,7 +154,7 @@ int32_t pv_search_fine(search_worker& w, int32_t alpha, int32_t beta, int32_t de
 template <Color Us>
 int32_t pv_search_fine_check(search_worker& w, int32_t alpha, int32_t beta, int32_t depth) {
     uint32_t hash_move = 0;
-    if (const int32_t v = pv_fine_prologue(w, alpha, beta, hash_move); v != probe_miss) return v;
+    if (const int32_t v = pv_fine_prologue<Us>(w, alpha, beta, hash_move, true); v != probe_miss) return v;
     pv_fine_state s{alpha, beta, 0, 0};
     const bitboard targets = evasion_targets<Us>(w, alpha, s.best);
     move_entry list[picker_room];

@@ -22,8 +22,9 @@ using namespace fine_detail;
 namespace {
 
 // Draw tests, the bound clamp, the depth guard and the table; probe_miss when the node has to search.
-inline int32_t fine_prologue(search_worker& w, int32_t beta, uint32_t& hash_move) {
-    if (draw_tests(w.board)) return score_draw;
+template <Color Us>
+inline int32_t fine_prologue(search_worker& w, int32_t beta, uint32_t& hash_move, bool in_check) {
+    if (node_drawn<Us>(w.board, in_check)) return score_draw;
     if (beta < -score_bound) return -score_bound;
     if (beta > score_bound) return score_bound;
     if (ply(w) >= ply_maximum) return w.board.current->valuation_score;
@@ -64,7 +65,7 @@ template <Color Us>
 int32_t search_fine(search_worker& w, int32_t beta, int32_t depth) {
     using S = side<Us>;
     uint32_t hash_move = 0;
-    if (const int32_t v = fine_prologue(w, beta, hash_move); v != probe_miss) return v;
+    if (const int32_t v = fine_prologue<Us>(w, beta, hash_move, false); v != probe_miss) return v;
     const search_parameters& p = PARAMETERS;
     const dynamic_record* const here = w.board.current;
 
@@ -105,7 +106,7 @@ int32_t search_fine(search_worker& w, int32_t beta, int32_t depth) {
 template <Color Us>
 int32_t search_fine_check(search_worker& w, int32_t beta, int32_t depth) {
     uint32_t hash_move = 0;
-    if (const int32_t v = fine_prologue(w, beta, hash_move); v != probe_miss) return v;
+    if (const int32_t v = fine_prologue<Us>(w, beta, hash_move, true); v != probe_miss) return v;
     const dynamic_record* const here = w.board.current;
 
     int32_t best;

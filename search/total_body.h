@@ -29,7 +29,7 @@ template <Color Us, bool Excluding>
 int total_search(search_worker& w, int beta, int depth, uint32_t excluded) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (const int v = node_entry_evaluated(w, beta); v != probe_miss) return v;
+    if (const int v = node_entry_evaluated<Us>(w, beta); v != probe_miss) return v;
     const search_parameters& p = PARAMETERS;
     dynamic_record* const here = w.board.current;
     const int score = here->valuation_score;
@@ -150,7 +150,7 @@ template <Color Us, bool Excluding>
 int total_search_check(search_worker& w, int beta, int depth, uint32_t excluded) {
     using S = side<Us>;
     constexpr Color Them = S::them;
-    if (const int v = node_entry_in_check(w, beta); v != probe_miss) return v;
+    if (const int v = node_entry_in_check<Us>(w, beta); v != probe_miss) return v;
     dynamic_record* const here = w.board.current;
     const uint64_t key = Excluding ? exclusion_key<Us>(w, excluded) : here->key;
 

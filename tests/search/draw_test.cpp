@@ -78,7 +78,9 @@ bool modern_line_repeats(const char* const (&line)[4]) {
     for (int i = 0; i < 4; ++i) {
         modern::frame* const f = w.modern.at(i);
         modern::null_distance_set(f, i);
-        EXPECT_FALSE(modern::line_draw(game_board(), f)) << i;
+        EXPECT_FALSE(i % 2 ? modern::line_draw<Black>(game_board(), f, false)
+                           : modern::line_draw<White>(game_board(), f, false))
+            << i;
         f->move = line[i] ? static_cast<uint16_t>(code(line[i])) : 0;
         if (!line[i])
             make_null(w);
@@ -87,7 +89,7 @@ bool modern_line_repeats(const char* const (&line)[4]) {
     }
     modern::frame* const f = w.modern.at(4);
     modern::null_distance_set(f, 4);
-    const bool draw = modern::line_draw(game_board(), f);
+    const bool draw = modern::line_draw<White>(game_board(), f, false);
     EXPECT_TRUE(draw_tests(game_board()));  // the board and the side to move are the root's
     for (int i = 3; i >= 0; --i) {
         if (!line[i])

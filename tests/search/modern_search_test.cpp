@@ -1,5 +1,5 @@
-// The modern search on small positions: results the rules of the game fix, the root entry with several lines,
-// the reply histories it learns, and what improving compares.
+// The modern search on small positions: the root entry with several lines, the reply histories it learns, and
+// what improving compares.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,20 +15,19 @@
 #include "search/parameters.h"
 #include "search/root.h"
 #include "search/search_support.h"
-#include "support/fen_text.h"
 
 namespace {
 
 using namespace velkoro;
-using velkoro::testing::mirror_fen;
 
-// The modern search of a position command with a go line and a number of lines, quietly; the default search
-// and one line afterwards.
+// The modern search of a position command with a go line and a number of lines, quietly, from a new game's
+// state (what earlier tests taught the histories would change the tree); the default search and one line
+// afterwards.
 root_state modern_search(const std::string& command, const char* go_line, int lines = 1) {
     parameters_select(parameter_set::modern);
     testing_support::start_search_tables();
     MULTI_PV = lines;
-    search_new_game(engine_worker());
+    forget_thread_learning(engine_worker());
     positional_initialization(command.c_str());
     search_initialization(go_line);
     report_silent = true;
@@ -80,28 +79,6 @@ TEST(ModernSearch, TheEmptyReplyTableStaysEmpty) {
         EXPECT_TRUE(std::all_of(&empty[0][0], &empty[0][0] + 16 * 64, [](int16_t v) { return v == 0; })) << fen;
     }
     MODERN = saved;
-}
-
-// Ninety-nine half-moves without a capture or a pawn move: the hundredth may still mate, at the root and deeper
-// in the line (quiet moves first, then the mate), and a quiet line that mates later is drawn.
-TEST(ModernSearch, AMateOnTheFiftiethMoveCountsForBothColours) {
-    struct fifty_case {
-        const char* fen;
-        int mate_in;  // moves; 0: drawn
-    };
-    const fifty_case cases[] = {
-        {"k7/8/1K6/8/8/8/8/7R w - - 99 80", 1},  // Rh8 mates with the hundredth half-move
-        {"k7/8/2K5/8/8/8/8/7R w - - 97 80", 2},  // Kb6 Kb8, then Rh8 mates with the hundredth
-        {"k7/8/2K5/8/8/8/8/7R w - - 99 80", 0},  // no mate at once: the counter draws
-    };
-    for (const fifty_case& c : cases)
-        for (const std::string& fen : {std::string(c.fen), mirror_fen(c.fen)}) {
-            const root_state r = modern_search("fen " + fen, "go depth 8");
-            if (c.mate_in == 0)
-                EXPECT_EQ(r.root_value, score_draw) << fen;
-            else
-                EXPECT_EQ(r.root_value, score_mate - (2 * c.mate_in - 1)) << fen;
-        }
 }
 
 // With several lines the root searches the moves left after each line found: what the later lines find is no

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "board/make.h"
@@ -169,6 +170,41 @@ TEST(null_window_nodes, no_legal_move) {
         EXPECT_EQ(e->value_upper, -30000);
         EXPECT_EQ(static_cast<bool>(e->flags & flag_cut), k == kind::cut);
     }
+}
+
+// A counter of 100 draws, but a mate given with the move that reached it is a mate: every routine a side in check
+// may meet, the quiescence searches too, tells the two apart, for both colours.
+TEST(nodes, at_the_fifty_move_end_a_mate_is_no_draw) {
+    int (*const routines[])(int) = {
+        +[](int beta) { return run(kind::half, beta, 4); },
+        +[](int beta) { return run(kind::cut, beta, 12); },
+        +[](int beta) { return run(kind::total, beta, 12); },
+        +[](int beta) { return run(kind::exclude, beta, 12); },
+        +[](int beta) { return run(kind::pv, beta, 12); },
+        +[](int beta) {
+            return game_board().position.white_to_move ? search_fine_check_white(engine_worker(), beta, 0)
+                                                       : search_fine_check_black(engine_worker(), beta, 0);
+        },
+        +[](int beta) {
+            return game_board().position.white_to_move
+                       ? pv_search_fine_check_white(engine_worker(), beta - 1000, beta, 0)
+                       : pv_search_fine_check_black(engine_worker(), beta - 1000, beta, 0);
+        },
+    };
+    struct fifty_case {
+        const char* fen;
+        int score;
+    } const cases[] = {
+        {"k7/1Q6/1K6/8/8/8/8/8 b - - 100 80", -30000},  // mated
+        {"k7/8/1K6/8/8/8/8/R7 b - - 100 80", 0},        // in check, but Kb8 is legal
+    };
+    for (const fifty_case& c : cases)
+        for (const std::string& fen : {std::string(c.fen), mirror_fen(c.fen)}) {
+            for (size_t i = 0; i < std::size(routines); ++i) {
+                fresh(fen);
+                EXPECT_EQ(routines[i](game_board().current->valuation_score), c.score) << fen << " routine " << i;
+            }
+        }
 }
 
 TEST(null_window_nodes, fail_low_and_fail_high_bounds_and_flags) {
