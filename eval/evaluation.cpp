@@ -106,7 +106,12 @@ int corner_penalty(int king, bool dark_corner) {
     return 20 * c + 10 * g;
 }
 
-// Scales the blended score by material, pawns, mating patterns and the fifty-move counter (White's view).
+// A score as the fifty-move counter leaves it: a 64th less for each reversible half-move past 50, nothing from 114
+// on (past that the factor would turn negative and flip the score). Kept out of the cache, which holds the score
+// of the position whatever its counter.
+int fifty_move_scaled(int v, int reversible) { return reversible > 50 ? v * std::max(114 - reversible, 0) / 64 : v; }
+
+// Scales the blended score by material, pawns and mating patterns (White's view); the counter's share comes later.
 int final_value(const board_state& b, packed_score total, const material_view& material, const pawn_zobrist_entry* e) {
     const position_record& p = b.position;
     const dynamic_record* d = b.current;
@@ -125,9 +130,6 @@ int final_value(const board_state& b, packed_score total, const material_view& m
             v += corner_penalty(p.white_king_square, !p.bitboard[black_bishop_light]);
     }
 
-    // Past 114 reversible half-moves the factor would turn negative and flip the score; hold it at zero.
-    if (d->reversible > 50) v = v * std::max(114 - d->reversible, 0) / 64;
-
     if ((d->material_flags & flag_white_lone_minor) && v > 0 && lone_minor_draw<White>(p)) v = 0;
     if ((d->material_flags & flag_black_lone_minor) && v <= 0 && lone_minor_draw<Black>(p)) v = 0;
     return v;
@@ -141,23 +143,32 @@ void gain_update(const board_state& b, positional_gain_table& gains, const dynam
         trick_black(b, gains, static_cast<uint32_t>(move));
 }
 
-// A full evaluation's end: the score v (White's view) into the record and the cache, and the gain it shows.
-void settle(const board_state& b, eval_state& ev, dynamic_record* d, int v, const material_view& material,
+// A score v (White's view) of the position, the counter's scaling still to come, into the record with that
+// scaling, and the gain it shows: the end of a full evaluation and of a cache hit.
+void scored(const board_state& b, eval_state& ev, dynamic_record* d, int v, const material_view& material,
             int32_t move) {
+    v = fifty_move_scaled(v, d->reversible);
     d->valuation_score = b.position.white_to_move ? v : -v;
     d->lazy_count = 0;
     d->positional_score = v - material.value;
-    ev.value_zobrist[d->key & (value_zobrist_size - 1)] =
-        (d->key & cache_key_mask) | (static_cast<uint64_t>(d->valuation_score) & 0xFFFF);
     gain_update(b, ev.gains, d, move);
 }
 
-// The learned evaluation in place of the terms: the score from the network, with the rules it cannot see: the
-// fifty-move counter, and a lone minor that cannot win.
+// A full evaluation's end: the score v (White's view, before the counter's scaling) into the cache as the side to
+// move sees it, and into the record.
+void settle(const board_state& b, eval_state& ev, dynamic_record* d, int v, const material_view& material,
+            int32_t move) {
+    const int own = b.position.white_to_move ? v : -v;
+    ev.value_zobrist[d->key & (value_zobrist_size - 1)] =
+        (d->key & cache_key_mask) | (static_cast<uint64_t>(own) & 0xFFFF);
+    scored(b, ev, d, v, material, move);
+}
+
+// The learned evaluation in place of the terms: the score from the network, with the rules it cannot see: a lone
+// minor that cannot win, and the fifty-move counter (on the way into the record).
 void network_valuation(const board_state& b, eval_state& ev, dynamic_record* d, const material_view& material,
                        int32_t move) {
     int v = network_score_white(b);
-    if (d->reversible > 50) v = v * std::max(114 - d->reversible, 0) / 64;
     if ((d->material_flags & flag_white_lone_minor) && v > 0 && lone_minor_draw<White>(b.position)) v = 0;
     if ((d->material_flags & flag_black_lone_minor) && v <= 0 && lone_minor_draw<Black>(b.position)) v = 0;
     // Far beyond any real score, and within the cache's 16 bits.
@@ -202,10 +213,7 @@ namespace {
     const uint64_t cached = ev.value_zobrist[d->key & (value_zobrist_size - 1)];
     if (((cached ^ d->key) & cache_key_mask) == 0) {
         const int s = static_cast<int16_t>(cached & 0xFFFF);
-        d->lazy_count = 0;
-        d->valuation_score = s;
-        d->positional_score = (p.white_to_move ? s : -s) - material.value;
-        gain_update(b, ev.gains, d, move);
+        scored(b, ev, d, p.white_to_move ? s : -s, material, move);
         return;
     }
 

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "board/fen_fixture.h"
 #include "eval/material.h"
+#include "eval/network_state.h"
 #include "protocol/engine.h"
 #include "tests/eval/evaluation_fixture.h"
 
@@ -127,6 +131,30 @@ TEST(Valuation, FiftyMoveScaling) {
         SCOPED_TRACE(c.reversible);
         EXPECT_EQ(evaluate_fen(std::string(rook_fen) + " " + std::to_string(c.reversible)), c.score);
     }
+}
+
+// The cache holds a position's score apart from its fifty-move counter, which scales it on the way out: a position
+// evaluated at one counter and then at another scores as it does afresh at the second, in the evaluation of terms
+// and in the network's, for both colours.
+TEST(Valuation, TheCacheAnswersForThePositionsOwnCounter) {
+    const struct { int first, second; } counters[] = {{0, 90}, {90, 0}, {60, 100}, {120, 52}};
+    for (const bool network : {false, true})
+        for (const std::string& fen : {std::string(rook_fen), testing::mirror_fen(rook_fen)})
+            for (const auto& c : counters) {
+                SCOPED_TRACE(fen + (network ? " network " : " terms ") + std::to_string(c.first) + " then " +
+                             std::to_string(c.second));
+                network_active = network;
+                const auto score_at = [&](int counter, bool cache_cleared) {
+                    put_fen(fen + " " + std::to_string(counter));
+                    if (network) network_refresh(game_board());
+                    if (cache_cleared) engine_worker().eval.value_cache_clear();
+                    return std::pair{full_evaluation(), game_board().current->positional_score};
+                };
+                const auto fresh = score_at(c.second, true);
+                score_at(c.first, true);
+                EXPECT_EQ(score_at(c.second, false), fresh);
+                network_active = false;
+            }
 }
 
 TEST(Valuation, LoneMinorPieceDraws) {
