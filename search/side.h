@@ -47,7 +47,8 @@ struct side {
 };
 
 // The poll comes before the make, so that a stop from there finds the position and its records consistent.
-// The child's table line is asked for as soon as its key is known: the evaluation runs while it comes.
+// The child's table line is asked for as soon as its key is known: the evaluation runs while it comes. Asking
+// earlier, from the key foreseen at the pick, measured no faster in these nodes: the evaluation hides most of the wait.
 template <Color Us>
 inline void make_evaluated(search_worker& w, uint32_t move, int lower, int upper) {
     node_tick(w);
