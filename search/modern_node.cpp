@@ -220,8 +220,10 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
             const int v = quiescence<Us, node_type::non_pv>(w, alpha, alpha + 1);
             if (v <= alpha) return v;
         }
-        // Reverse futility.
-        if (depth <= p.rfp_depth && eval < score_mate_zone && eval - p.rfp_margin * (depth - improving) >= beta)
+        // Reverse futility. Not against a beta that is a mate of this side: an evaluation cannot show that
+        // the mate is no nearer.
+        if (depth <= p.rfp_depth && eval < score_mate_zone && beta > -score_mate_zone &&
+            eval - p.rfp_margin * (depth - improving) >= beta)
             return eval;
     }
     // From here the node passes or generates moves: both read the attack maps.

@@ -3,12 +3,7 @@
 
 #include <string>
 
-#include "protocol/engine.h"
-#include "protocol/limits.h"
-#include "protocol/position_command.h"
-#include "protocol/report.h"
 #include "search/parameters.h"
-#include "search/root.h"
 #include "search/search_support.h"
 #include "support/fen_text.h"
 
@@ -16,21 +11,7 @@ namespace {
 
 using namespace velkoro;
 using velkoro::testing::mirror_fen;
-
-// The root's value after a quiet search of the position with the given parameter set, from a new game's state;
-// the default set afterwards.
-int root_value_of(parameter_set set, const std::string& fen, const char* go_line) {
-    parameters_select(set);
-    testing_support::start_search_tables();
-    forget_thread_learning(engine_worker());
-    positional_initialization(("fen " + fen).c_str());
-    search_initialization(go_line);
-    report_silent = true;
-    search_run(engine_worker());
-    report_silent = false;
-    parameters_select(parameter_set::tuned);
-    return engine_worker().root.root_value;
-}
+using velkoro::testing_support::root_value_of;
 
 // Ninety-nine half-moves without a capture or a pawn move: the hundredth may still mate, at the root's child
 // (searched in full, or at depth 1 in the quiescence search) and deeper in the line (quiet moves first, then the

@@ -8,9 +8,12 @@
 #include "eval/evaluation.h"
 #include "movegen/generators.h"
 #include "protocol/engine.h"
+#include "protocol/limits.h"
 #include "protocol/position_command.h"
+#include "protocol/report.h"
 #include "protocol/startup.h"
 #include "search/histories.h"
+#include "search/parameters.h"
 #include "search/root.h"
 #include "search/transposition.h"
 #include "support/fen_board.h"
@@ -37,6 +40,21 @@ inline void search_root(const std::string& command, bool analysis = false) {
     valuation(game_board(), engine_worker().eval, valuation_lowest, valuation_highest, 0);
 }
 inline void search_fen(const std::string& fen, bool analysis = false) { search_root("fen " + fen, analysis); }
+
+// The root's value after a quiet search of the position with the given parameter set, from a new game's state;
+// the default set afterwards.
+inline int root_value_of(parameter_set set, const std::string& fen, const char* go_line) {
+    parameters_select(set);
+    start_search_tables();
+    forget_thread_learning(engine_worker());
+    positional_initialization(("fen " + fen).c_str());
+    search_initialization(go_line);
+    report_silent = true;
+    search_run(engine_worker());
+    report_silent = false;
+    parameters_select(parameter_set::tuned);
+    return engine_worker().root.root_value;
+}
 
 // The entries of the current position's bucket that carry its lock.
 inline int entries_with_lock(uint64_t key) {

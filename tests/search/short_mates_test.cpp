@@ -1,0 +1,46 @@
+// Short mates found at their true distance by every search, for both colours, where a slower mate is on offer too.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/parameters.h"
+#include "search/search_support.h"
+#include "support/fen_text.h"
+
+namespace {
+
+using namespace velkoro;
+using velkoro::testing::mirror_fen;
+using velkoro::testing_support::root_value_of;
+
+// Once one root move mates, a later one that mates sooner is searched against a window whose bound is a mate of
+// the defender: no cut of the defender's node may answer that bound with an evaluation.
+TEST(ShortMates, EverySearchFindsTheShortestMateForBothColours) {
+    struct mate_case {
+        const char* fen;
+        const char* go_line;
+        int mate_in;  // moves; negative: the side to move is mated
+    };
+    const mate_case cases[] = {
+        {"6rk/6pp/8/6N1/8/8/8/1Q4K1 w - - 0 1", "go depth 4", 1},  // a smothered mate
+        {"k7/8/2K5/8/8/8/8/n6R w - - 0 80", "go depth 8", 2},      // Kb6, then Rh8; Rxa1 mates in three
+        {"k7/8/8/1K6/8/8/8/7Q w - - 0 1", "go depth 8", 2},        // a quiet queen move first
+        {"r6k/6pp/7N/8/8/1Q6/8/6K1 w - - 0 1", "go depth 6", 2},   // Qg8+ Rxg8, then Nf7
+        {"1k6/8/1K6/8/8/8/8/3R4 b - - 0 1", "go depth 6", -2},     // mated in two
+        {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", "go depth 14", 3},      // king and rook, slower mates on offer
+    };
+    const struct {
+        parameter_set set;
+        const char* name;
+    } searches[] = {
+        {parameter_set::design, "design"}, {parameter_set::tuned, "tuned"}, {parameter_set::modern, "modern"}};
+    for (const auto& s : searches)
+        for (const mate_case& c : cases)
+            for (const std::string& fen : {std::string(c.fen), mirror_fen(c.fen)}) {
+                SCOPED_TRACE(std::string(s.name) + " " + c.go_line + " " + fen);
+                const int expected = c.mate_in > 0 ? score_mate - (2 * c.mate_in - 1) : -2 * c.mate_in - score_mate;
+                EXPECT_EQ(root_value_of(s.set, fen, c.go_line), expected);
+            }
+}
+
+}  // namespace
