@@ -42,11 +42,12 @@ inline void search_root(const std::string& command, bool analysis = false) {
 inline void search_fen(const std::string& fen, bool analysis = false) { search_root("fen " + fen, analysis); }
 
 // The root's value after a quiet search of the position with the given parameter set, from a new game's state;
-// the default set afterwards.
+// the default set afterwards. A position refused or not searched leaves no_score, not the last search's value.
 inline int root_value_of(parameter_set set, const std::string& fen, const char* go_line) {
     parameters_select(set);
     start_search_tables();
     forget_thread_learning(engine_worker());
+    engine_worker().root.root_value = no_score;
     positional_initialization(("fen " + fen).c_str());
     search_initialization(go_line);
     report_silent = true;

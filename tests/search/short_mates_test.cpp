@@ -24,7 +24,7 @@ TEST(ShortMates, EverySearchFindsTheShortestMateForBothColours) {
     const mate_case cases[] = {
         {"6rk/6pp/8/6N1/8/8/8/1Q4K1 w - - 0 1", "go depth 4", 1},  // a smothered mate
         {"k7/8/2K5/8/8/8/8/n6R w - - 0 80", "go depth 8", 2},      // Kb6, then Rh8; Rxa1 mates in three
-        {"k7/8/8/1K6/8/8/8/7Q w - - 0 1", "go depth 8", 2},        // a quiet queen move first
+        {"k7/p7/1p6/8/8/8/8/1K4QR w - - 0 1", "go depth 8", 2},    // Qg7, then Rh8; a check first mates later
         {"r6k/6pp/7N/8/8/1Q6/8/6K1 w - - 0 1", "go depth 6", 2},   // Qg8+ Rxg8, then Nf7
         {"1k6/8/1K6/8/8/8/8/3R4 b - - 0 1", "go depth 6", -2},     // mated in two
         {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", "go depth 14", 3},      // king and rook, slower mates on offer
