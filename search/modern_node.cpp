@@ -215,8 +215,8 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
     }
 
     if (!pv && !in_check && !excluded) {
-        // Razoring.
-        if (depth <= p.razor_depth && eval + p.razor_margin * depth < alpha) {
+        // Razoring; not against an alpha that is a mate for this side: the quiescence search cannot find one.
+        if (depth <= p.razor_depth && alpha < score_mate_zone && eval + p.razor_margin * depth < alpha) {
             const int v = quiescence<Us, node_type::non_pv>(w, alpha, alpha + 1);
             if (v <= alpha) return v;
         }
@@ -315,7 +315,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
                     }
                 }
                 if (lmr_depth < p.history_prune_depth && history < -p.history_prune_scale * depth) continue;
-                if (!in_check && lmr_depth < p.futility_depth &&
+                if (!in_check && lmr_depth < p.futility_depth && alpha < score_mate_zone &&
                     eval + p.futility_base + p.futility_scale * lmr_depth <= alpha)
                     continue;
                 if (lmr_depth < p.see_depth && exchange<Us>(w.board, m) < -p.see_quiet * lmr_depth) continue;

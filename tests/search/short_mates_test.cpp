@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "search/modern_parameters.h"
 #include "search/parameters.h"
 #include "search/search_support.h"
 #include "support/fen_text.h"
@@ -29,18 +30,28 @@ TEST(ShortMates, EverySearchFindsTheShortestMateForBothColours) {
         {"1k6/8/1K6/8/8/8/8/3R4 b - - 0 1", "go depth 6", -2},     // mated in two
         {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", "go depth 14", 3},      // king and rook, slower mates on offer
     };
+    // The modern search also with the techniques it leaves off, at the middle of the ranges a tuner may use.
+    modern_parameters all_on = modern_defaults;
+    for (const modern_parameter_range& r : modern_ranges)
+        if (modern_defaults.*r.field == 0 && r.low == 0) all_on.*r.field = (r.high + 1) / 2;
     const struct {
         parameter_set set;
+        modern_parameters modern;
         const char* name;
-    } searches[] = {
-        {parameter_set::design, "design"}, {parameter_set::tuned, "tuned"}, {parameter_set::modern, "modern"}};
-    for (const auto& s : searches)
+    } searches[] = {{parameter_set::design, modern_defaults, "design"},
+                    {parameter_set::tuned, modern_defaults, "tuned"},
+                    {parameter_set::modern, modern_defaults, "modern"},
+                    {parameter_set::modern, all_on, "modern, every technique on"}};
+    for (const auto& s : searches) {
+        MODERN = s.modern;
         for (const mate_case& c : cases)
             for (const std::string& fen : {std::string(c.fen), mirror_fen(c.fen)}) {
                 SCOPED_TRACE(std::string(s.name) + " " + c.go_line + " " + fen);
                 const int expected = c.mate_in > 0 ? score_mate - (2 * c.mate_in - 1) : -2 * c.mate_in - score_mate;
                 EXPECT_EQ(root_value_of(s.set, fen, c.go_line), expected);
             }
+    }
+    MODERN = modern_defaults;
 }
 
 }  // namespace
