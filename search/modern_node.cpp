@@ -46,6 +46,11 @@ bool drawn(search_worker& w, frame* f, bool in_check) {
     return line_draw<Us>(w.board, f, in_check);
 }
 
+// A draw by repetition or the fifty-move rule: 0, or with draw_jitter 1 either way by the node count's low bit.
+int line_draw_value(const search_worker& w) {
+    return MODERN.draw_jitter ? score_draw - 1 + 2 * static_cast<int>(node_count(w) & 1) : score_draw;
+}
+
 // The static evaluation of the position of frame f, made at the make (see there) or on first use. It
 // learns no positional gains (the move 0): this search reads none, and the record before may never have been
 // evaluated.
@@ -180,7 +185,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
     if constexpr (pv) t.pv_length[ply] = 0;
     null_distance_set(f, ply);
     if constexpr (!root) {
-        if (drawn<Us>(w, f, in_check)) return score_draw;
+        if (drawn<Us>(w, f, in_check)) return line_draw_value(w);
         if (ply >= ply_maximum) return in_check ? score_draw : static_value(w, f);
         // Mate-distance pruning: no line from here can beat a mate already found nearer the root.
         alpha = std::max(alpha, ply - score_mate);
@@ -423,7 +428,7 @@ int quiescence(search_worker& w, int alpha, int beta) {
     frame* const f = t.at(ply);
     null_distance_set(f, ply);
     const bool in_check = in_check_now<Us>(w);
-    if (drawn<Us>(w, f, in_check)) return score_draw;
+    if (drawn<Us>(w, f, in_check)) return line_draw_value(w);
     if (ply >= ply_maximum) return in_check ? score_draw : static_value(w, f);
     const int alpha_start = alpha;
 

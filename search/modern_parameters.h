@@ -13,6 +13,9 @@ namespace velkoro {
     /* aspiration windows from this depth, widened by half again on each failure */                           \
     X(aspiration_depth, 4, 1, 12)                                                                             \
     X(aspiration_delta, 15, 4, 60)                                                                            \
+    /* a draw by repetition or fifty moves below the root scores 1 either way by the node count's low */      \
+    /* bit, not 0, so that a value a table entry brought from another path does not fix the line */           \
+    X(draw_jitter, 0, 0, 1)                                                                                   \
     /* the reply to a check searched this many plies deeper */                                                \
     X(check_extension, 1, 0, 1)                                                                               \
     /* histories: the bonus of a move that cut at depth d is min(scale * d - base, max) */                    \

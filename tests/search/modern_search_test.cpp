@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "protocol/engine.h"
@@ -15,10 +16,12 @@
 #include "search/parameters.h"
 #include "search/root.h"
 #include "search/search_support.h"
+#include "support/fen_text.h"
 
 namespace {
 
 using namespace velkoro;
+using velkoro::testing::mirror_fen;
 
 // The modern search of a position command with a go line and a number of lines, quietly, from a new game's
 // state (what earlier tests taught the histories would change the tree); the default search and one line
@@ -79,6 +82,32 @@ TEST(ModernSearch, TheEmptyReplyTableStaysEmpty) {
         EXPECT_TRUE(std::all_of(&empty[0][0], &empty[0][0] + 16 * 64, [](int16_t v) { return v == 0; })) << fen;
     }
     MODERN = saved;
+}
+
+// The line's draws, a repetition (a perpetual check, Qe8+ Kh7 Qh5+ Kg8, saves a queen against a queen and two
+// rooks) and the fifty-move rule, score 0, or with draw_jitter 1 either way; a mate with the hundredth
+// half-move stays the mate.
+TEST(ModernSearch, TheLineDrawsScoreTheDrawValueAndMatesStayForBothColours) {
+    struct draw_case {
+        const char* fen;
+        int mate_in;  // moves; 0: drawn
+    };
+    const draw_case cases[] = {
+        {"6k1/6p1/8/8/4Q3/8/rrq5/6K1 w - - 0 1", 0},
+        {"k7/8/2K5/8/8/8/8/7R w - - 99 80", 0},  // no mate at once: the counter draws
+        {"k7/8/1K6/8/8/8/8/7R w - - 99 80", 1},  // Rh8 mates with the hundredth half-move
+    };
+    for (const int jitter : {0, 1})
+        for (const draw_case& c : cases)
+            for (const std::string& fen : {std::string(c.fen), mirror_fen(c.fen)}) {
+                MODERN.draw_jitter = jitter;
+                const root_state r = modern_search("fen " + fen, "go depth 10");
+                MODERN.draw_jitter = modern_defaults.draw_jitter;
+                if (c.mate_in != 0)
+                    EXPECT_EQ(r.root_value, score_mate - (2 * c.mate_in - 1)) << fen << " jitter " << jitter;
+                else
+                    EXPECT_EQ(std::abs(r.root_value - score_draw), jitter) << fen;
+            }
 }
 
 // With several lines the root searches the moves left after each line found: what the later lines find is no
