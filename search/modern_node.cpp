@@ -206,7 +206,8 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
     if (!root && !excluded && tablebase_probe_due(w.board, 2 * depth))
         if (const int v = tablebase_node_value(w, alpha, beta, 2 * depth); v != probe_miss) return v;
 
-    // The static evaluation, tightened by the table's bounds where they say more.
+    // The static evaluation, tightened by the table's bounds where they say more (with bound_eval_draws 0, not
+    // by a bound at the draw score, which a repetition on another path may have left).
     int eval = no_score;
     bool improving = false;
     if (in_check) {
@@ -214,8 +215,11 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
     } else {
         if (!excluded) f->static_eval = static_value(w, f);
         eval = f->static_eval;
-        if (tt.lower_depth >= 0 && tt.lower > eval && !mate_score(tt.lower)) eval = tt.lower;
-        if (tt.upper_depth >= 0 && tt.upper < eval && !mate_score(tt.upper)) eval = tt.upper;
+        const auto tightens = [&](int bound) {
+            return !mate_score(bound) && (p.bound_eval_draws || bound != score_draw);
+        };
+        if (tt.lower_depth >= 0 && tt.lower > eval && tightens(tt.lower)) eval = tt.lower;
+        if (tt.upper_depth >= 0 && tt.upper < eval && tightens(tt.upper)) eval = tt.upper;
         improving = improving_at(f);
     }
 

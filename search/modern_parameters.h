@@ -28,6 +28,8 @@ namespace velkoro {
     X(capture_order, 0, 0, 1) /* captures ordered by a capture history beside the victim */                   \
     /* 1 over none: 0.0 +- 21.2, 500 games at 30000 nodes */                                                  \
     X(counter_order, 0, 0, 1) /* the reply that refuted the last move, after the killers */                   \
+    /* 0: a table bound at the draw score leaves the static evaluation as it is (others tighten it) */        \
+    X(bound_eval_draws, 1, 0, 1)                                                                              \
     /* reverse futility: a node this shallow whose evaluation is a margin a ply above beta answers with it */ \
     /* 8 over none: +72.0 +- 29.9, 416 games at 30000 nodes */                                                \
     X(rfp_depth, 8, 0, 12)                                                                                    \

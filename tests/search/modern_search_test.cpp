@@ -11,11 +11,14 @@
 #include "protocol/options.h"
 #include "protocol/position_command.h"
 #include "protocol/report.h"
+#include "search/control.h"
+#include "search/modern_node.h"
 #include "search/modern_parameters.h"
 #include "search/modern_state.h"
 #include "search/parameters.h"
 #include "search/root.h"
 #include "search/search_support.h"
+#include "search/transposition.h"
 #include "support/fen_text.h"
 
 namespace {
@@ -39,6 +42,28 @@ root_state modern_search(const std::string& command, const char* go_line, int li
     parameters_select(parameter_set::tuned);
     MULTI_PV = 1;
     return engine_worker().root;
+}
+
+// One null-window node of the modern search on its own, at the root of a position with nothing learnt: its value
+// and the moves it made. `before` may fill the table first.
+struct node_outcome {
+    int value;
+    uint64_t nodes;
+};
+template <typename Before>
+node_outcome modern_node(const std::string& fen, int beta, int depth, Before before) {
+    testing_support::search_fen(fen);
+    search_worker& w = engine_worker();
+    w.modern.clear();
+    w.modern.depth = depth;
+    w.modern.null_verify_ply = 0;
+    w.polls.countdown = 1 << 30;  // no poll: no limits to read
+    before(w);
+    const uint64_t start = node_count(w);
+    const int v = w.board.position.white_to_move
+                      ? modern::search<White, modern::node_type::non_pv>(w, beta - 1, beta, depth, false)
+                      : modern::search<Black, modern::node_type::non_pv>(w, beta - 1, beta, depth, false);
+    return {v, node_count(w) - start};
 }
 
 // Improving compares with the evaluation two plies back, four when that node was in check (no evaluation); a
@@ -107,6 +132,41 @@ TEST(ModernSearch, TheLineDrawsScoreTheDrawValueAndMatesStayForBothColours) {
                     EXPECT_EQ(r.root_value, score_mate - (2 * c.mate_in - 1)) << fen << " jitter " << jitter;
                 else
                     EXPECT_EQ(std::abs(r.root_value - score_draw), jitter) << fen;
+            }
+}
+
+// A table bound tightens the static evaluation, here seen through reverse futility at one ply (a node that
+// answers with its evaluation makes no move): a lower bound above it lets the node cut, an upper bound below
+// it keeps the node searching. With bound_eval_draws 0 a bound at the draw score does neither.
+TEST(ModernSearch, TableBoundsTightenTheEvaluationButDrawsOnlyByChoiceForBothColours) {
+    struct bound_case {
+        const char* fen;
+        bool lower;
+        int bound;
+        bool cuts, cuts_without_draws;  // answered without a move, with bound_eval_draws 1 and 0
+    };
+    const bound_case cases[] = {
+        {"r3k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", true, 0, true, false},  // a rook down
+        {"r3k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", true, 10, true, true},
+        {"r3k3/pppp4/8/8/8/8/PPPP4/4K3 b - - 0 1", false, 0, false, true},  // a rook up
+        {"r3k3/pppp4/8/8/8/8/PPPP4/4K3 b - - 0 1", false, -10, false, false},
+    };
+    for (const bound_case& c : cases)
+        for (const std::string& fen : {std::string(c.fen), mirror_fen(c.fen)})
+            for (const int draws : {1, 0}) {
+                MODERN.bound_eval_draws = draws;
+                testing_support::search_fen(fen);
+                const int eval = game_board().current->valuation_score;
+                ASSERT_GT(std::abs(eval), 100) << fen;
+                const node_outcome o = modern_node(fen, eval / 2, 1, [&](search_worker& w) {
+                    const uint64_t key = w.board.current->key;
+                    if (c.lower)
+                        store_lower_fine(w.table, 0, key, 0, c.bound);
+                    else
+                        store_upper_fine(w.table, 0, key, c.bound);
+                });
+                MODERN.bound_eval_draws = modern_defaults.bound_eval_draws;
+                EXPECT_EQ(o.nodes == 0, draws ? c.cuts : c.cuts_without_draws) << fen << " draws " << draws;
             }
 }
 
