@@ -376,7 +376,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
             if (cut_node) r += p.lmr_cut;
             if (tt_capture) r += p.lmr_tt_capture;
             if (gives_check) r -= p.lmr_check;
-            if (is_quiet) r -= history * 1024 / p.lmr_history;
+            if (is_quiet) r -= history * 1024 / (p.continuation_order ? p.lmr_history_continuation : p.lmr_history);
             const int reduced = std::max(1, std::min(new_depth, new_depth - r / 1024));
             v = -search<Them, node_type::non_pv>(w, -alpha - 1, -alpha, reduced, true);
             null_window = v > alpha && reduced < new_depth;

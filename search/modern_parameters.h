@@ -53,6 +53,8 @@ namespace velkoro {
     X(lmr_tt_capture, 1024, 0, 3072)  /* more when the table move is a capture */                             \
     X(lmr_check, 1024, 0, 3072)       /* less for a move that gives check */                                  \
     X(lmr_history, 8192, 2048, 32768) /* the history worth one ply less (or more) */                          \
+    /* the same with the reply histories in the score (continuation_order 1): up to 3.5 times as large */     \
+    X(lmr_history_continuation, 8192, 2048, 65536)                                                            \
     /* late-move pruning: quiet moves after (base + depth^2) moves, a share of that when not improving */     \
     /* 8 over none: +114.2 +- 40.8, 209 games at 30000 nodes */                                               \
     X(lmp_depth, 8, 0, 12)                                                                                    \

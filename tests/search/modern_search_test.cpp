@@ -170,6 +170,34 @@ TEST(ModernSearch, TableBoundsTightenTheEvaluationButDrawsOnlyByChoiceForBothCol
             }
 }
 
+// The reductions read the history by one divisor without the reply histories and by another with them: a
+// change of the one in use changes the search, of the other nothing.
+TEST(ModernSearch, ReductionsReadTheHistoryDivisorOfTheOrderInUse) {
+    struct divisor_case {
+        int continuation_order;
+        int modern_parameters::*divisor;
+        bool read;
+    };
+    const divisor_case cases[] = {
+        {0, &modern_parameters::lmr_history, true},
+        {0, &modern_parameters::lmr_history_continuation, false},
+        {1, &modern_parameters::lmr_history, false},
+        {1, &modern_parameters::lmr_history_continuation, true},
+    };
+    const std::string command = "fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    const auto nodes = [&](int order, int modern_parameters::*divisor, int value) {
+        MODERN.continuation_order = order;
+        MODERN.*divisor = value;
+        modern_search(command, "go depth 9");
+        MODERN = modern_defaults;
+        return node_count(engine_worker());
+    };
+    for (const divisor_case& c : cases) {
+        const uint64_t before = nodes(c.continuation_order, c.divisor, 8192);
+        EXPECT_EQ(nodes(c.continuation_order, c.divisor, 28000) != before, c.read) << c.continuation_order;
+    }
+}
+
 // With several lines the root searches the moves left after each line found: what the later lines find is no
 // bound of the root, and the root's table entry keeps the best line's move and score.
 TEST(ModernSearch, LaterLinesLeaveTheRootEntryToTheFirst) {
