@@ -10,6 +10,7 @@
 #include "movegen/exchange.h"
 #include "search/control.h"
 #include "search/draw.h"
+#include "search/modern_checks.h"
 #include "search/modern_parameters.h"
 #include "search/modern_picker.h"
 #include "search/modern_root.h"
@@ -352,6 +353,10 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
             }
         }
 
+        // With check_extension_see a check that loses by the exchange is not extended: the balance is taken
+        // before the move, of the moves that may check.
+        const bool check_loses = p.check_extension_see && extension == 0 && ply < 2 * t.depth &&
+                                 may_check<Us>(w.board, m) && exchange<Us>(w.board, m) < 0;
         make<Us>(w, f, m);
         if (S::illegal(w.board.current)) {
             cancel_move<Us>(w.board, static_cast<uint16_t>(m));
@@ -359,7 +364,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
         }
         ++move_count;
         const bool gives_check = S::checks(w.board.current);
-        if (extension == 0 && gives_check && ply < 2 * t.depth) extension = p.check_extension;
+        if (extension == 0 && gives_check && ply < 2 * t.depth && !check_loses) extension = p.check_extension;
         new_depth += extension;
         (f + 1)->double_extensions = f->double_extensions + (extension == 2 ? 1 : 0);
         const uint64_t nodes_before = root ? node_count(w) : 0;

@@ -18,6 +18,7 @@ namespace velkoro {
     X(draw_jitter, 0, 0, 1)                                                                                   \
     /* the reply to a check searched this many plies deeper */                                                \
     X(check_extension, 1, 0, 1)                                                                               \
+    X(check_extension_see, 0, 0, 1) /* 1: only a check the exchange does not lose (balance 0 or more) */      \
     /* histories: the bonus of a move that cut at depth d is min(scale * d - base, max) */                    \
     X(history_bonus_scale, 170, 50, 400)                                                                      \
     X(history_bonus_base, 100, 0, 400)                                                                        \

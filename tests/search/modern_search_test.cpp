@@ -198,6 +198,32 @@ TEST(ModernSearch, ReductionsReadTheHistoryDivisorOfTheOrderInUse) {
     }
 }
 
+// A mate in two after a check, searched two plies deep: only the check's extension reaches the quiet mate (none
+// without it). With check_extension_see the queen given up for the smothered mate (Qg8+ Rxg8 Nf7#) is no longer
+// extended; the queen check that loses nothing (Qf8+ Kh7 Qg7#) still is.
+TEST(ModernSearch, ALosingCheckIsExtendedOnlyByChoiceForBothColours) {
+    struct check_case {
+        const char* fen;
+        bool mates_extending_only_even_checks;
+    };
+    const check_case cases[] = {
+        {"5r1k/6pp/7N/8/8/1Q6/8/6K1 w - - 0 1", false},
+        {"7k/8/5K2/2Q5/7p/8/8/8 w - - 0 1", true},
+    };
+    enum class rule { every_check, even_checks, none };
+    for (const check_case& c : cases)
+        for (const std::string& fen : {std::string(c.fen), mirror_fen(c.fen)})
+            for (const rule extended : {rule::every_check, rule::even_checks, rule::none}) {
+                MODERN.check_extension_see = extended == rule::even_checks;
+                MODERN.check_extension = extended != rule::none;
+                const root_state r = modern_search("fen " + fen, "go depth 2");
+                MODERN = modern_defaults;
+                const bool mates = extended == rule::every_check ||
+                                   (extended == rule::even_checks && c.mates_extending_only_even_checks);
+                EXPECT_EQ(r.root_value == score_mate - 3, mates) << fen << " rule " << static_cast<int>(extended);
+            }
+}
+
 // With several lines the root searches the moves left after each line found: what the later lines find is no
 // bound of the root, and the root's table entry keeps the best line's move and score.
 TEST(ModernSearch, LaterLinesLeaveTheRootEntryToTheFirst) {

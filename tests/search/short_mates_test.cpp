@@ -30,10 +30,13 @@ TEST(ShortMates, EverySearchFindsTheShortestMateForBothColours) {
         {"1k6/8/1K6/8/8/8/8/3R4 b - - 0 1", "go depth 6", -2},     // mated in two
         {"2k5/8/8/2K5/8/8/8/7R w - - 0 1", "go depth 14", 3},      // king and rook, slower mates on offer
     };
-    // The modern search also with the techniques it leaves off, at the middle of the ranges a tuner may use.
+    // The modern search also with the techniques it leaves off, at the middle of the ranges a tuner may use; the
+    // check extension still for every check (without it for a check that gives up material, the mate behind the
+    // queen given up on g8 comes later than these depths).
     modern_parameters all_on = modern_defaults;
     for (const modern_parameter_range& r : modern_ranges)
         if (modern_defaults.*r.field == 0 && r.low == 0) all_on.*r.field = (r.high + 1) / 2;
+    all_on.check_extension_see = 0;
     const struct {
         parameter_set set;
         modern_parameters modern;
