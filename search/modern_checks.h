@@ -22,4 +22,28 @@ bool may_check(const board_state& b, uint32_t move) {
            (((diagonal[king] | perpendicular[king] | attack_knight[king]) >> move_to(move)) & 1);
 }
 
+// Whether a move of Us (neither a castling nor a promotion) checks the enemy king from its destination, through
+// the men as they stand: the check the quiet generator flags. The man's origin never lies between destination
+// and king, where it would give check already.
+template <Color Us>
+bool direct_check(const position_record& p, uint32_t move) {
+    const int king = king_square_of<colour_traits<Us>::them>(p);
+    const bitboard to = square_fixed[move_to(move)];
+    switch (piece_kind(p.board[move_from(move)])) {
+        case white_pawn:
+            return (pawn_sources<Us>(king) & to) != 0;
+        case white_knight:
+            return (attack_knight[king] & to) != 0;
+        case white_bishop_light:
+        case white_bishop_dark:
+            return (attack_bishop(p, king) & to) != 0;
+        case white_rook:
+            return (attack_rook(p, king) & to) != 0;
+        case white_queen:
+            return (attack_queen(p, king) & to) != 0;
+        default:
+            return false;  // the king
+    }
+}
+
 }  // namespace velkoro::modern

@@ -10,6 +10,7 @@
 #include "movegen/exchange.h"
 #include "movegen/generators.h"
 #include "movegen/see.h"
+#include "search/modern_checks.h"
 #include "search/modern_parameters.h"
 #include "search/modern_state.h"
 #include "search/worker.h"
@@ -77,7 +78,8 @@ class move_picker {
     // The moves left are captures and (in the main program) the losing ones: quiet moves are pruned from here on.
     void skip_quiets() { skip_quiets_ = true; }
 
-    // The next move code, 0 once none is left; `known_check` is set when the generator saw a direct check.
+    // The next move code, 0 once none is left; `known_check` is set when the generator saw a direct check (and,
+    // with lmp_check_flag, for a killer or counter move that gives one).
     uint32_t next(bool& known_check) {
         known_check = false;
         switch (stage_) {
@@ -108,17 +110,18 @@ class move_picker {
                 [[fallthrough]];
             case stage_killer_1:
                 stage_ = stage_killer_2;
-                if (!skip_quiets_ && refuter(f_->killer[0])) return f_->killer[0];
+                if (!skip_quiets_ && refuter(f_->killer[0])) return flagged(f_->killer[0], known_check);
                 [[fallthrough]];
             case stage_killer_2:
                 stage_ = stage_counter;
-                if (!skip_quiets_ && refuter(f_->killer[1])) return f_->killer[1];
+                if (!skip_quiets_ && refuter(f_->killer[1])) return flagged(f_->killer[1], known_check);
                 [[fallthrough]];
             case stage_counter:
                 stage_ = stage_quiets_make;
                 if (MODERN.counter_order && !skip_quiets_) {
                     const uint32_t c = counter();
-                    if (c != f_->killer[0] && c != f_->killer[1] && refuter(c)) return counter_ = c;
+                    if (c != f_->killer[0] && c != f_->killer[1] && refuter(c))
+                        return flagged(counter_ = c, known_check);
                 }
                 [[fallthrough]];
             case stage_quiets_make: {
@@ -208,6 +211,12 @@ class move_picker {
     bool keeps_material(uint32_t m) const {
         if (worth[victim_of(p_, m)] >= worth[p_.board[move_from(m)]]) return true;
         return exchange<Us>(w_.board, m) >= 0;
+    }
+    // A killer or counter move handed out: with lmp_check_flag its direct check is told, as the quiet list tells
+    // its own.
+    uint32_t flagged(uint32_t m, bool& known_check) const {
+        known_check = MODERN.lmp_check_flag && direct_check<Us>(p_, m);
+        return m;
     }
     // A killer or counter move, if it is a quiet move of this position other than the table move.
     bool refuter(uint32_t m) const { return m && m != tt_ && quiet(p_, m) && ensure_move<Us>(w_.board, m); }

@@ -185,6 +185,59 @@ TEST(ModernPicker, QuietMovesComeByScoreStableAmongEqualsForBothColours) {
     MODERN = saved;
 }
 
+// A killer or counter move comes flagged as a check, with lmp_check_flag, exactly where the quiet list flags the
+// same move; without it never.
+TEST(ModernPicker, RefutersAreFlaggedAsTheQuietListFlagsThemOnlyByChoiceForBothColours) {
+    const modern_parameters saved = MODERN;
+    MODERN.counter_order = 1;
+    // Direct checks by every kind of man, castling among the quiet moves.
+    for (const char* fen : {"4k3/8/8/8/8/8/1P4P1/R3K1NR w KQ - 0 1", "4k3/8/3P4/8/2N5/8/8/R2QKB1R w KQ - 0 1"}) {
+        for (const bool mirrored : {false, true}) {
+            const std::string f = mirrored ? velkoro::testing::mirror_fen(fen) : fen;
+            testing_support::search_fen(f);
+            search_worker& w = engine_worker();
+            const board_state& b = w.board;
+            const bool white = b.position.white_to_move;
+            move_entry list[2 * move_list_any_size];
+            const move_entry* end =
+                white ? ordinary_moves<White>(b, w.moves, list) : ordinary_moves<Black>(b, w.moves, list);
+            modern::frame* const frame = w.modern.at(1);
+            int checks = 0;
+            for (const move_entry* e = list; e != end; ++e) {
+                const uint32_t m = *e & move_code_mask;
+                if (move_is_promotion(m)) continue;  // no refuter
+                const bool listed_check = (*e & move_flag) != 0;
+                checks += listed_check;
+                for (const bool as_counter : {false, true})
+                    for (const int flag : {0, 1}) {
+                        MODERN.lmp_check_flag = flag;
+                        frame->killer[0] = as_counter ? 0 : static_cast<uint16_t>(m);
+                        frame->killer[1] = 0;
+                        frame[-1].move = as_counter ? static_cast<uint16_t>(make_move(1, 0)) : 0;
+                        w.modern.counter[b.position.board[0]][0] = as_counter ? static_cast<uint16_t>(m) : 0;
+                        bool known_check = false, first = false;
+                        const auto first_flag = [&]<Color Us>() {
+                            move_picker<Us> picker(w, frame, pick::main, 0);
+                            bool k;
+                            while (const uint32_t next = picker.next(k)) {
+                                if (next != m) continue;
+                                known_check = k, first = true;
+                                break;
+                            }
+                        };
+                        white ? first_flag.template operator()<White>() : first_flag.template operator()<Black>();
+                        ASSERT_TRUE(first) << f << " move " << m;
+                        EXPECT_EQ(known_check, flag && listed_check)
+                            << f << " move " << m << (as_counter ? " counter" : " killer") << " flag " << flag;
+                    }
+            }
+            EXPECT_GT(checks, 0) << f;
+            frame[-1].move = 0;
+        }
+    }
+    MODERN = saved;
+}
+
 // The exchange balance read off the attack maps where no enemy man attacks the move's squares is the full
 // one for every move: also a rook stepping back along the file an enemy rook x-rays through it.
 TEST(ModernPicker, ExchangeFromTheMapsIsTheFullBalanceForBothColours) {
