@@ -46,4 +46,25 @@ bool direct_check(const position_record& p, uint32_t move) {
     }
 }
 
+// Whether a capture of Us that does not promote checks the enemy king: directly, or by uncovering a slider whose
+// line to the king its man (or, en passant, the pawn taken) alone stood on. A capture's destination holds a man,
+// so it is no square of such a line; en passant lands on an empty square, which closes the line again when it
+// lies on it, and empties two squares of one rank, read afresh. The maps must be the position's.
+template <Color Us>
+bool capture_checks(const board_state& b, uint32_t move) {
+    using T = colour_traits<Us>;
+    const position_record& p = b.position;
+    if (direct_check<Us>(p, move)) return true;
+    const bitboard alone = xray_field<Us>(*b.current);
+    const int from = move_from(move);
+    if (move_special_of(move) != special_en_passant) return ((alone >> from) & 1) != 0;
+    const int king = king_square_of<T::them>(p), to = move_to(move), taken = to - T::forward;
+    const auto uncovers = [&](int s) { return ((alone >> s) & 1) && index_line[king][s] != index_line[king][to]; };
+    if (uncovers(from) || uncovers(taken)) return true;
+    if (rank_of(from) != rank_of(king)) return false;
+    const bitboard occupied = p.occupied & ~(square_fixed[from] | square_fixed[taken]);
+    const bitboard rank_reach = line_obscured[direction_rank][king][(occupied >> lineturn[direction_rank][king]) & 63];
+    return (rank_reach & (p.bitboard[T::rook] | p.bitboard[T::queen])) != 0;
+}
+
 }  // namespace velkoro::modern

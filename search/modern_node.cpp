@@ -463,9 +463,11 @@ int quiescence(search_worker& w, int alpha, int beta) {
     while (const uint32_t m = picker.next(known_check)) {
         table_line_ask<Us>(w, m);
         if (!in_check) {
-            // Delta pruning: even the man taken would not bring the score up to alpha.
+            // Delta pruning: even the man taken would not bring the score up to alpha (with delta_checks, a
+            // capture that gives check is searched all the same).
             const int gain = worth[victim_of(w.board.position, m)];
-            if (p.delta_margin && !move_is_promotion(m) && stand + gain + p.delta_margin <= alpha) {
+            if (p.delta_margin && !move_is_promotion(m) && stand + gain + p.delta_margin <= alpha &&
+                !(p.delta_checks && capture_checks<Us>(w.board, m))) {
                 best = std::max(best, stand + gain + p.delta_margin);
                 continue;
             }

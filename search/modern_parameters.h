@@ -101,6 +101,7 @@ namespace velkoro {
     X(quiescence_see, 0, -1, 200) /* -1: no exchange pruning */                                               \
     /* 200 over none: +22.3 +- 21.1, 500 games at 30000 nodes, SPRT [0,5] undecided */                        \
     X(delta_margin, 0, 0, 600) /* 0: no delta pruning */                                                      \
+    X(delta_checks, 0, 0, 1)   /* 1: a capture that gives check is never delta-pruned */                      \
     /* time use: the soft limit is base percent of the target, times the factors of best-move changes, */     \
     /* the best move's share of the nodes and a falling score */                                              \
     /* 55 with the three signals below over 70 alone: +15.1 +- 25.4, 300 games at 4+0.04 */                   \

@@ -8,6 +8,7 @@
 #include "board/attacks.h"
 #include "board/make.h"
 #include "movegen/legal.h"
+#include "search/modern_picker.h"
 #include "search/search_support.h"
 #include "support/fen_text.h"
 
@@ -85,6 +86,18 @@ TEST(ModernChecks, EveryCheckMayCheck) {
         EXPECT_TRUE(by_colour(b, move, may)) << move;
     });
     EXPECT_GT(checks, 100);
+}
+
+// Captures that do not promote, en passant among them: the test before the move is the check made.
+TEST(ModernChecks, ACaptureChecksExactlyWhenItsMoveDoes) {
+    int checks = 0;
+    each_move([&](const board_state& b, uint32_t move, bool gives) {
+        if (modern::quiet(b.position, move) || move_is_promotion(move)) return;
+        checks += gives;
+        const auto told = []<Color Us>(const board_state& x, uint32_t m) { return modern::capture_checks<Us>(x, m); };
+        EXPECT_EQ(by_colour(b, move, told), gives) << move;
+    });
+    EXPECT_GT(checks, 20);
 }
 
 }  // namespace

@@ -224,6 +224,36 @@ TEST(ModernSearch, ALosingCheckIsExtendedOnlyByChoiceForBothColours) {
             }
 }
 
+// Delta pruning in the quiescence search, a queen and a rook down: a pawn taken does not bring the score near
+// alpha. With delta_checks the captures that check are searched all the same (here Qxh7 mates); one that does
+// not check stays pruned.
+TEST(ModernSearch, DeltaPruningSparesChecksOnlyByChoiceForBothColours) {
+    struct delta_case {
+        const char* fen;
+        bool mate_by_check;
+    };
+    const delta_case cases[] = {
+        {"5rk1/5ppp/8/7Q/1q6/q2B4/8/7K w - - 0 1", true},
+        {"8/7k/8/8/1q6/q7/p7/Q6K w - - 0 1", false},
+    };
+    for (const delta_case& c : cases)
+        for (const std::string& fen : {std::string(c.fen), mirror_fen(c.fen)})
+            for (const int checks : {0, 1}) {
+                MODERN.delta_margin = 200;
+                MODERN.delta_checks = checks;
+                testing_support::search_fen(fen);
+                const int stand = game_board().current->valuation_score;
+                ASSERT_LT(stand, -700) << fen;
+                const node_outcome o = modern_node(fen, stand + 500, 0, [](search_worker&) {});
+                MODERN = modern_defaults;
+                const bool searched = checks && c.mate_by_check;
+                EXPECT_EQ(o.nodes != 0, searched) << fen << " checks " << checks;
+                if (searched) {
+                    EXPECT_EQ(o.value, score_mate - 1) << fen;
+                }
+            }
+}
+
 // With several lines the root searches the moves left after each line found: what the later lines find is no
 // bound of the root, and the root's table entry keeps the best line's move and score.
 TEST(ModernSearch, LaterLinesLeaveTheRootEntryToTheFirst) {
