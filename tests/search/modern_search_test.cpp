@@ -1,5 +1,6 @@
-// The modern search on small positions: the root entry with several lines, the reply histories it learns, and
-// what improving compares.
+// The modern search on small positions: the root entry with several lines, the reply histories it learns, what
+// improving compares, and the rules a parameter switches (the score of the line's draws, the bounds that tighten
+// the evaluation, the reductions' history divisor, the check extension, delta pruning).
 #include <gtest/gtest.h>
 
 #include <algorithm>
