@@ -16,7 +16,7 @@ using namespace velkoro::testing::uci_session;
 
 // The default engine's count (network, tuned search), the terms evaluation's with the tuned search, and the
 // count of the search as first built (its parameter set, the terms evaluation), which no tuning may change.
-constexpr const char* bench_signature = "Nodes searched: 8084685";
+constexpr const char* bench_signature = "Nodes searched: 8044171";
 constexpr const char* terms_bench_signature = "Nodes searched: 7370188";
 constexpr const char* design_signature = "Nodes searched: 11320532";
 
