@@ -173,23 +173,16 @@ uint16_t game_move_of(const position_record& position, uint16_t move) {
     return game_move(move_from(move), to, move_is_promotion(move) ? special - special_promote_knight : 0);
 }
 
-game_record play_game(search_worker& w, const datagen_settings& s, int64_t index) {
+void play_on(search_worker& w, const datagen_settings& s, game_record& game) {
     board_state& b = w.board;
     const position_record& p = b.position;
-    random_source random{s.seed * 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(index)};
-    back_rank rank;
-    std::copy(std::begin(usual_back_rank), std::end(usual_back_rank), rank);
-    if (random.below(100) < s.chess960_percent) chess960_back_rank(random.below(960), rank);
-    random_opening(w, s, rank, random);
-    game_record game;
-    std::copy_n(p.board, 64, game.board);
-    game.side_to_move = p.white_to_move ? 0 : 1;
     std::vector<uint64_t> keys;  // of the positions before the current one
     int result = 1;              // from White's side: 0 loss, 1 draw, 2 win
     int decided = 0, quiet = 0;
     for (int ply = 0;; ++ply) {
-        if (ply >= longest_game || fifty_move_draw(b) || repeated(b, keys) || too_little_to_mate(p)) break;
         const bool check = in_check(b);
+        const bool fifty = p.white_to_move ? fifty_drawn<White>(b, check) : fifty_drawn<Black>(b, check);
+        if (ply >= longest_game || fifty || repeated(b, keys) || too_little_to_mate(p)) break;
         const search_outcome r = search_move(w, s);
         if (r.move == 0) {  // mated or stalemated
             if (check) result = p.white_to_move ? 0 : 2;
@@ -215,6 +208,19 @@ game_record play_game(search_worker& w, const datagen_settings& s, int64_t index
         play(b, static_cast<uint16_t>(r.move));
     }
     game.result = static_cast<uint8_t>(result);
+}
+
+game_record play_game(search_worker& w, const datagen_settings& s, int64_t index) {
+    const position_record& p = w.board.position;
+    random_source random{s.seed * 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(index)};
+    back_rank rank;
+    std::copy(std::begin(usual_back_rank), std::end(usual_back_rank), rank);
+    if (random.below(100) < s.chess960_percent) chess960_back_rank(random.below(960), rank);
+    random_opening(w, s, rank, random);
+    game_record game;
+    std::copy_n(p.board, 64, game.board);
+    game.side_to_move = p.white_to_move ? 0 : 1;
+    play_on(w, s, game);
     return game;
 }
 

@@ -18,6 +18,10 @@ struct position_record;
 // settings and the index only.
 game_record play_game(search_worker& w, const datagen_settings& settings, int64_t index);
 
+// Plays on from the worker's board until a rule or an adjudication ends the game: appends the moves to the
+// game's and sets its result.
+void play_on(search_worker& w, const datagen_settings& settings, game_record& game);
+
 // The engine's move in a position as a game record holds it.
 uint16_t game_move_of(const position_record& position, uint16_t move);
 

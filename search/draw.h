@@ -25,12 +25,18 @@ inline bool repetition_draw(const board_state& b) { return repetition_draw(b, b.
 // Both tests on the board alone: a position that meets either scores the draw, 0.
 inline bool draw_tests(const board_state& b) { return fifty_move_draw(b) || repetition_draw(b); }
 
-// The draws of a search node of Us, the side to move, repetitions reaching `reach` plies back. A mate given with
-// the move that ended the fifty is a mate all the same: from a counter of 100 a side in check draws only if it
-// has a legal move. The moves are tried there alone; that needs the record's attack maps.
+// The fifty-move draw of Us, the side to move. A mate given with the move that ended the fifty is a mate all
+// the same: from a counter of 100 a side in check draws only if it has a legal move. The moves are tried there
+// alone; that needs the record's attack maps.
+template <Color Us>
+bool fifty_drawn(board_state& b, bool in_check) {
+    return fifty_move_draw(b) && (!in_check || any_legal_move<Us>(b, true));
+}
+
+// The draws of a search node of Us, the side to move, repetitions reaching `reach` plies back.
 template <Color Us>
 bool node_drawn(board_state& b, bool in_check, int reach) {
-    if (fifty_move_draw(b)) return !in_check || any_legal_move<Us>(b, true);
+    if (fifty_move_draw(b)) return fifty_drawn<Us>(b, in_check);
     return repetition_draw(b, reach);
 }
 template <Color Us>
