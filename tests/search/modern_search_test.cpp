@@ -256,26 +256,31 @@ TEST(ModernSearch, DeltaPruningSparesChecksOnlyByChoiceForBothColours) {
 }
 
 // With several lines the root searches the moves left after each line found: what the later lines find is no
-// bound of the root, and the root's table entry keeps the best line's move and score.
-TEST(ModernSearch, LaterLinesLeaveTheRootEntryToTheFirst) {
-    const std::string fens[] = {
-        "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    };
-    for (const std::string& fen : fens) {
-        const root_state r = modern_search("fen " + fen, "go depth 8", 3);
-        // The root's deepest lower bound, as a probe reads it.
+// bound of the root. A free queen keeps the first line's move the same at every depth, so each entry of the
+// root, stale or fresh, holds that move, no upper bound falls to the later lines' scores a queen lower, and the
+// deepest lower bound is the first line's.
+TEST(ModernSearch, LaterLinesLeaveTheRootEntryToTheFirstForBothColours) {
+    const std::string fen = "r1b1kbnr/pppp1ppp/2n5/4p1q1/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1";  // Nxg5
+    for (const std::string& f : {fen, mirror_fen(fen)}) {
+        SCOPED_TRACE(f);
+        const root_state r = modern_search("fen " + f, "go depth 8", 3);
+        const root_line& best = r.root_lines[0];
+        ASSERT_EQ(move_to(best.move), f == fen ? 38 : 30);  // takes the queen on g5 (g4 mirrored)
+        ASSERT_GT(best.value, r.root_lines[1].value + 500);
         const uint64_t key = game_board().current->key;
         const table_slot* bucket = zobrist_bucket_of(engine_worker().table, key);
-        zobrist_entry deepest{};
-        for (int i = 0; i < zobrist_bucket; ++i)
-            if (const zobrist_entry e = entry_read(bucket[i]);
-                e.lock == static_cast<uint32_t>(key >> 32) && e.depth_lower > deepest.depth_lower)
-                deepest = e;
-
-        EXPECT_EQ(deepest.depth_lower, 16) << fen;
-        EXPECT_EQ(deepest.move, static_cast<uint16_t>(r.root_lines[0].move)) << fen;
-        EXPECT_EQ(deepest.value_lower, r.root_lines[0].value) << fen;
+        int deepest = 0;
+        bool deepest_holds_best = false;  // a stale fail-high of the same depth may sit beside it
+        for (int i = 0; i < zobrist_bucket; ++i) {
+            const zobrist_entry e = entry_read(bucket[i]);
+            if (e.lock != static_cast<uint32_t>(key >> 32)) continue;
+            if (e.move) EXPECT_EQ(e.move, static_cast<uint16_t>(best.move));
+            if (e.depth_upper) EXPECT_GT(e.value_upper, best.value - 500);
+            if (e.depth_lower > deepest) deepest = e.depth_lower, deepest_holds_best = false;
+            if (e.depth_lower == deepest && e.value_lower == best.value) deepest_holds_best = true;
+        }
+        EXPECT_EQ(deepest, 16);
+        EXPECT_TRUE(deepest_holds_best);
     }
 }
 
