@@ -17,6 +17,7 @@
 #include "protocol/report.h"
 #include "protocol/uci.h"
 #include "search/parameters.h"
+#include "search/request.h"
 #include "search/search_support.h"
 #include "search/state.h"
 #include "search/variation.h"
@@ -214,6 +215,11 @@ namespace {
 // The last report of a search stopped in an aspiration re-search: the failed bound, marked as one.
 TEST(RootReport, TheLastLineMarksAScoreKnownOnlyAsABound) {
     testing_support::search_root("startpos");
+    // The limits of a one-line search, and no root lines or table ranks left by an earlier one: several lines
+    // would be reported instead.
+    search_prepare(engine_worker(), search_request{});
+    engine_worker().root = root_state{};
+    engine_worker().tablebase.count = 0;
     engine_worker().root.root_move = static_cast<int32_t>(code("e2e4"));
     engine_worker().root.root_hole = 8;
     engine_worker().root.ponder_move = 0;
