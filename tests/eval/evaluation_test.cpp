@@ -202,6 +202,7 @@ TEST(Valuation, OutOfTableMaterialIsCountedAndLeftWhenBackInRange) {
 TEST(Valuation, GainUpdateTracksTheLargestGainAndDecays) {
     const uint16_t e2e4 = make_move(square_of("e2"), square_of("e4"));
     engine_worker().eval.gains.clear();
+    engine_worker().eval.value_cache_clear();  // a score cached (or planted) for the position would answer
     int16_t& gain = engine_worker().eval.gains.slot(white_pawn, e2e4);
     auto evaluate_after = [&](int parent_positional, int parent_lazy, int captured) {
         put_fen(e4_fen);
