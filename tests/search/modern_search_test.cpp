@@ -274,8 +274,12 @@ TEST(ModernSearch, LaterLinesLeaveTheRootEntryToTheFirstForBothColours) {
         for (int i = 0; i < zobrist_bucket; ++i) {
             const zobrist_entry e = entry_read(bucket[i]);
             if (e.lock != static_cast<uint32_t>(key >> 32)) continue;
-            if (e.move) EXPECT_EQ(e.move, static_cast<uint16_t>(best.move));
-            if (e.depth_upper) EXPECT_GT(e.value_upper, best.value - 500);
+            if (e.move) {
+                EXPECT_EQ(e.move, static_cast<uint16_t>(best.move));
+            }
+            if (e.depth_upper) {
+                EXPECT_GT(e.value_upper, best.value - 500);
+            }
             if (e.depth_lower > deepest) deepest = e.depth_lower, deepest_holds_best = false;
             if (e.depth_lower == deepest && e.value_lower == best.value) deepest_holds_best = true;
         }
