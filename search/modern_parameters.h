@@ -23,8 +23,9 @@ namespace velkoro {
     X(history_bonus_scale, 170, 50, 400)                                                                      \
     X(history_bonus_base, 100, 0, 400)                                                                        \
     X(history_bonus_max, 1700, 500, 4000)                                                                     \
-    /* 1 over none: -16.5 +- 17.6, 800 games at 30000 nodes */                                                \
-    X(continuation_order, 0, 0, 1) /* quiet order and updates read the continuation histories */              \
+    /* 1 over none: -16.5 +- 17.6, 800 games at 30000 nodes with lmr_history 8192; with */                    \
+    /* lmr_history_continuation 28000: +59.3 +- 25.7, SPRT [0,10] passed in 296 games at 8s+0.08s */          \
+    X(continuation_order, 1, 0, 1) /* quiet order and updates read the continuation histories */              \
     /* 1 over none: 0.0 +- 21.3, 475 games at 30000 nodes */                                                  \
     X(capture_order, 0, 0, 1) /* captures ordered by a capture history beside the victim */                   \
     /* 1 over none: 0.0 +- 21.2, 500 games at 30000 nodes */                                                  \
@@ -55,7 +56,7 @@ namespace velkoro {
     X(lmr_check, 1024, 0, 3072)       /* less for a move that gives check */                                  \
     X(lmr_history, 8192, 2048, 32768) /* the history worth one ply less (or more) */                          \
     /* the same with the reply histories in the score (continuation_order 1): up to 3.5 times as large */     \
-    X(lmr_history_continuation, 8192, 2048, 65536)                                                            \
+    X(lmr_history_continuation, 28000, 2048, 65536)                                                           \
     /* late-move pruning: quiet moves after (base + depth^2) moves, a share of that when not improving */     \
     /* 8 over none: +114.2 +- 40.8, 209 games at 30000 nodes */                                               \
     X(lmp_depth, 8, 0, 12)                                                                                    \
