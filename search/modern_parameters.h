@@ -83,11 +83,12 @@ namespace velkoro {
     X(razor_margin, 250, 100, 600)                                                                            \
     /* internal iterative reduction: a PV or cut node this deep without a table move is a ply shallower */    \
     /* 4 over none: +12.5 +- 21.4, 500 games at 30000 nodes, SPRT [0,5] undecided */                          \
-    X(iir_depth, 0, 0, 10)                                                                                    \
+    X(iir_depth, 4, 0, 10)                                                                                    \
     /* ProbCut: a capture that holds beta + margin in a search this much shallower cuts the node; with */     \
-    /* internal iterative reduction and delta pruning together: +5.8 +- 20.2, 600 games at 30000 nodes */     \
+    /* internal iterative reduction and delta pruning together: +5.8 +- 20.2, 600 games at 30000 nodes; */    \
+    /* the three on, beside the continuation histories: +29.2 +- 23.0, 322 games at 8s+0.08s */               \
     /* 5 over none: +13.2 +- 23.2, 500 games at 30000 nodes, SPRT [0,5] undecided */                          \
-    X(probcut_depth, 0, 0, 10)                                                                                \
+    X(probcut_depth, 5, 0, 10)                                                                                \
     X(probcut_margin, 180, 50, 400)                                                                           \
     X(probcut_improving, 50, 0, 200)                                                                          \
     X(probcut_reduction, 4, 2, 6)                                                                             \
@@ -101,8 +102,8 @@ namespace velkoro {
     /* quiescence: captures that lose more than this in the exchange are skipped; delta pruning margin */     \
     X(quiescence_see, 0, -1, 200) /* -1: no exchange pruning */                                               \
     /* 200 over none: +22.3 +- 21.1, 500 games at 30000 nodes, SPRT [0,5] undecided */                        \
-    X(delta_margin, 0, 0, 600) /* 0: no delta pruning */                                                      \
-    X(delta_checks, 0, 0, 1)   /* 1: a capture that gives check is never delta-pruned */                      \
+    X(delta_margin, 200, 0, 600) /* 0: no delta pruning */                                                    \
+    X(delta_checks, 0, 0, 1)     /* 1: a capture that gives check is never delta-pruned */                    \
     /* time use: the soft limit is base percent of the target, times the factors of best-move changes, */     \
     /* the best move's share of the nodes and a falling score */                                              \
     /* 55 with the three signals below over 70 alone: +15.1 +- 25.4, 300 games at 4+0.04 */                   \
