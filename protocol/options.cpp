@@ -205,8 +205,9 @@ void set_threads(const char* value) {
         threads_set(engine_shared(), static_cast<int>(*count));
 }
 
-// The tuned set plays; the design set is the search as first built, kept for comparison and its signature; the
-// modern search is the node routine of today's engines beside them.
+// The modern search plays: the node routine of today's engines, beside the design's routines. Those keep the
+// tuned set, the default before it, and the design set, the search as first built, kept for comparison and its
+// signature.
 const char* const search_words[] = {"tuned", "design", "modern", nullptr};
 constexpr parameter_set search_sets[] = {parameter_set::tuned, parameter_set::design, parameter_set::modern};
 void set_search(const char* value) {
@@ -252,7 +253,7 @@ void declare_clear_hash() { printf("option name Clear Hash type button\n"); }
 void declare_threads() { printf("option name Threads type spin default 1 min 1 max %d\n", threads_option_maximum); }
 void declare_use_network() { printf("option name Use Network type check default true\n"); }
 void declare_eval_file() { printf("option name EvalFile type string default <empty>\n"); }
-void declare_search() { printf("option name Search type combo default tuned var tuned var design var modern\n"); }
+void declare_search() { printf("option name Search type combo default modern var tuned var design var modern\n"); }
 void declare_limit_strength() { printf("option name UCI_LimitStrength type check default false\n"); }
 void declare_uci_elo() {
     printf("option name UCI_Elo type spin default %d min %d max %d\n", elo_default, strength_elo_minimum,

@@ -13,7 +13,7 @@ search_parameters tuned_parameters = tuned_defaults;
 int8_t LATE_REDUCTIONS[64][64];
 
 namespace {
-parameter_set selected = parameter_set::tuned;
+parameter_set selected = parameter_set_default;
 
 void late_reductions_fill() {
     for (int d = 0; d < 64; ++d)

@@ -229,6 +229,8 @@ extern search_parameters tuned_parameters;
 
 // The modern search reads its own table (search/modern_parameters.h) and, for the clock, the tuned set.
 enum class parameter_set { design, tuned, modern };
+// What a new engine plays: the modern search, which beat the tuned set in games (see modern_parameters.h).
+constexpr parameter_set parameter_set_default = parameter_set::modern;
 void parameters_select(parameter_set set);
 parameter_set parameters_selected();
 // After a change of one tuned value: the active set and the tables derived from it follow.

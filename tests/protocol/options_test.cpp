@@ -164,7 +164,7 @@ TEST(Options, ARefusedValueIsSaidAndTheOldValueKept) {
         {"setoption name Skill Level value -1",
          "Skill Level value -1 refused, not a whole number from 0 to 20: it stays 20"},
         {"setoption name Search value fast",
-         "Search value fast refused, not one of tuned, design, modern: it stays tuned"},
+         "Search value fast refused, not one of tuned, design, modern: it stays modern"},
         {"setoption name Move on Ponderhit value Sometime",
          "Move on Ponderhit value Sometime refused, not one of Never, Sometimes, Always: it stays Sometimes"},
         {"setoption name Use Network value maybe", "Use Network value maybe refused, not true or false: it stays true"},

@@ -51,7 +51,7 @@ TEST(TimeUse, TheTunedSetNeverGivesOneMoveMoreThanAShareOfTheClock) {
     MOVE_OVERHEAD = 0;
     go("go wtime 26010 btime 38000 winc 1000 binc 1000", parameter_set::design);
     EXPECT_EQ(engine_worker().limits.time_max, 25510000 / 2);
-    parameters_select(parameter_set::tuned);
+    parameters_select(parameter_set_default);
     options_initialization();
 }
 
@@ -105,7 +105,7 @@ TEST(TimeUse, AFallingScoreAndAStableBestMoveStopWhereTheSetSays) {
     }
     engine_worker().root.MOVE_BAD = 0;
     engine_worker().root.root_stable = 0;
-    parameters_select(parameter_set::tuned);
+    parameters_select(parameter_set_default);
 }
 
 // Thinking time after a ponderhit that goes on searching, four seconds into the pondering.

@@ -40,7 +40,7 @@ root_state modern_search(const std::string& command, const char* go_line, int li
     report_silent = true;
     search_run(engine_worker());
     report_silent = false;
-    parameters_select(parameter_set::tuned);
+    parameters_select(parameter_set_default);
     MULTI_PV = 1;
     return engine_worker().root;
 }

@@ -28,7 +28,10 @@ namespace {
 using namespace velkoro;
 using velkoro::testing::mirror_fen;
 
+// These cases are the root of the tuned and the original set (search/root.cpp); the modern search's root has its
+// own in modern_search_test.cpp.
 void set_up(const std::string& command) {
+    parameters_select(parameter_set::tuned);
     testing_support::start_search_tables();
     positional_initialization(command.c_str());
 }
@@ -268,7 +271,7 @@ TEST(RootReport, PrintingALineLeavesTheSearchAsItWas) {
         EXPECT_EQ(nodes_of(kiwipete, "go depth 9", true), nodes_of(kiwipete, "go depth 9", false))
             << "set " << static_cast<int>(set);
     }
-    parameters_select(parameter_set::tuned);
+    parameters_select(parameter_set_default);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ inline int root_value_of(parameter_set set, const std::string& fen, const char* 
     report_silent = true;
     search_run(engine_worker());
     report_silent = false;
-    parameters_select(parameter_set::tuned);
+    parameters_select(parameter_set_default);
     return engine_worker().root.root_value;
 }
 

@@ -26,7 +26,7 @@ struct parameter_scope {
     explicit parameter_scope(parameter_set set) { parameters_select(set); }
     ~parameter_scope() {
         tuned_parameters = tuned_defaults;
-        parameters_select(parameter_set::tuned);
+        parameters_select(parameter_set_default);
     }
 };
 

@@ -38,14 +38,14 @@ const search_limits& allocate(const search_request& r, bool new_game = true) {
     return w.limits;
 }
 
-// The tuned and the original parameter set, each in its turn, the tuned one again afterwards.
+// The tuned and the original parameter set, each in its turn, the default again afterwards.
 template <typename Body>
 void for_both_sets(Body body) {
     for (const parameter_set set : {parameter_set::design, parameter_set::tuned}) {
         parameters_select(set);
         body(set);
     }
-    parameters_select(parameter_set::tuned);
+    parameters_select(parameter_set_default);
 }
 
 // The most a move may take: the clock less the overhead, less a margin for the answer to arrive (half of a

@@ -14,10 +14,12 @@ namespace {
 
 using namespace velkoro::testing::uci_session;
 
-// The default engine's count (network, tuned search), the terms evaluation's with the tuned search, and the
-// count of the search as first built (its parameter set, the terms evaluation), which no tuning may change.
-constexpr const char* bench_signature = "Nodes searched: 8044171";
-constexpr const char* terms_bench_signature = "Nodes searched: 7370188";
+// The default engine's count (network, modern search), the terms evaluation's with the modern search, the tuned
+// set's (network), and the count of the search as first built (its parameter set, the terms evaluation), which no
+// tuning may change.
+constexpr const char* bench_signature = "Nodes searched: 1339392";
+constexpr const char* terms_bench_signature = "Nodes searched: 1295408";
+constexpr const char* tuned_signature = "Nodes searched: 8044171";
 constexpr const char* design_signature = "Nodes searched: 11320532";
 
 // The signatures are the default engine's: a run of the cases on another search (VELKORO_TEST_SEARCH) skips them.
@@ -36,15 +38,17 @@ TEST(BenchSignature, TheBenchCountIsTheSignature) {
     EXPECT_EQ(bench_total(engine), bench_signature);
 }
 
-TEST(BenchSignature, TheDesignSetKeepsItsSignature) {
+TEST(BenchSignature, TheDesignAndTheTunedSetKeepTheirSignatures) {
     if (other_search()) GTEST_SKIP();
     started_engine engine;
     engine.send("setoption name Use Network value false");
     engine.send("setoption name Search value design");
     EXPECT_EQ(bench_total(engine), design_signature);
-    // Back to the default set, the default count.
     engine.send("setoption name Search value tuned");
     engine.send("setoption name Use Network value true");
+    EXPECT_EQ(bench_total(engine), tuned_signature);
+    // Back to the default search, the default count.
+    engine.send("setoption name Search value modern");
     EXPECT_EQ(bench_total(engine), bench_signature);
 }
 

@@ -35,7 +35,7 @@ std::vector<std::string> uci_block(int hash) {
         "option name Skill Level type spin default 20 min 0 max 20",
         "option name Strength Seed type spin default 0 min 0 max 2147483647",
         "option name Strength Pause type check default true",
-        "option name Search type combo default tuned var tuned var design var modern"};
+        "option name Search type combo default modern var tuned var design var modern"};
     if (velkoro::tablebase_built())
         for (const char* line : {"option name SyzygyPath type string default <empty>",
                                  "option name SyzygyProbeDepth type spin default 1 min 1 max 100",

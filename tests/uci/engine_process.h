@@ -58,7 +58,7 @@ class engine_process {
         close(from_child[1]);
         input_ = to_child[1];
         output_ = from_child[0];
-        // VELKORO_TEST_SEARCH=modern (or design) runs every session on that search, so that the same cases
+        // VELKORO_TEST_SEARCH=tuned (or design) runs every session on that search, so that the same cases
         // check each search the Search option offers.
         if (const char* search = std::getenv("VELKORO_TEST_SEARCH"); search && arguments.empty())
             send_raw(std::string("setoption name Search value ") + search + "\n");
