@@ -440,7 +440,8 @@ void root_search(search_worker& w) {
     accumulator_cache_fit(w.board.network_cache);
     polls_start(w);
     w.polls.jump_ok = 1;
-    if (parameters_selected() == parameter_set::modern)
+    // A playing level keeps the search its node table was fitted on (search/strength_table.h): the tuned set.
+    if (parameters_selected() == parameter_set::modern && !w.strength.limited)
         modern::root_search(w);
     else if (w.board.position.white_to_move)
         search_high_white(w);

@@ -17,6 +17,7 @@
 #include "search/modern_parameters.h"
 #include "search/modern_state.h"
 #include "search/parameters.h"
+#include "search/request.h"
 #include "search/root.h"
 #include "search/search_support.h"
 #include "search/transposition.h"
@@ -286,6 +287,27 @@ TEST(ModernSearch, LaterLinesLeaveTheRootEntryToTheFirstForBothColours) {
         EXPECT_EQ(deepest, 16);
         EXPECT_TRUE(deepest_holds_best);
     }
+}
+
+// A playing level's node table was fitted on the tuned set, so a level plays that search whatever the Search
+// option says; at full strength the modern search plays.
+TEST(ModernSearch, APlayingLevelPlaysTheTunedSet) {
+    for (const int32_t elo : {0, 1350, 2850}) {
+        parameters_select(parameter_set::modern);
+        testing_support::start_search_tables();
+        forget_thread_learning(engine_worker());
+        positional_initialization("fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
+        search_request request;
+        request.depth = 6;
+        request.elo = elo;
+        request.seed = 7;
+        report_silent = true;
+        const search_outcome outcome = search(engine_worker(), request);
+        report_silent = false;
+        EXPECT_NE(outcome.move, 0u) << elo;
+        EXPECT_EQ(engine_worker().modern.root_count > 0, elo == 0) << elo;
+    }
+    parameters_select(parameter_set_default);
 }
 
 }  // namespace
