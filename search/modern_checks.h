@@ -46,6 +46,17 @@ bool direct_check(const position_record& p, uint32_t move) {
     }
 }
 
+// Whether a quiet move of Us (neither a castling nor a promotion) uncovers a check: its man alone stood between
+// one of our sliders and the enemy king, and it leaves their line (a man that could stay on it, a slider or the
+// king, may move along it). The check the quiet generator does not flag. The maps must be the position's.
+template <Color Us>
+bool discovered_check(const board_state& b, uint32_t move) {
+    const int from = move_from(move);
+    if (move_special_of(move) == special_castling || !((xray_field<Us>(*b.current) >> from) & 1)) return false;
+    const int king = king_square_of<colour_traits<Us>::them>(b.position);
+    return index_line[king][from] != index_line[king][move_to(move)];
+}
+
 // Whether a capture of Us that does not promote checks the enemy king: directly, or by uncovering a slider whose
 // line to the king its man (or, en passant, the pawn taken) alone stood on. A capture's destination holds a man,
 // so it is no square of such a line; en passant lands on an empty square, which closes the line again when it

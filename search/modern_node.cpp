@@ -315,6 +315,7 @@ int search(search_worker& w, int alpha, int beta, int depth, bool cut_node) {
 
         // Moves not worth making, once a line that does not lose is known.
         if (!root && best > -score_mate_zone && has_pieces) {
+            if (p.discovered_flag && is_quiet && !known_check) known_check = discovered_check<Us>(w.board, m);
             const int lmr_depth = std::max(new_depth - modern_reduction(depth, move_count + 1) / 1024, 0);
             if (is_quiet && !known_check) {
                 if (!in_check && depth <= p.lmp_depth) {

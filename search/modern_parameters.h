@@ -62,7 +62,8 @@ namespace velkoro {
     X(lmp_depth, 8, 0, 12)                                                                                    \
     X(lmp_base, 3, 0, 10)                                                                                     \
     X(lmp_worse, 50, 20, 100)                                                                                 \
-    X(lmp_check_flag, 0, 0, 1) /* 1: a killer or counter move that checks is spared like a listed check */    \
+    X(lmp_check_flag, 0, 0, 1)  /* 1: a killer or counter move that checks is spared like a listed check */   \
+    X(discovered_flag, 0, 0, 1) /* 1: so is a quiet move that uncovers a check (the list flags direct) */     \
     /* futility: a quiet move at reduced depth d whose node's eval + base + scale * d stays below alpha */    \
     /* 9 over none, beside late-move pruning: +1.5 +- 18.7, 708 games at 30000 nodes */                       \
     X(futility_depth, 0, 0, 12)                                                                               \

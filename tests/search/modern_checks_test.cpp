@@ -100,4 +100,22 @@ TEST(ModernChecks, ACaptureChecksExactlyWhenItsMoveDoes) {
     EXPECT_GT(checks, 20);
 }
 
+// Quiet moves other than castling: a direct check or an uncovered one, exactly when the move checks.
+TEST(ModernChecks, AQuietMoveChecksExactlyWhenDirectOrUncovered) {
+    int uncovered = 0;
+    each_move([&](const board_state& b, uint32_t move, bool gives) {
+        if (!modern::quiet(b.position, move) || move_special_of(move) == special_castling) return;
+        const auto direct = []<Color Us>(const board_state& x, uint32_t m) {
+            return modern::direct_check<Us>(x.position, m);
+        };
+        const auto discovered = []<Color Us>(const board_state& x, uint32_t m) {
+            return modern::discovered_check<Us>(x, m);
+        };
+        const bool found = by_colour(b, move, discovered);
+        uncovered += found;
+        EXPECT_EQ(by_colour(b, move, direct) || found, gives) << move;
+    });
+    EXPECT_GT(uncovered, 10);
+}
+
 }  // namespace
