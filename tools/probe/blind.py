@@ -236,6 +236,12 @@ def oracle_lines(oracle, fen, depth):
     return [last[k] for k in sorted(last)]
 
 
+def clear(lines, args):
+    """One move clearly best: the gap to the second, which neither mates nor is a decisive win of its own."""
+    return len(lines) == 2 and lines[0][1] - lines[1][1] >= args.gap and abs(lines[1][1]) < MATE - 500 and \
+        lines[1][1] < args.second_max
+
+
 def select_positions(args):
     oracle = Uci(args.oracle, [("Threads", "1"), ("Hash", "64"), ("MultiPV", "2")])
     searches = {name: Uci(args.engine, [("Threads", "1"), ("Hash", "16"), ("Search", name)])
@@ -249,16 +255,19 @@ def select_positions(args):
         if len(lines) < 2 or lines[0][1] - lines[1][1] < args.pre_gap or abs(lines[1][1]) >= MATE - 500:
             continue
         lines = oracle_lines(oracle, fen, args.depth)
-        if len(lines) < 2 or lines[0][1] - lines[1][1] < args.gap or abs(lines[1][1]) >= MATE - 500:
+        if not clear(lines, args):
             continue
         best = lines[0][0]
-        tiny = {name: e.go(fen, args.tiny)[0] for name, e in searches.items()}
-        if best in tiny.values():
+        if best in (e.go(fen, args.tiny)[0] for e in searches.values()):
             continue
+        if args.confirm_depth:
+            deeper = oracle_lines(oracle, fen, args.confirm_depth)
+            if not clear(deeper, args) or deeper[0][0] != best:
+                continue
+            lines = deeper
         kept += 1
-        print('%s bm %s; c0 "gap %d second %s"; id "%d";' % (" ".join(fen.split()[:4]), best,
-                                                             lines[0][1] - lines[1][1], lines[1][0], number),
-              flush=True)
+        print('%s bm %s; c0 "best %d second %s %d"; id "%d";' % (" ".join(fen.split()[:4]), best, lines[0][1],
+                                                                  lines[1][0], lines[1][1], number), flush=True)
         print("kept %d of %d" % (kept, number + 1), file=sys.stderr, flush=True)
     for e in [oracle, *searches.values()]:
         e.quit()
@@ -330,6 +339,8 @@ def main():
     s.add_argument("--pre-gap", type=int, default=100)
     s.add_argument("--depth", type=int, default=18)
     s.add_argument("--gap", type=int, default=150)
+    s.add_argument("--confirm-depth", type=int, default=22, help="the same best move and gap again this deep (0: off)")
+    s.add_argument("--second-max", type=int, default=MATE, help="the second move's score stays below this")
     s.add_argument("--tiny", default="depth 4", help="the go command of the tiny budget")
     s.add_argument("--keep", type=int, default=400)
     m = commands.add_parser("measure")
