@@ -9,6 +9,10 @@
 above the second, and when neither search of the engine (tuned, modern) plays that move at a tiny budget.
 `measure` runs one search at each move time (Threads 1, Hash 64, a new game per position) and prints, per
 position, whether it played the move, and the depth and milliseconds from which its reported line kept it.
+
+positions.epd beside this file came from the games of data/games-501..511.bin (extract --rate 0.05 --seed 11
+--count 3600, and --seed 7 --count 300 on 501 alone), select with the defaults (oracle: Debian's stockfish),
+renumbered; its c0 holds the oracle's scores at the confirmation depth.
 """
 
 import argparse
