@@ -12,7 +12,7 @@ position, whether it played the move, and the depth and milliseconds from which 
 
 positions.epd beside this file came from the games of data/games-501..511.bin (extract --rate 0.05 --seed 11
 --count 3600, and --seed 7 --count 300 on 501 alone), select with the defaults (oracle: Debian's stockfish),
-renumbered; its c0 holds the oracle's scores at the confirmation depth.
+renumbered; its c0 holds the oracle's scores at the confirmation depth (a mate in n moves as 100000 - n).
 """
 
 import argparse
