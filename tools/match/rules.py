@@ -37,6 +37,22 @@ def white(piece):
     return piece.isupper()
 
 
+def placement(board):
+    """The board field of a FEN: board[square] holds a piece letter (upper case White) or ''."""
+    rows = []
+    for rank in range(7, -1, -1):
+        row, empty = "", 0
+        for f in range(8):
+            piece = board[f + 8 * rank]
+            if piece:
+                row += (str(empty) if empty else "") + piece
+                empty = 0
+            else:
+                empty += 1
+        rows.append(row + (str(empty) if empty else ""))
+    return "/".join(rows)
+
+
 class Position:
     """A position: board[square] holds a piece letter (upper case White) or '' for an empty square."""
 
@@ -99,20 +115,9 @@ class Position:
         return other
 
     def fen(self):
-        rows = []
-        for rank in range(7, -1, -1):
-            row, empty = "", 0
-            for f in range(8):
-                piece = self.board[f + 8 * rank]
-                if piece:
-                    row += (str(empty) if empty else "") + piece
-                    empty = 0
-                else:
-                    empty += 1
-            rows.append(row + (str(empty) if empty else ""))
         ep = square_name(self.en_passant) if self.en_passant is not None else "-"
-        return "%s %s %s %s %d %d" % ("/".join(rows), "w" if self.white_to_move else "b", self.castling or "-", ep,
-                                      self.halfmove, self.fullmove)
+        return "%s %s %s %s %d %d" % (placement(self.board), "w" if self.white_to_move else "b", self.castling or "-",
+                                      ep, self.halfmove, self.fullmove)
 
     def king(self, of_white):
         return self.board.index("K" if of_white else "k")

@@ -69,19 +69,8 @@ def games(path):
 
 
 def fen_of(board, white_to_move):
-    rows = []
-    for rank in range(7, -1, -1):
-        row, empty = "", 0
-        for f in range(8):
-            p = board[8 * rank + f]
-            if p:
-                row += (str(empty) if empty else "") + p
-                empty = 0
-            else:
-                empty += 1
-        rows.append(row + (str(empty) if empty else ""))
     # Rights wherever king and rook stand at home; the records keep none of their own.
-    return "%s %s KQkq - 0 1" % ("/".join(rows), "w" if white_to_move else "b")
+    return "%s %s KQkq - 0 1" % (rules.placement(board), "w" if white_to_move else "b")
 
 
 def played(position, frm, to, kind):
